@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct PortCandidate {
+    std::string path;         ///< what SerialPort::Open takes
+    std::string displayName;  ///< what a port list shows (COM3, ttyUSB0, pts/4)
+    bool operator==(const PortCandidate&) const = default;
+};
+
+/// The serial devices of this machine that may be opened, in a stable order (natural order of the names),
+/// followed by `extraPaths` (for example a simulator's pseudo-terminal) that exist, without duplicates.
+/// Whether a candidate is free is not tested here: opening it tells.
+std::vector<PortCandidate> EnumerateSerialPorts(const std::vector<std::string>& extraPaths = {});
+
+/// Extra port paths named by the environment variable QV_EXTRA_SERIAL_PORTS (paths separated by ':').
+std::vector<std::string> ExtraSerialPortsFromEnvironment();
+
+/// The short name a port list shows: "\\.\COM3" gives "COM3", "/dev/ttyUSB0" gives "ttyUSB0".
+std::string PortDisplayName(const std::string& path);
+
+}  // namespace platform

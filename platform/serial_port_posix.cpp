@@ -1,0 +1,371 @@
+// POSIX backend of SerialPort: termios for the line settings, poll() for every wait, a wake-up pipe so that
+// Close can end reads and writes in flight at once.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix_io.h"
+#include "platform/serial_port.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using posix::PollUntil;
+using posix::RetryOnInterrupt;
+using posix::UniqueFd;
+
+// A failed write waits this long at most before it reports, so that a caller's retry loop never spins.
+constexpr std::chrono::milliseconds kFailedWriteBackoff{100};
+
+bool BaudToSpeed(uint32_t baudRate, speed_t& speed)
+{
+    struct Entry {
+        uint32_t rate;
+        speed_t speed;
+    };
+    static constexpr Entry kRates[] = {
+        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
+        {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+        {921600, B921600},
+    };
+    for (const auto& entry : kRates) {
+        if (entry.rate == baudRate) {
+            speed = entry.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+SerialOpenError ErrorFromErrno(int error)
+{
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case ENOTDIR:
+            return SerialOpenError::NotFound;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return SerialOpenError::Busy;
+        case EACCES:
+        case EPERM:
+            return SerialOpenError::AccessDenied;
+        default:
+            return SerialOpenError::Other;
+    }
+}
+
+}  // namespace
+
+const char* ToString(SerialOpenError error)
+{
+    switch (error) {
+        case SerialOpenError::None:
+            return "no error";
+        case SerialOpenError::NotFound:
+            return "no such port";
+        case SerialOpenError::Busy:
+            return "port is in use";
+        case SerialOpenError::AccessDenied:
+            return "access denied";
+        case SerialOpenError::NotASerialPort:
+            return "not a serial port";
+        case SerialOpenError::Other:
+            return "port cannot be opened";
+    }
+    return "unknown error";
+}
+
+struct SerialPort::Impl {
+    std::mutex mutex;
+    std::condition_variable usersDone;
+    int users = 0;         // reads and writes in flight
+    bool closing = false;  // Close is waiting for the users to leave
+    UniqueFd fd;
+    UniqueFd wakeRead;
+    UniqueFd wakeWrite;
+    std::string path;
+    ReadTimeouts readTimeouts;
+    std::chrono::milliseconds writeTimeout{1000};
+
+    // Registers one reader or writer; -1 when the port is closed or closing.
+    int BeginUse()
+    {
+        std::lock_guard lock(mutex);
+        if (!fd.Valid() || closing) {
+            return -1;
+        }
+        ++users;
+        return fd.Get();
+    }
+
+    void EndUse()
+    {
+        std::lock_guard lock(mutex);
+        if (--users == 0) {
+            usersDone.notify_all();
+        }
+    }
+
+    // Waits until `deadline` unless Close wakes us first.
+    void WaitOut(Clock::time_point deadline) const
+    {
+        if (wakeRead.Valid()) {
+            pollfd wake{wakeRead.Get(), POLLIN, 0};
+            RetryOnInterrupt([&] { return ::poll(&wake, 1, posix::MillisecondsLeft(deadline)); });
+        }
+    }
+};
+
+SerialPort::SerialPort() : m_impl(std::make_unique<Impl>()) {}
+
+SerialPort::~SerialPort()
+{
+    Close();
+}
+
+SerialOpenError SerialPort::Open(const std::string& path)
+{
+    Close();
+    UniqueFd fd(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
+    if (!fd.Valid()) {
+        return ErrorFromErrno(errno);
+    }
+    if (!::isatty(fd.Get())) {
+        return SerialOpenError::NotASerialPort;
+    }
+    // flock conflicts between two opens even inside one process, which is what exclusive use means here.
+    if (RetryOnInterrupt([&] { return ::flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0) {
+        return ErrorFromErrno(errno);
+    }
+    ::ioctl(fd.Get(), TIOCEXCL);  // keeps out programs that do not take the lock (not root, though)
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return SerialOpenError::Other;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->wakeRead.Reset(pipeFds[0]);
+    m_impl->wakeWrite.Reset(pipeFds[1]);
+    m_impl->fd = std::move(fd);
+    m_impl->path = path;
+    return SerialOpenError::None;
+}
+
+bool SerialPort::IsOpen() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->fd.Valid() && !m_impl->closing;
+}
+
+std::string SerialPort::Path() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->path;
+}
+
+bool SerialPort::Configure(uint32_t baudRate)
+{
+    speed_t speed{};
+    if (!BaudToSpeed(baudRate, speed)) {
+        return false;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->fd.Valid()) {
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(m_impl->fd.Get(), &tio) != 0) {
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    // Reads never block in the driver: every wait is a poll() with its own deadline.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) {
+        return false;
+    }
+    return RetryOnInterrupt([&] { return ::tcsetattr(m_impl->fd.Get(), TCSANOW, &tio); }) == 0;
+}
+
+bool SerialPort::SetXonXoffInput(bool enabled)
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->fd.Valid()) {
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(m_impl->fd.Get(), &tio) != 0) {
+        return false;
+    }
+    if (enabled) {
+        tio.c_iflag |= IXOFF;
+    } else {
+        tio.c_iflag &= ~static_cast<tcflag_t>(IXOFF);
+    }
+    return RetryOnInterrupt([&] { return ::tcsetattr(m_impl->fd.Get(), TCSANOW, &tio); }) == 0;
+}
+
+void SerialPort::SetReadTimeouts(const ReadTimeouts& timeouts)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->readTimeouts = timeouts;
+}
+
+void SerialPort::SetWriteTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->writeTimeout = std::max(timeout, std::chrono::milliseconds{1});
+}
+
+size_t SerialPort::Read(uint8_t* buffer, size_t count)
+{
+    if (count == 0) {
+        return 0;
+    }
+    ReadTimeouts timeouts;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        timeouts = m_impl->readTimeouts;
+    }
+    const int fd = m_impl->BeginUse();
+    if (fd < 0) {
+        return 0;
+    }
+    const auto start = Clock::now();
+    const std::chrono::milliseconds total{uint64_t{timeouts.totalMultiplierMs} * count + timeouts.totalConstantMs};
+    const std::chrono::milliseconds interval{timeouts.intervalMs};
+    // Without a total time-out the interval also bounds the wait for the first byte.
+    const auto firstDeadline = start + (total.count() > 0 ? total : interval);
+    const bool pollOnly = total.count() == 0 && interval.count() == 0;
+
+    size_t got = 0;
+    bool failed = false;
+    auto lastByte = start;
+    while (got < count) {
+        auto deadline = firstDeadline;
+        if (got > 0 && interval.count() > 0) {
+            deadline = total.count() > 0 ? std::min(deadline, lastByte + interval) : lastByte + interval;
+        }
+        const int revents = pollOnly ? POLLIN : PollUntil(fd, POLLIN, deadline, m_impl->wakeRead.Get());
+        if (revents == 0 || revents == -2) {
+            break;  // time-out, or Close wants the port
+        }
+        if (revents < 0 || (revents & POLLIN) == 0) {
+            failed = true;  // POLLHUP/POLLERR without data: the device has gone
+            break;
+        }
+        const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, buffer + got, count - got); });
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            lastByte = Clock::now();
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (pollOnly) {
+                break;
+            }
+        } else {
+            failed = true;  // EIO or end of file: the device has gone
+            break;
+        }
+    }
+    if (failed && got == 0) {
+        m_impl->WaitOut(firstDeadline);  // behave like a silent line instead of returning at once
+    }
+    m_impl->EndUse();
+    return got;
+}
+
+bool SerialPort::ReadByte(uint8_t& byte)
+{
+    return Read(&byte, 1) == 1;
+}
+
+size_t SerialPort::Write(const uint8_t* data, size_t count)
+{
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        timeout = m_impl->writeTimeout;
+    }
+    const int fd = m_impl->BeginUse();
+    if (fd < 0) {
+        return 0;
+    }
+    const auto start = Clock::now();
+    const auto deadline = start + timeout;
+    size_t written = 0;
+    while (written < count) {
+        const ssize_t n = RetryOnInterrupt([&] { return ::write(fd, data + written, count - written); });
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int revents = PollUntil(fd, POLLOUT, deadline, m_impl->wakeRead.Get());
+            if (revents > 0 && (revents & POLLOUT) != 0) {
+                continue;
+            }
+            if (revents == 0 || revents == -2) {
+                break;
+            }
+        }
+        // The device has gone: report after a short pause so that a writing loop does not spin.
+        m_impl->WaitOut(std::min(deadline, start + kFailedWriteBackoff));
+        break;
+    }
+    m_impl->EndUse();
+    return written;
+}
+
+size_t SerialPort::Write(const std::string& text)
+{
+    return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void SerialPort::Purge()
+{
+    const int fd = m_impl->BeginUse();
+    if (fd < 0) {
+        return;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    m_impl->EndUse();
+}
+
+void SerialPort::Close()
+{
+    std::unique_lock lock(m_impl->mutex);
+    if (!m_impl->fd.Valid() || m_impl->closing) {
+        // A second Close while the first waits returns once the first is done.
+        m_impl->usersDone.wait(lock, [&] { return !m_impl->closing; });
+        return;
+    }
+    m_impl->closing = true;
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_impl->wakeWrite.Get(), &wake, 1);
+    // Every user is bounded by its own time-out and the wake-up ends it at once.
+    m_impl->usersDone.wait(lock, [&] { return m_impl->users == 0; });
+    ::ioctl(m_impl->fd.Get(), TIOCNXCL);
+    m_impl->fd.Reset();
+    m_impl->wakeRead.Reset();
+    m_impl->wakeWrite.Reset();
+    m_impl->path.clear();
+    m_impl->closing = false;
+    m_impl->usersDone.notify_all();
+}
+
+}  // namespace platform

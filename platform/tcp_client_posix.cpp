@@ -1,0 +1,169 @@
+// POSIX backend of TcpClient. The socket stays non-blocking underneath so that every wait is a poll() with a
+// deadline; towards the caller each operation still behaves as one blocking call with a bound.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix_io.h"
+#include "platform/tcp_client.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using posix::PollUntil;
+using posix::RetryOnInterrupt;
+
+bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* result = nullptr;
+    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
+        return false;
+    }
+    std::memcpy(&address, result->ai_addr, sizeof address);
+    ::freeaddrinfo(result);
+    address.sin_port = htons(port);
+    return true;
+}
+
+}  // namespace
+
+const char* ToString(TcpSetupResult result)
+{
+    switch (result) {
+        case TcpSetupResult::Ok:
+            return "connected";
+        case TcpSetupResult::LibraryStartFailed:
+            return "socket library did not start";
+        case TcpSetupResult::SocketFailed:
+            return "no socket could be created";
+        case TcpSetupResult::ResolveFailed:
+            return "host did not resolve";
+        case TcpSetupResult::ConnectFailed:
+            return "connection failed";
+    }
+    return "unknown result";
+}
+
+struct TcpClient::Impl {
+    posix::UniqueFd socket;
+};
+
+TcpClient::TcpClient() : m_impl(std::make_unique<Impl>()) {}
+
+TcpClient::~TcpClient()
+{
+    Close();
+}
+
+TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port, std::chrono::milliseconds connectTimeout)
+{
+    Close();
+    // POSIX sockets need no library start; the Windows backend starts Winsock 2.2 here.
+    posix::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!sock.Valid()) {
+        return TcpSetupResult::SocketFailed;
+    }
+    sockaddr_in address{};
+    if (!ResolveIpv4(host, port, address)) {
+        return TcpSetupResult::ResolveFailed;
+    }
+    const auto deadline = Clock::now() + connectTimeout;
+    if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            return TcpSetupResult::ConnectFailed;
+        }
+        const int revents = PollUntil(sock.Get(), POLLOUT, deadline);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (revents <= 0 || ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            return TcpSetupResult::ConnectFailed;
+        }
+    }
+    // Pages are small and strictly alternate with acknowledgements: send each at once.
+    const int noDelay = 1;
+    ::setsockopt(sock.Get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    m_impl->socket = std::move(sock);
+    return TcpSetupResult::Ok;
+}
+
+bool TcpClient::IsOpen() const
+{
+    return m_impl->socket.Valid();
+}
+
+bool TcpClient::SendAll(const void* data, size_t size, std::chrono::milliseconds timeout)
+{
+    if (!m_impl->socket.Valid()) {
+        return false;
+    }
+    const auto deadline = Clock::now() + timeout;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = RetryOnInterrupt(
+            [&] { return ::send(m_impl->socket.Get(), bytes + sent, size - sent, MSG_NOSIGNAL); });
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int revents = PollUntil(m_impl->socket.Get(), POLLOUT, deadline);
+            if (revents > 0 && (revents & POLLOUT) != 0) {
+                continue;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+TcpReceiveResult TcpClient::Receive(void* buffer, size_t capacity, std::chrono::milliseconds timeout)
+{
+    if (!m_impl->socket.Valid() || capacity == 0) {
+        return {TcpReceiveResult::Kind::Failed, 0};
+    }
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        const ssize_t n = RetryOnInterrupt([&] { return ::recv(m_impl->socket.Get(), buffer, capacity, 0); });
+        if (n > 0) {
+            return {TcpReceiveResult::Kind::Data, static_cast<size_t>(n)};
+        }
+        if (n == 0) {
+            return {TcpReceiveResult::Kind::Closed, 0};
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return {TcpReceiveResult::Kind::Failed, 0};
+        }
+        const int revents = PollUntil(m_impl->socket.Get(), POLLIN, deadline);
+        if (revents == 0) {
+            return {TcpReceiveResult::Kind::TimedOut, 0};
+        }
+        if (revents < 0) {
+            return {TcpReceiveResult::Kind::Failed, 0};
+        }
+        // Readable, hung up or in error: the next recv says which.
+    }
+}
+
+void TcpClient::Close()
+{
+    if (m_impl->socket.Valid()) {
+        ::shutdown(m_impl->socket.Get(), SHUT_WR);
+        m_impl->socket.Reset();
+    }
+}
+
+}  // namespace platform

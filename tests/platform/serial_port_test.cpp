@@ -1,0 +1,192 @@
+// The serial port against a real pseudo-terminal: time-outs, exclusive use, bounded writes, and one reader
+// beside one writer. Time bounds are loose on purpose: they catch a wait without end, not a slow machine.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/serial_port.h"
+#include "sim/common/pseudo_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using platform::ReadTimeouts;
+using platform::SerialOpenError;
+using platform::SerialPort;
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_port.Open(m_pty.SlavePath()), SerialOpenError::None);
+        ASSERT_TRUE(m_port.Configure(115200));
+    }
+
+    sim::PseudoTerminal m_pty;
+    SerialPort m_port;
+};
+
+TEST_F(SerialPortTest, OneByteReadReturnsNothingAfterTheTotalConstant)
+{
+    for (const auto& timeouts : {ReadTimeouts{10, 0, 10}, ReadTimeouts{40, 0, 40}, ReadTimeouts{1000, 0, 400}}) {
+        m_port.SetReadTimeouts(timeouts);
+        const auto start = Clock::now();
+        uint8_t byte = 0;
+        EXPECT_FALSE(m_port.ReadByte(byte));
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(timeouts.totalConstantMs));
+        EXPECT_LT(waited, std::chrono::milliseconds(timeouts.totalConstantMs) + 2s);
+    }
+}
+
+TEST_F(SerialPortTest, BytesArriveInOrderAndHighBytesSurvive)
+{
+    m_port.SetReadTimeouts({10, 0, 500});
+    ASSERT_EQ(m_pty.Write(std::vector<uint8_t>{0x6C, 0xE4, 0xFF, 0x00, 0x0D}), 5u);
+    std::vector<uint8_t> got;
+    uint8_t byte = 0;
+    while (m_port.ReadByte(byte)) {
+        got.push_back(byte);
+    }
+    EXPECT_EQ(got, (std::vector<uint8_t>{0x6C, 0xE4, 0xFF, 0x00, 0x0D}));
+}
+
+TEST_F(SerialPortTest, BlockReadEndsAtIntervalTimeoutAfterFirstByte)
+{
+    m_port.SetReadTimeouts({50, 0, 5000});
+    ASSERT_EQ(m_pty.Write("abc"), 3u);
+    uint8_t buffer[16] = {};
+    const auto start = Clock::now();
+    EXPECT_EQ(m_port.Read(buffer, sizeof buffer), 3u);
+    EXPECT_LT(Clock::now() - start, 4s) << "the interval, not the total, ends a read once bytes flowed";
+}
+
+TEST_F(SerialPortTest, WritesReachTheDevice)
+{
+    m_port.SetWriteTimeout(1s);
+    EXPECT_EQ(m_port.Write("BoOt\r"), 5u);
+    EXPECT_EQ(m_pty.ReadSome(2s), (std::vector<uint8_t>{'B', 'o', 'O', 't', '\r'}));
+}
+
+TEST_F(SerialPortTest, SecondOpenOfTheSamePortFails)
+{
+    SerialPort second;
+    EXPECT_EQ(second.Open(m_pty.SlavePath()), SerialOpenError::Busy);
+    m_port.Close();
+    EXPECT_EQ(second.Open(m_pty.SlavePath()), SerialOpenError::None) << "closing releases the port";
+}
+
+TEST(SerialPortOpenTest, MissingAndNonTerminalPathsFail)
+{
+    SerialPort port;
+    EXPECT_EQ(port.Open("/dev/does-not-exist-qv"), SerialOpenError::NotFound);
+    EXPECT_EQ(port.Open("/dev/null"), SerialOpenError::NotASerialPort);
+    EXPECT_FALSE(port.IsOpen());
+    uint8_t byte = 0;
+    EXPECT_FALSE(port.ReadByte(byte));
+    EXPECT_EQ(port.Write("x"), 0u);
+    port.Close();
+    port.Close();
+}
+
+TEST_F(SerialPortTest, WriteToAPeerThatStopsReadingReturnsAfterItsTimeout)
+{
+    m_port.SetWriteTimeout(200ms);
+    const std::vector<uint8_t> block(4096, 0x55);
+    size_t total = 0;
+    const auto start = Clock::now();
+    // The device end never reads: the terminal's buffer fills and a write comes back short.
+    for (int i = 0; i < 1000; ++i) {
+        const size_t n = m_port.Write(block.data(), block.size());
+        total += n;
+        if (n < block.size()) {
+            break;
+        }
+    }
+    EXPECT_LT(Clock::now() - start, 60s);
+    EXPECT_LT(total, 1000u * block.size());
+}
+
+TEST_F(SerialPortTest, OneThreadWritesWhileAnotherReads)
+{
+    m_port.SetReadTimeouts({10, 0, 10});
+    m_port.SetWriteTimeout(1s);
+    std::atomic<bool> running{true};
+    std::atomic<int> received{0};
+    std::thread reader([&] {
+        uint8_t byte = 0;
+        while (running) {
+            if (m_port.ReadByte(byte) && byte == 'l') {
+                ++received;
+            }
+        }
+    });
+    std::thread device([&] {
+        // Drains the probes and answers each batch with one 'l'.
+        const auto deadline = Clock::now() + 20s;
+        while (received < 5 && Clock::now() < deadline) {
+            if (!m_pty.ReadSome(100ms).empty()) {
+                m_pty.Write("l");
+            }
+        }
+    });
+    const auto deadline = Clock::now() + 20s;
+    while (received < 5 && Clock::now() < deadline) {
+        m_port.Write("BoOt\r");
+        std::this_thread::sleep_for(1ms);
+    }
+    running = false;
+    reader.join();
+    device.join();
+    EXPECT_GE(received.load(), 5);
+}
+
+TEST_F(SerialPortTest, CloseEndsAReadInFlightAtOnce)
+{
+    m_port.SetReadTimeouts({0, 0, 30000});
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        uint8_t byte = 0;
+        m_port.ReadByte(byte);
+        done = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    const auto start = Clock::now();
+    m_port.Close();
+    reader.join();
+    EXPECT_TRUE(done);
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_FALSE(m_port.IsOpen());
+    m_port.Close();  // idempotent
+}
+
+TEST(SerialPortVanishTest, ReadsOfAVanishedDeviceWaitOutTheirTimeoutInsteadOfSpinning)
+{
+    SerialPort port;
+    {
+        sim::PseudoTerminal pty;
+        ASSERT_EQ(port.Open(pty.SlavePath()), SerialOpenError::None);
+        port.SetReadTimeouts({50, 0, 50});
+    }
+    const auto start = Clock::now();
+    uint8_t byte = 0;
+    int reads = 0;
+    while (Clock::now() - start < 300ms) {
+        EXPECT_FALSE(port.ReadByte(byte));
+        ++reads;
+    }
+    EXPECT_LT(reads, 100) << "each failed read should take about its time-out";
+}
+
+TEST_F(SerialPortTest, UnsupportedRateIsRefusedAndXonXoffCanBeSwitched)
+{
+    EXPECT_FALSE(m_port.Configure(12345));
+    EXPECT_TRUE(m_port.Configure(57600));
+    EXPECT_TRUE(m_port.SetXonXoffInput(false));
+    EXPECT_TRUE(m_port.SetXonXoffInput(true));
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+#include "tests/serial_common/fake_dialog_controls.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "serial/engine/control_ids.h"
+
+namespace corlette::testing {
+
+FakeDialogControls::FakeDialogControls()
+{
+    struct Initial {
+        int id;
+        const char16_t* text;
+        bool enabled;
+        bool visible;
+    };
+    // As the dialog template creates them, before the dialog's initialisation.
+    const Initial initial[] = {
+        {kIdPortList, u"", true, true},
+        {kIdPathLabel, u"Pfad:", true, true},
+        {kIdPathLine, u"keine Datei spezifiziert (Auto-Load aus)", true, true},
+        {kIdAutoLoadFrame, u"Automatisches Dateiladen", true, true},
+        {kIdAutoLoadOn, u"Auto-Load an", true, true},
+        {kIdAutoLoadOff, u"Auto-Load aus", true, true},
+        {kIdStatusLine, u"", true, true},
+        {kIdProgress, u"", true, true},
+        {kIdRightPanel, u"", true, true},
+        {kIdLeftPanel, u"", true, true},
+        {kIdFirmwareToFile, u"Firmware -> Datei", false, false},
+        {kIdCompareToFile, u"mit Datei vergleichen", false, true},
+        {kIdHelp, u"Hilfe...", true, true},
+        {kIdInfo, u"Info...", true, true},
+        {kIdQuit, u"Beenden", true, true},
+        {kIdUpdateResultLine, u"", true, true},
+        {kIdDiagnosticLine, u"X", true, false},
+        {kIdDeviceLabel, u"Gerät:", true, true},
+        {kIdDeviceList, u"", true, true},
+        {kIdDisconnect, u"Trennen", false, true},
+        {kIdStopStart, u"Stop", true, false},
+        {kIdPortLabel, u"Port:", true, true},
+    };
+    for (const auto& c : initial) {
+        Control control;
+        control.text = QString::fromUtf16(c.text);
+        control.enabled = c.enabled;
+        control.visible = c.visible;
+        m_controls[c.id] = control;
+    }
+    m_controls[kIdDeviceList].rows = {QStringLiteral("Alderon 6"), QStringLiteral("QV380 MUX"),
+                                      QStringLiteral("Interface K2/3TX7"), QStringLiteral("Corvid 4a/5a")};
+    m_controls[kIdDeviceList].selection = 0;
+}
+
+void FakeDialogControls::SetText(int id, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_controls[id].text = text;
+}
+
+QString FakeDialogControls::Text(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls[id].text;
+}
+
+void FakeDialogControls::Enable(int id, bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_controls[id].enabled = enabled;
+}
+
+bool FakeDialogControls::IsEnabled(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls[id].enabled;
+}
+
+void FakeDialogControls::Show(int id, bool visible)
+{
+    std::lock_guard lock(m_mutex);
+    m_controls[id].visible = visible;
+}
+
+bool FakeDialogControls::IsVisible(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls[id].visible;
+}
+
+void FakeDialogControls::SetFocus(int id)
+{
+    std::lock_guard lock(m_mutex);
+    m_focus = id;
+}
+
+void FakeDialogControls::ComboReset(int id)
+{
+    std::lock_guard lock(m_mutex);
+    m_controls[id].rows.clear();
+    m_controls[id].selection = -1;
+}
+
+int FakeDialogControls::ComboAdd(int id, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_controls[id].rows.append(text);
+    return static_cast<int>(m_controls[id].rows.size()) - 1;
+}
+
+int FakeDialogControls::ComboCount(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_controls[id].rows.size());
+}
+
+QString FakeDialogControls::ComboRowText(int id, int row)
+{
+    std::lock_guard lock(m_mutex);
+    const auto& rows = m_controls[id].rows;
+    return row >= 0 && row < rows.size() ? rows[row] : QString();
+}
+
+int FakeDialogControls::ComboSelection(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls[id].selection;
+}
+
+bool FakeDialogControls::ComboSelect(int id, int row)
+{
+    std::lock_guard lock(m_mutex);
+    auto& control = m_controls[id];
+    if (row >= 0 && row < control.rows.size()) {
+        control.selection = row;
+        return true;
+    }
+    control.selection = -1;
+    return row == -1;
+}
+
+bool FakeDialogControls::ComboDroppedDown(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls[id].droppedDown;
+}
+
+void FakeDialogControls::ProgressSetRange(int low, int high)
+{
+    std::lock_guard lock(m_mutex);
+    m_progressLow = low;
+    m_progressHigh = high;
+    m_progressSteps = 0;
+    m_progressPos = std::clamp(m_progressPos, low, std::max(low, high));
+}
+
+void FakeDialogControls::ProgressSetPos(int pos)
+{
+    std::lock_guard lock(m_mutex);
+    m_progressPos = std::clamp(pos, m_progressLow, std::max(m_progressLow, m_progressHigh));
+}
+
+int FakeDialogControls::ProgressPos()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressPos;
+}
+
+void FakeDialogControls::ProgressSetStep(int step)
+{
+    std::lock_guard lock(m_mutex);
+    m_progressStep = step;
+}
+
+void FakeDialogControls::ProgressStepIt()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_progressSteps;
+    m_progressPos += m_progressStep;
+    if (m_progressPos > m_progressHigh) {
+        m_progressPos = m_progressLow + (m_progressPos - m_progressHigh);  // the common control wraps
+    }
+}
+
+MessageResult FakeDialogControls::MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                                             MessageIcon icon)
+{
+    std::lock_guard lock(m_mutex);
+    m_boxes.push_back({text, caption, buttons, icon});
+    if (m_boxAnswers.empty()) {
+        return MessageResult::Ok;
+    }
+    const MessageResult answer = m_boxAnswers.front();
+    m_boxAnswers.pop_front();
+    return answer;
+}
+
+QString FakeDialogControls::ChooseFile(const FileDialogRequest& request)
+{
+    std::lock_guard lock(m_mutex);
+    m_fileDialogs.push_back(request);
+    if (m_fileAnswers.empty()) {
+        return {};
+    }
+    QString answer = m_fileAnswers.front();
+    m_fileAnswers.pop_front();
+    return answer;
+}
+
+bool FakeDialogControls::RunAboutBox(const QString& deviceText)
+{
+    std::lock_guard lock(m_mutex);
+    m_aboutBoxes.push_back(deviceText);
+    if (m_aboutAnswers.empty()) {
+        return true;
+    }
+    const bool answer = m_aboutAnswers.front();
+    m_aboutAnswers.pop_front();
+    return answer;
+}
+
+int FakeDialogControls::ControlWidth(int id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_widths.find(id);
+    return it == m_widths.end() ? 300 : it->second;
+}
+
+int FakeDialogControls::TextWidth(int /*id*/, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    return m_measure ? m_measure(text) : 6 * static_cast<int>(text.size());
+}
+
+void FakeDialogControls::CheckLanguageItem(int index)
+{
+    std::lock_guard lock(m_mutex);
+    m_checkedLanguage = index;
+}
+
+void FakeDialogControls::StartTimer(int id, int periodMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_timer = std::make_pair(id, periodMs);
+}
+
+void FakeDialogControls::Wait(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+void FakeDialogControls::ExitProcess(int code)
+{
+    std::lock_guard lock(m_mutex);
+    m_exitCode = code;
+}
+
+void FakeDialogControls::AnswerNextBox(MessageResult answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_boxAnswers.push_back(answer);
+}
+
+void FakeDialogControls::AnswerNextFileDialog(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_fileAnswers.push_back(path);
+}
+
+void FakeDialogControls::AnswerNextAboutBox(bool leftByOk)
+{
+    std::lock_guard lock(m_mutex);
+    m_aboutAnswers.push_back(leftByOk);
+}
+
+void FakeDialogControls::SetControlWidth(int id, int pixels)
+{
+    std::lock_guard lock(m_mutex);
+    m_widths[id] = pixels;
+}
+
+void FakeDialogControls::SetTextWidthFunction(std::function<int(const QString&)> measure)
+{
+    std::lock_guard lock(m_mutex);
+    m_measure = std::move(measure);
+}
+
+void FakeDialogControls::SetDroppedDown(int id, bool dropped)
+{
+    std::lock_guard lock(m_mutex);
+    m_controls[id].droppedDown = dropped;
+}
+
+FakeDialogControls::Control FakeDialogControls::State(int id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls[id];
+}
+
+std::vector<FakeDialogControls::Box> FakeDialogControls::Boxes()
+{
+    std::lock_guard lock(m_mutex);
+    return m_boxes;
+}
+
+std::vector<FileDialogRequest> FakeDialogControls::FileDialogs()
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileDialogs;
+}
+
+std::vector<QString> FakeDialogControls::AboutBoxes()
+{
+    std::lock_guard lock(m_mutex);
+    return m_aboutBoxes;
+}
+
+int FakeDialogControls::CheckedLanguageItem()
+{
+    std::lock_guard lock(m_mutex);
+    return m_checkedLanguage;
+}
+
+std::optional<int> FakeDialogControls::ExitCode()
+{
+    std::lock_guard lock(m_mutex);
+    return m_exitCode;
+}
+
+std::optional<std::pair<int, int>> FakeDialogControls::Timer()
+{
+    std::lock_guard lock(m_mutex);
+    return m_timer;
+}
+
+int FakeDialogControls::ProgressLow()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressLow;
+}
+
+int FakeDialogControls::ProgressHigh()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressHigh;
+}
+
+int FakeDialogControls::ProgressStep()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressStep;
+}
+
+int FakeDialogControls::ProgressStepCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressSteps;
+}
+
+int FakeDialogControls::FocusedControl()
+{
+    std::lock_guard lock(m_mutex);
+    return m_focus;
+}
+
+int MemoryProfile::GetInt(const QString& name, int defaultValue)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.find(name);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const int value = it->second.toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool MemoryProfile::WriteInt(const QString& name, int value)
+{
+    std::lock_guard lock(m_mutex);
+    m_values[name] = QString::number(value);
+    return true;
+}
+
+QString MemoryProfile::GetString(const QString& name, const QString& defaultValue)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.find(name);
+    return it == m_values.end() ? defaultValue : it->second;
+}
+
+bool MemoryProfile::WriteString(const QString& name, const QString& value)
+{
+    std::lock_guard lock(m_mutex);
+    m_values[name] = value;
+    return true;
+}
+
+std::map<QString, QString> MemoryProfile::Values()
+{
+    std::lock_guard lock(m_mutex);
+    return m_values;
+}
+
+}  // namespace corlette::testing

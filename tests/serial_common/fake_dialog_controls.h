@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "serial/engine/dialog_controls.h"
+#include "serial/engine/profile_settings.h"
+
+namespace corlette::testing {
+
+/// DialogControls for tests: remembers every control's state, records boxes and dialogs, and answers them
+/// from scripted queues. Thread-safe; nothing blocks except Wait.
+class FakeDialogControls : public DialogControls {
+public:
+    struct Control {
+        QString text;
+        bool enabled = true;
+        bool visible = true;
+        QStringList rows;  // combo boxes
+        int selection = -1;
+        bool droppedDown = false;
+    };
+    struct Box {
+        QString text;
+        QString caption;
+        MessageButtons buttons;
+        MessageIcon icon;
+    };
+
+    /// The controls of the main dialog with the template's initial texts and states, device list filled.
+    FakeDialogControls();
+
+    // DialogControls
+    void SetText(int id, const QString& text) override;
+    QString Text(int id) override;
+    void Enable(int id, bool enabled) override;
+    bool IsEnabled(int id) override;
+    void Show(int id, bool visible) override;
+    bool IsVisible(int id) override;
+    void SetFocus(int id) override;
+    void ComboReset(int id) override;
+    int ComboAdd(int id, const QString& text) override;
+    int ComboCount(int id) override;
+    QString ComboRowText(int id, int row) override;
+    int ComboSelection(int id) override;
+    bool ComboSelect(int id, int row) override;
+    bool ComboDroppedDown(int id) override;
+    void ProgressSetRange(int low, int high) override;
+    void ProgressSetPos(int pos) override;
+    int ProgressPos() override;
+    void ProgressSetStep(int step) override;
+    void ProgressStepIt() override;
+    MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                             MessageIcon icon) override;
+    QString ChooseFile(const FileDialogRequest& request) override;
+    bool RunAboutBox(const QString& deviceText) override;
+    int ControlWidth(int id) override;
+    int TextWidth(int id, const QString& text) override;
+    void CheckLanguageItem(int index) override;
+    void StartTimer(int id, int periodMs) override;
+    void Wait(std::chrono::milliseconds duration) override;
+    void ExitProcess(int code) override;
+
+    // Scripting and inspection
+    void AnswerNextBox(MessageResult answer);      ///< queued; without a queued answer boxes answer Ok
+    void AnswerNextFileDialog(const QString& path);  ///< queued; without one a file dialog is cancelled
+    void AnswerNextAboutBox(bool leftByOk);
+    void SetControlWidth(int id, int pixels);
+    void SetTextWidthFunction(std::function<int(const QString&)> measure);  ///< default: 6 pixels a character
+    void SetDroppedDown(int id, bool dropped);
+
+    Control State(int id);
+    std::vector<Box> Boxes();
+    std::vector<FileDialogRequest> FileDialogs();
+    std::vector<QString> AboutBoxes();
+    int CheckedLanguageItem();
+    std::optional<int> ExitCode();
+    std::optional<std::pair<int, int>> Timer();
+    int ProgressLow();
+    int ProgressHigh();
+    int ProgressStep();
+    int ProgressStepCount();  ///< StepIt calls since the last SetRange
+    int FocusedControl();
+
+private:
+    std::mutex m_mutex;
+    std::map<int, Control> m_controls;
+    int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0, m_progressStep = 10, m_progressSteps = 0;
+    std::deque<MessageResult> m_boxAnswers;
+    std::deque<QString> m_fileAnswers;
+    std::deque<bool> m_aboutAnswers;
+    std::vector<Box> m_boxes;
+    std::vector<FileDialogRequest> m_fileDialogs;
+    std::vector<QString> m_aboutBoxes;
+    std::map<int, int> m_widths;
+    std::function<int(const QString&)> m_measure;
+    int m_checkedLanguage = -1;
+    int m_focus = -1;
+    std::optional<int> m_exitCode;
+    std::optional<std::pair<int, int>> m_timer;
+};
+
+/// ProfileSettings kept in memory.
+class MemoryProfile : public ProfileSettings {
+public:
+    int GetInt(const QString& name, int defaultValue) override;
+    bool WriteInt(const QString& name, int value) override;
+    QString GetString(const QString& name, const QString& defaultValue) override;
+    bool WriteString(const QString& name, const QString& value) override;
+
+    std::map<QString, QString> Values();
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, QString> m_values;
+};
+
+}  // namespace corlette::testing

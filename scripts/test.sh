@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the plain build, then the whole suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer.
+# Warnings are errors here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# Qt's own libraries are not built with the sanitizers; these suppress what comes from inside them.
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/tests/sanitizers/tsan.supp"
+
+run_ctest() {
+  ctest --test-dir "$1" --output-on-failure --no-tests=error "${@:2}"
+}
+
+echo "== plain build"
+bash scripts/build.sh build -DQV_WERROR=ON
+run_ctest build
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+bash scripts/build.sh build-asan -DQV_WERROR=ON -DQV_SANITIZE=address
+run_ctest build-asan
+
+echo "== ThreadSanitizer (threaded tests)"
+bash scripts/build.sh build-tsan -DQV_WERROR=ON -DQV_SANITIZE=thread
+run_ctest build-tsan -L threaded

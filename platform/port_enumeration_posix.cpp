@@ -45,14 +45,15 @@ bool NaturalLess(const std::string& a, const std::string& b)
             --digits;
         }
         const std::string number = s.substr(digits);
-        return std::make_pair(s.substr(0, digits), number.empty() ? -1L : std::strtol(number.c_str(), nullptr, 10));
+        return std::make_pair(s.substr(0, digits),
+                              number.empty() ? -1L : std::strtol(number.c_str(), nullptr, 10));
     };
     return split(a) < split(b);
 }
 
 bool IsCharacterDevice(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 

@@ -42,7 +42,8 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    /// Opens `path` exclusively: a second open of the same device, in this process or another, fails with Busy.
+    /// Opens `path` exclusively: a second open of the same device, in this process or another, fails with
+    /// Busy.
     SerialOpenError Open(const std::string& path);
     bool IsOpen() const;
     std::string Path() const;
@@ -56,7 +57,8 @@ public:
     void SetWriteTimeout(std::chrono::milliseconds timeout);
 
     /// Reads up to `count` bytes under the read time-outs; returns how many arrived (0: time-out or failure).
-    /// A failed or vanished device makes the read wait out its time-out before it returns 0, as silence would.
+    /// A failed or vanished device makes the read wait out its time-out before it returns 0, as silence
+    /// would.
     size_t Read(uint8_t* buffer, size_t count);
     /// Reads one byte; false when none arrived within the time-outs.
     bool ReadByte(uint8_t& byte);

@@ -34,9 +34,9 @@ bool BaudToSpeed(uint32_t baudRate, speed_t& speed)
         speed_t speed;
     };
     static constexpr Entry kRates[] = {
-        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
-        {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
-        {921600, B921600},
+        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+        {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+        {230400, B230400}, {460800, B460800}, {921600, B921600},
     };
     for (const auto& entry : kRates) {
         if (entry.rate == baudRate) {
@@ -138,7 +138,8 @@ SerialPort::~SerialPort()
 SerialOpenError SerialPort::Open(const std::string& path)
 {
     Close();
-    UniqueFd fd(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
+    UniqueFd fd(
+        RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
     if (!fd.Valid()) {
         return ErrorFromErrno(errno);
     }
@@ -247,7 +248,8 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
         return 0;
     }
     const auto start = Clock::now();
-    const std::chrono::milliseconds total{uint64_t{timeouts.totalMultiplierMs} * count + timeouts.totalConstantMs};
+    const std::chrono::milliseconds total{uint64_t{timeouts.totalMultiplierMs} * count +
+                                          timeouts.totalConstantMs};
     const std::chrono::milliseconds interval{timeouts.intervalMs};
     // Without a total time-out the interval also bounds the wait for the first byte.
     const auto firstDeadline = start + (total.count() > 0 ? total : interval);

@@ -68,7 +68,8 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port, std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
+                                  std::chrono::milliseconds connectTimeout)
 {
     Close();
     // POSIX sockets need no library start; the Windows backend starts Winsock 2.2 here.
@@ -88,7 +89,8 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port, std::c
         const int revents = PollUntil(sock.Get(), POLLOUT, deadline);
         int error = 0;
         socklen_t length = sizeof error;
-        if (revents <= 0 || ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        if (revents <= 0 || ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+            error != 0) {
             return TcpSetupResult::ConnectFailed;
         }
     }

@@ -12,9 +12,9 @@ enum class MessageResult { Ok, Cancel };
 
 /// A common file dialog request. `filter` is a Windows filter string ("desc|pattern|desc|pattern||").
 struct FileDialogRequest {
-    bool save = false;          ///< save dialog (asks before overwriting) or open dialog
+    bool save = false;  ///< save dialog (asks before overwriting) or open dialog
     QString filter;
-    QString defaultExtension;   ///< appended to a typed name without extension, without the dot
+    QString defaultExtension;  ///< appended to a typed name without extension, without the dot
 };
 
 /// What the engine needs of the main dialog, reached by control id at the moment of use.
@@ -41,8 +41,9 @@ public:
     virtual int ComboAdd(int id, const QString& text) = 0;  ///< returns the new row's index
     virtual int ComboCount(int id) = 0;
     virtual QString ComboRowText(int id, int row) = 0;
-    virtual int ComboSelection(int id) = 0;             ///< -1 when no row is selected
-    virtual bool ComboSelect(int id, int row) = 0;      ///< row -1 clears; an invalid row clears and returns false
+    virtual int ComboSelection(int id) = 0;  ///< -1 when no row is selected
+    virtual bool ComboSelect(int id,
+                             int row) = 0;  ///< row -1 clears; an invalid row clears and returns false
     virtual bool ComboDroppedDown(int id) = 0;
 
     // Progress bar 1006. StepIt wraps to the lower end past the upper end, as the common control does.
@@ -58,8 +59,8 @@ public:
     /// A modal file dialog; the chosen full path, or empty when cancelled.
     virtual QString ChooseFile(const FileDialogRequest& request) = 0;
 
-    /// Runs the Info dialog (template 100) modally with `deviceText` as its device line; true when it was left
-    /// by OK, false for any other way out (Esc, close box).
+    /// Runs the Info dialog (template 100) modally with `deviceText` as its device line; true when it was
+    /// left by OK, false for any other way out (Esc, close box).
     virtual bool RunAboutBox(const QString& deviceText) = 0;
 
     /// Width in pixels of control `id`, and of `text` drawn in that control's font.

@@ -39,7 +39,8 @@ std::vector<uint8_t> PseudoTerminal::ReadSome(std::chrono::milliseconds timeout,
     std::vector<uint8_t> bytes(max);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::read(m_master.Get(), bytes.data(), bytes.size()); });
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::read(m_master.Get(), bytes.data(), bytes.size()); });
         if (n > 0) {
             bytes.resize(static_cast<size_t>(n));
             return bytes;
@@ -63,8 +64,8 @@ size_t PseudoTerminal::Write(const std::vector<uint8_t>& bytes, std::chrono::mil
     const auto deadline = Clock::now() + timeout;
     size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n =
-            RetryOnInterrupt([&] { return ::write(m_master.Get(), bytes.data() + written, bytes.size() - written); });
+        const ssize_t n = RetryOnInterrupt(
+            [&] { return ::write(m_master.Get(), bytes.data() + written, bytes.size() - written); });
         if (n > 0) {
             written += static_cast<size_t>(n);
             continue;

@@ -25,7 +25,8 @@ public:
     /// Bytes the program wrote, waiting at most `timeout` for the first one; empty on time-out.
     std::vector<uint8_t> ReadSome(std::chrono::milliseconds timeout, size_t max = 4096);
     /// Writes all bytes towards the program (bounded by `timeout`); returns how many went out.
-    size_t Write(const std::vector<uint8_t>& bytes, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    size_t Write(const std::vector<uint8_t>& bytes,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
     size_t Write(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:

@@ -26,9 +26,10 @@ TEST(PortDisplayNameTest, StripsTheDevicePrefix)
 TEST(PortEnumerationTest, ExtraPathsAreListedOnceAfterTheRealPortsWhenTheyExist)
 {
     sim::PseudoTerminal pty;
-    const auto ports =
-        platform::EnumerateSerialPorts({pty.SlavePath(), "/dev/does-not-exist-qv", pty.SlavePath(), "/etc/hostname"});
-    const auto count = std::count_if(ports.begin(), ports.end(), [&](const auto& p) { return p.path == pty.SlavePath(); });
+    const auto ports = platform::EnumerateSerialPorts(
+        {pty.SlavePath(), "/dev/does-not-exist-qv", pty.SlavePath(), "/etc/hostname"});
+    const auto count =
+        std::count_if(ports.begin(), ports.end(), [&](const auto& p) { return p.path == pty.SlavePath(); });
     EXPECT_EQ(count, 1);
     ASSERT_FALSE(ports.empty());
     EXPECT_EQ(ports.back().path, pty.SlavePath());
@@ -43,7 +44,8 @@ TEST(PortEnumerationTest, ExtraPathsAreListedOnceAfterTheRealPortsWhenTheyExist)
 TEST(PortEnumerationTest, EnvironmentNamesExtraPorts)
 {
     ::setenv("QV_EXTRA_SERIAL_PORTS", "/dev/pts/3::/tmp/x", 1);
-    EXPECT_EQ(platform::ExtraSerialPortsFromEnvironment(), (std::vector<std::string>{"/dev/pts/3", "/tmp/x"}));
+    EXPECT_EQ(platform::ExtraSerialPortsFromEnvironment(),
+              (std::vector<std::string>{"/dev/pts/3", "/tmp/x"}));
     ::unsetenv("QV_EXTRA_SERIAL_PORTS");
     EXPECT_TRUE(platform::ExtraSerialPortsFromEnvironment().empty());
 }

@@ -31,7 +31,8 @@ protected:
 
 TEST_F(SerialPortTest, OneByteReadReturnsNothingAfterTheTotalConstant)
 {
-    for (const auto& timeouts : {ReadTimeouts{10, 0, 10}, ReadTimeouts{40, 0, 40}, ReadTimeouts{1000, 0, 400}}) {
+    for (const auto& timeouts :
+         {ReadTimeouts{10, 0, 10}, ReadTimeouts{40, 0, 40}, ReadTimeouts{1000, 0, 400}}) {
         m_port.SetReadTimeouts(timeouts);
         const auto start = Clock::now();
         uint8_t byte = 0;

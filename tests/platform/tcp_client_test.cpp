@@ -33,7 +33,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd.Get(), 4) != 0 ||
+        if (::bind(m_fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_fd.Get(), 4) != 0 ||
             ::getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("no loopback listener");
         }

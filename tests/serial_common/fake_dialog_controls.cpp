@@ -182,8 +182,8 @@ void FakeDialogControls::ProgressStepIt()
     }
 }
 
-MessageResult FakeDialogControls::MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                                             MessageIcon icon)
+MessageResult FakeDialogControls::MessageBox(const QString& text, const QString& caption,
+                                             MessageButtons buttons, MessageIcon icon)
 {
     std::lock_guard lock(m_mutex);
     m_boxes.push_back({text, caption, buttons, icon});

@@ -70,7 +70,7 @@ public:
     void ExitProcess(int code) override;
 
     // Scripting and inspection
-    void AnswerNextBox(MessageResult answer);      ///< queued; without a queued answer boxes answer Ok
+    void AnswerNextBox(MessageResult answer);        ///< queued; without a queued answer boxes answer Ok
     void AnswerNextFileDialog(const QString& path);  ///< queued; without one a file dialog is cancelled
     void AnswerNextAboutBox(bool leftByOk);
     void SetControlWidth(int id, int pixels);

@@ -1,0 +1,149 @@
+// bootloader-sim: a simulated device bootloader on a pseudo-terminal, for trying Corlette without hardware.
+// The pseudo-terminal's path goes to standard output (and to --pty-file); the program runs until SIGINT/SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "sim/bootloader/bootloader_device.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+
+void Usage()
+{
+    std::cerr << "usage: bootloader-sim [options]\n"
+                 "  --row N                  device row 0 (PIC32, default) or 1..3 (ZEZ)\n"
+                 "  --pty-file PATH          also write the pseudo-terminal's path to PATH\n"
+                 "  --power-on-delay SEC     switch on SEC seconds after start (default 0; -1 stays off)\n"
+                 "  --power-on-after-reset SEC  switch on again SEC seconds after each reset\n"
+                 "  --paced                  send at the line rate (10 bits a byte)\n"
+                 "  --no-input-pacing        take input as fast as it comes\n"
+                 "  --boot-no-space          fault: \"BOOT\" without the following space\n"
+                 "  --producer TEXT          producer value (16 characters)\n"
+                 "  --hardware TEXT          hardware value (16 characters); --hardware-ff: 16 x 0xFF\n"
+                 "  --no-firmware            flash holds no firmware\n"
+                 "  --update-error N         previous update failed with code N\n"
+                 "  --markerless N           the first N menu replies carry no marker\n"
+                 "  --exit-after SEC         end after SEC seconds\n";
+}
+
+double Number(const char* text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0') {
+        std::cerr << "bootloader-sim: not a number: " << text << "\n";
+        std::exit(2);
+    }
+    return value;
+}
+
+std::chrono::milliseconds Seconds(double seconds)
+{
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace sim::bootloader;
+    DeviceSettings settings;
+    settings.recordReceived = false;
+    std::string ptyFile;
+    double powerOnDelay = 0;
+    double exitAfter = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--row") {
+            const int row = static_cast<int>(Number(value()));
+            settings.kind = row == 0 ? DeviceKind::Pic32 : DeviceKind::Zez;
+            settings.baudRate = row == 0 ? 115200 : 57600;
+        } else if (arg == "--pty-file") {
+            ptyFile = value();
+        } else if (arg == "--power-on-delay") {
+            powerOnDelay = Number(value());
+        } else if (arg == "--power-on-after-reset") {
+            settings.powerOnAfterReset = Seconds(Number(value()));
+        } else if (arg == "--paced") {
+            settings.paceOutput = true;
+        } else if (arg == "--no-input-pacing") {
+            settings.paceInput = false;
+        } else if (arg == "--boot-no-space") {
+            settings.bootWithoutSpace = true;
+        } else if (arg == "--producer") {
+            settings.producer = value();
+        } else if (arg == "--hardware") {
+            settings.hardware = value();
+        } else if (arg == "--hardware-ff") {
+            settings.hardware = std::string(16, '\xFF');
+        } else if (arg == "--no-firmware") {
+            settings.flashHasFirmware = false;
+        } else if (arg == "--update-error") {
+            settings.previousUpdateError = static_cast<int>(Number(value()));
+        } else if (arg == "--markerless") {
+            settings.markerlessReplies = static_cast<int>(Number(value()));
+        } else if (arg == "--exit-after") {
+            exitAfter = Number(value());
+        } else {
+            Usage();
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    BootloaderDevice device(settings);
+    std::cout << device.PortPath() << std::endl;
+    if (!ptyFile.empty()) {
+        std::ofstream out(ptyFile, std::ios::trunc);
+        out << device.PortPath() << "\n";
+        if (!out) {
+            std::cerr << "bootloader-sim: cannot write " << ptyFile << "\n";
+            return 1;
+        }
+    }
+    if (powerOnDelay == 0) {
+        device.PowerOn();
+    } else if (powerOnDelay > 0) {
+        device.PowerOnAfter(Seconds(powerOnDelay));
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    bool wasOn = false;
+    size_t commandsSeen = 0;
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool on = device.PoweredOn();
+        if (on != wasOn) {
+            std::cerr << "bootloader-sim: device switched " << (on ? "on" : "off") << "\n";
+            wasOn = on;
+        }
+        const auto commands = device.Commands();
+        for (; commandsSeen < commands.size(); ++commandsSeen) {
+            std::cerr << "bootloader-sim: command " << commands[commandsSeen] << "\n";
+        }
+        if (exitAfter >= 0 && std::chrono::steady_clock::now() - start >= Seconds(exitAfter)) {
+            break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "network/session_timeouts.h"
+#include "network/wire_frames.h"
+#include "platform/tcp_client.h"
+
+namespace larkspan {
+
+/// The program's one connection to a networked device.
+class DeviceSession {
+public:
+    explicit DeviceSession(SessionTimeouts timeouts = {});
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    /// Called between the slices of every wait so that the window stays alive.
+    void setPump(std::function<void()> pump) { m_pump = std::move(pump); }
+    const SessionTimeouts& timeouts() const { return m_timeouts; }
+    void setTimeouts(const SessionTimeouts& timeouts) { m_timeouts = timeouts; }
+
+    void setHost(std::string_view host);
+    void setPortText(std::string_view portText);  ///< also recomputes the port number
+    void setLogin(std::string_view login);
+    void setPassword(std::string_view password);
+    const std::string& host() const { return m_host; }
+    const std::string& portText() const { return m_portText; }
+    int portNumber() const { return m_portNumber; }
+    const std::string& login() const { return m_login; }
+    /// "login/password", rebuilt at every login; never logged.
+    std::string credentials() const;
+
+    /// 0 on success; 1 socket library, 2 socket, 3 host look-up, 4 connect failed or timed out.
+    int connectDevice();
+    /// Harmless when nothing is open.
+    void closeDevice();
+    bool isOpen() const { return m_client.IsOpen(); }
+
+    /// Clears rxBuf and takes one message of at most 4096 bytes: the byte count, 0 when the device closed the
+    /// connection, -1 when the read failed or no message came within `timeout`.
+    int receiveMessage(std::chrono::milliseconds timeout);
+    int receiveMessage() { return receiveMessage(m_timeouts.reply); }
+    /// As receiveMessage, but while the message ends in a proper leading part of one of `texts`, waits a little
+    /// for its rest and appends it (the network may split a device text).
+    int receiveText(std::chrono::milliseconds timeout, std::initializer_list<std::string_view> texts);
+
+    bool sendBytes(const void* data, size_t size);
+    bool sendText(std::string_view text) { return sendBytes(text.data(), text.size()); }
+
+    /// The last message read as a text.
+    std::string_view rxText() const { return messageText(rxBuf.data(), m_rxCount); }
+    size_t rxCount() const { return m_rxCount; }
+
+    /// 1 after an accepted login, 0 otherwise.
+    int connected = 0;
+    std::array<char, kRxBufSize> rxBuf{};
+
+private:
+    /// One read into rxBuf at `offset`, in slices with the pump between them.
+    int receiveInto(size_t offset, std::chrono::steady_clock::time_point deadline);
+
+    SessionTimeouts m_timeouts;
+    std::function<void()> m_pump;
+    platform::TcpClient m_client;
+    std::string m_host;
+    std::string m_portText;
+    int m_portNumber = 0;
+    std::string m_login;
+    std::string m_password;
+    size_t m_rxCount = 0;
+};
+
+}  // namespace larkspan

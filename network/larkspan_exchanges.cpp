@@ -1,0 +1,409 @@
+#include "network/larkspan_exchanges.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/posix_io.h"
+
+namespace larkspan {
+
+namespace {
+
+QString number(long long value)
+{
+    return QString::number(value);
+}
+
+std::string pathBytes(const QString& path)
+{
+    return path.toUtf8().toStdString();
+}
+
+}  // namespace
+
+LarkspanExchanges::LarkspanExchanges(DeviceSession& session, LarkspanSettings& settings, Language language,
+                                     LarkspanUi& ui, std::ostream& diag)
+    : m_session(session), m_settings(settings), m_language(language), m_ui(ui), m_diag(diag)
+{
+}
+
+void LarkspanExchanges::diagf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        m_diag.write(small, length);
+    } else {
+        m_line.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(m_line.data(), m_line.size(), format, again);
+        m_diag.write(m_line.data(), length);
+    }
+    va_end(again);
+}
+
+void LarkspanExchanges::showText(BoxKind kind, int number)
+{
+    m_ui.showBox(kind, tr(number));
+}
+
+QString LarkspanExchanges::rxQString() const
+{
+    const std::string_view rx = m_session.rxText();
+    return QString::fromLatin1(rx.data(), static_cast<qsizetype>(rx.size()));
+}
+
+void LarkspanExchanges::restart()
+{
+    m_session.closeDevice();
+    m_restartRequested = true;
+    m_ui.restart();
+}
+
+void LarkspanExchanges::connectCommand()
+{
+    if (m_session.connected == 0) {
+        login();
+    } else {
+        disconnect();
+    }
+}
+
+void LarkspanExchanges::login()
+{
+    m_session.setHost(pathBytes(m_ui.fieldText(kHostField)));
+    m_session.setPortText(pathBytes(m_ui.fieldText(kPortField)));
+    m_session.setLogin(pathBytes(m_ui.fieldText(kLoginField)));
+    m_session.setPassword(pathBytes(m_ui.fieldText(kPasswordField)));
+
+    const int setup = m_session.connectDevice();
+    if (setup != 0) {
+        m_session.closeDevice();
+        showText(BoxKind::Error, 29 + setup);  // results 1 to 4 are texts 30 to 33
+        return;
+    }
+
+    const std::string credentials = m_session.credentials();
+    const std::string expected = std::string(kAuthorizedPrefix) + m_session.login();
+    int n = 0;
+    // the device speaks first; nothing is sent before its request, and every request is answered
+    for (;;) {
+        m_ui.pump(false);
+        n = m_session.receiveText(m_session.timeouts().reply, {kRequestAuth, expected, kNotAuthorized});
+        if (n >= 1 && leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kRequestAuth)) {
+            m_session.sendText(credentials);
+            continue;
+        }
+        break;
+    }
+
+    const std::string_view received(m_session.rxBuf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    if (n >= 1 && received.substr(0, expected.size()) == expected) {
+        m_session.connected = 1;
+        m_ui.setCaption(kConnectButton, tr(16));
+        m_ui.setFieldText(kMessageField, rxQString());
+        m_settings.host = m_session.host();
+        m_settings.portText = m_session.portText();
+        m_settings.login = m_session.login();
+        writeSettings(m_settings, m_diag);
+        showText(BoxKind::Notion, 21);
+        return;
+    }
+    if (n >= 1 && leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kNotAuthorized)) {
+        m_session.closeDevice();
+        m_ui.setFieldText(kMessageField, QString::fromLatin1(kNotAuthorized.data(), kNotAuthorized.size()));
+        showText(BoxKind::Error, 22);
+        restart();
+        return;
+    }
+    m_ui.setFieldText(kMessageField, n >= 1 ? rxQString() : QString());
+    m_session.closeDevice();
+    showText(BoxKind::Error, 23);
+    restart();
+}
+
+void LarkspanExchanges::disconnect()
+{
+    m_session.connected = 0;
+    m_ui.setCaption(kConnectButton, tr(15));
+    m_ui.setFieldText(kMessageField, QString());
+    m_session.closeDevice();
+    m_ui.showBox(BoxKind::Notion, fillText(tr(20), {hostText(), number(m_session.portNumber())}));
+}
+
+void LarkspanExchanges::endStep(const QString& fileName, int captionId, int captionText, const QString& failureText)
+{
+    m_session.closeDevice();
+    m_ui.setCaption(kConnectButton, tr(15));
+    const QStringList args = {fileName, hostText(), number(m_session.portNumber())};
+    if (failureText.isEmpty()) {
+        m_ui.showBox(BoxKind::Notion, fillText(tr(26), args));
+    } else {
+        m_ui.showBox(BoxKind::Error, fillText(failureText, args));
+    }
+    m_ui.setFieldText(kFileField, QString());
+    m_ui.setCaption(captionId, tr(captionText));
+}
+
+void LarkspanExchanges::upload()
+{
+    if (m_session.connected == 0) {
+        showText(BoxKind::Error, 24);
+        return;
+    }
+    const std::optional<QString> chosen = m_ui.chooseUploadFile();
+    if (!chosen) {
+        return;
+    }
+    const QString path = *chosen;
+    m_uploadPath = path;
+    const std::string pathText = pathBytes(path);
+    m_ui.setFieldText(kFileField, path);
+    m_settings.dataPath = cutToLimit(pathText, kPathLimit);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showText(BoxKind::Error, 27);
+        return;
+    }
+    const QString readFailed = extraText(m_language, ExtraText::FileReadFailed);
+    // only a plain file has a size that can be trusted
+    if (!QFileInfo(path).isFile()) {
+        file.close();
+        endStep(m_uploadPath, kUploadButton, 17, readFailed);
+        return;
+    }
+    const long long size = file.size();
+    const ConfirmCounts counts = confirmationCounts(pathText, size);
+    if (!m_ui.confirmUpload(fillText(tr(25), {path, number(size), number(counts.pages), number(counts.rest)}))) {
+        m_ui.setFieldText(kFileField, QString());
+        return;
+    }
+
+    const std::optional<UploadMode> mode = chooseUploadMode(pathText);
+    if (!mode) {
+        showText(BoxKind::Error, 34);
+        file.close();
+        restart();
+        return;
+    }
+
+    const bool requestSent = m_session.sendText(mode->request);
+    const int replyLength = requestSent ? m_session.receiveText(m_session.timeouts().reply, {kWebLoad, kNetLoad, kWriteConf}) : -1;
+    if (replyLength <= 0 || !isUploadModeReply(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
+        diagf("USERMODE mismatch! Close sockets and restart!");
+        m_diag.flush();
+        restart();
+        return;
+    }
+    diagf("%s\r\n", std::string(m_session.rxText()).c_str());
+
+    // the file image: size plus one bytes, zero-filled
+    std::vector<char> image;
+    try {
+        image.assign(static_cast<size_t>(size) + 1, '\0');
+    } catch (const std::bad_alloc&) {
+        endStep(m_uploadPath, kUploadButton, 17, readFailed);
+        return;
+    }
+    if (file.read(image.data(), size) != size) {
+        file.close();
+        endStep(m_uploadPath, kUploadButton, 17, readFailed);
+        return;
+    }
+
+    const int blockSize = mode->blockSize;
+    const int fReadBlockSize = mode->fReadBlockSize;
+    std::array<char, kTxBufSize> tx{};
+    long long fileOffset = 0;
+    uint32_t pageNumber = 0;
+    while (fileOffset < size) {
+        m_ui.pump(true);
+        const int txBlockSize = size - fileOffset < fReadBlockSize ? static_cast<int>(size - fileOffset) : blockSize;
+        tx.fill(0);
+        const PageHeader header = buildPageHeader(txBlockSize + static_cast<int>(kPageHeaderSize), pageNumber);
+        std::memcpy(tx.data(), header.data(), header.size());
+        std::memcpy(tx.data() + kPageHeaderSize, image.data() + fileOffset, static_cast<size_t>(txBlockSize));
+        const size_t dataTextLength = strnlen(tx.data() + kPageHeaderSize, tx.size() - kPageHeaderSize);
+        diagf("Send Page - txBlockSize %d, blockSize %d, fReadBlockSize %d, fileOffset %lld, msgLen %d\r\n",
+              txBlockSize, blockSize, fReadBlockSize, fileOffset, static_cast<int>(kPageHeaderSize + dataTextLength));
+        const bool sent = m_session.sendBytes(tx.data(), static_cast<size_t>(txBlockSize) + kPageHeaderSize);
+        fileOffset += fReadBlockSize;
+        ++pageNumber;
+        diagf("%s\r\n", headerTexts(header).c_str());
+        const int n = sent ? m_session.receiveMessage() : -1;
+        if (sent) {
+            diagf("rxBuf: %s\r\n", std::string(m_session.rxText()).c_str());
+        }
+        if (n <= 0) {
+            m_diag.flush();
+            showText(BoxKind::Error, 34);
+            restart();
+            return;
+        }
+        if (pageNumber % 4 == 0) {
+            m_ui.setCaption(kUploadButton, number(pageNumber / 4));
+        }
+    }
+
+    const EndBlock endBlock = buildEndBlock();
+    const bool endSent = m_session.sendBytes(endBlock.data(), endBlock.size());
+    file.close();
+    if (!endSent) {
+        m_diag.flush();
+        showText(BoxKind::Error, 34);
+        restart();
+        return;
+    }
+
+    // the last acknowledgement (or, without pages, the mode reply) may already be the end acknowledgement
+    while (!holdsBlockEnd(m_session.rxBuf.data(), m_session.rxCount())) {
+        m_ui.pump(true);
+        const int n = m_session.receiveText(m_session.timeouts().endAck, {kBlockEnd});
+        diagf("rxBuf: %s\r\n", std::string(m_session.rxText()).c_str());
+        if (n <= 0) {
+            m_diag.flush();
+            showText(BoxKind::Error, 34);
+            restart();
+            return;
+        }
+        m_ui.setFieldText(kMessageField, rxQString().left(15));
+    }
+    m_diag.flush();
+    image.clear();
+    endStep(m_uploadPath, kUploadButton, 17);
+}
+
+void LarkspanExchanges::download()
+{
+    if (m_session.connected == 0) {
+        showText(BoxKind::Error, 24);
+        return;
+    }
+    diagf("USERMODE:ReadConf - started\r\n");
+    const std::optional<QString> chosen = m_ui.chooseDownloadFile();
+    if (!chosen) {
+        m_diag.flush();
+        endStep(QString(), kDownloadButton, 18);
+        return;
+    }
+    const QString path = *chosen;
+    diagf("USERMODE:ReadConf - GetSaveFile successful\r\n");
+    m_ui.setFieldText(kFileField, path);
+    m_settings.dataPath = cutToLimit(pathBytes(path), kPathLimit);
+
+    const QByteArray nativePath = QFile::encodeName(path);
+    platform::posix::UniqueFd file(platform::posix::RetryOnInterrupt(
+        [&] { return ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
+    diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", file.Get());
+    if (!file.Valid()) {
+        diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
+        m_diag.flush();
+        endStep(path, kDownloadButton, 18);
+        return;
+    }
+
+    const bool requestSent = m_session.sendText(kReadConf);
+    const int replyLength = requestSent ? m_session.receiveText(m_session.timeouts().reply, {kReadConf}) : -1;
+    diagf("USERMODE:ReadConf - QV410 response: %s\r\n", std::string(m_session.rxText()).c_str());
+    const char* rx = m_session.rxBuf.data();
+    // rxBuf is zero-filled behind the message, so a reply without its zero byte passes too
+    if (replyLength < static_cast<int>(kReadConf.size()) || std::memcmp(rx, kReadConf.data(), kReadConf.size()) != 0 ||
+        rx[kReadConf.size()] != '\0') {
+        file.Reset();
+        m_diag.flush();
+        endStep(path, kDownloadButton, 18);
+        return;
+    }
+
+    std::string image;
+    image.reserve(m_limits.initialImageBytes);
+    {
+        const auto address = reinterpret_cast<intptr_t>(image.data());
+        diagf("USERMODE:ReadConf - Buf ptr %d: %d\r\n", static_cast<int>(address), static_cast<int>(address));
+    }
+    // bytes behind the reply's zero byte already belong to the first page
+    std::string pending(rx + kReadConf.size() + 1,
+                        static_cast<size_t>(replyLength) > kReadConf.size() + 1 ? static_cast<size_t>(replyLength) - kReadConf.size() - 1 : 0);
+    size_t total = 0;
+    int pageCounter = 0;
+    bool tooLarge = false;
+    const auto appendRecord = [&](std::string_view page) {
+        if (image.size() + page.size() + 2 > m_limits.maxImageBytes) {
+            tooLarge = true;
+            return false;
+        }
+        image += configRecord(page);
+        total += page.size() + 2;
+        ++pageCounter;
+        m_ui.setCaption(kDownloadButton, number(pageCounter));
+        diagf("USERMODE:ReadConf - EEPROM page # %d: %s\r\n", pageCounter,
+              std::string(messageText(page.data(), page.size())).c_str());
+        return true;
+    };
+    // The device sends one page per message; the network may split or join them, so the stream is cut into
+    // pages of the device's page size again.
+    const auto takeFullPages = [&] {
+        size_t used = 0;
+        while (pending.size() - used >= m_limits.pageSize) {
+            if (!appendRecord(std::string_view(pending).substr(used, m_limits.pageSize))) {
+                break;
+            }
+            used += m_limits.pageSize;
+        }
+        pending.erase(0, used);
+    };
+    takeFullPages();
+    while (!tooLarge) {
+        m_ui.pump(true);
+        const int n = m_session.receiveMessage();
+        if (n <= 0) {
+            break;
+        }
+        pending.append(m_session.rxBuf.data(), static_cast<size_t>(n));
+        takeFullPages();
+    }
+    if (!tooLarge && !pending.empty()) {
+        appendRecord(pending);
+    }
+
+    diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);
+    m_diag.flush();
+    size_t written = 0;
+    while (written < image.size()) {
+        const ssize_t n = platform::posix::RetryOnInterrupt(
+            [&] { return ::write(file.Get(), image.data() + written, image.size() - written); });
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    file.Reset();
+    image.clear();
+    image.shrink_to_fit();
+    if (tooLarge) {
+        m_ui.showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::DownloadTooLarge),
+                                              {number(static_cast<long long>(m_limits.maxImageBytes)),
+                                               number(static_cast<long long>(total))}));
+    }
+    endStep(path, kDownloadButton, 18);
+}
+
+}  // namespace larkspan

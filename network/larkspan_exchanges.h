@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include <QString>
+
+#include "network/device_session.h"
+#include "network/larkspan_settings.h"
+#include "network/larkspan_ui.h"
+#include "network/text_table.h"
+
+namespace larkspan {
+
+/// Sizes of the configuration download.
+struct DownloadLimits {
+    /// Bytes of one EEPROM page of the device: the stream of pages is cut into records of this size.
+    size_t pageSize = 128;
+    /// The image starts this large and grows as pages arrive ...
+    size_t initialImageBytes = 65536;
+    /// ... up to this bound; a larger configuration is cut here and the user is told.
+    size_t maxImageBytes = 4u * 1024u * 1024u;
+};
+
+/// The login, disconnect, upload and download exchanges with the device, run on the window's thread.
+class LarkspanExchanges {
+public:
+    LarkspanExchanges(DeviceSession& session, LarkspanSettings& settings, Language language, LarkspanUi& ui,
+                      std::ostream& diag);
+
+    void setDownloadLimits(const DownloadLimits& limits) { m_limits = limits; }
+
+    /// Connect command: login while unconnected, disconnect while connected.
+    void connectCommand();
+    /// Upload command.
+    void upload();
+    /// Download command.
+    void download();
+
+    /// True once an exchange has asked for the program's restart.
+    bool restartRequested() const { return m_restartRequested; }
+
+private:
+    void login();
+    void disconnect();
+    void restart();
+    /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of text 26.
+    void endStep(const QString& fileName, int captionId, int captionText, const QString& failureText = {});
+    void showText(BoxKind kind, int number);
+    QString tr(int number) const { return text(m_language, number); }
+    QString hostText() const { return QString::fromUtf8(m_session.host().c_str()); }
+    QString rxQString() const;
+    void diagf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    DeviceSession& m_session;
+    LarkspanSettings& m_settings;
+    Language m_language;
+    LarkspanUi& m_ui;
+    std::ostream& m_diag;
+    DownloadLimits m_limits;
+    bool m_restartRequested = false;
+    /// The path last chosen for an upload in this run.
+    QString m_uploadPath;
+    std::string m_line;
+};
+
+}  // namespace larkspan

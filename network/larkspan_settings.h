@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larkspan {
+
+/// Largest number of characters each settings value may hold; longer values are cut.
+inline constexpr size_t kLangLimit = 63;
+inline constexpr size_t kHostLimit = 63;
+inline constexpr size_t kPortFileLimit = 31;   ///< port text as read from the file
+inline constexpr size_t kPortFieldLimit = 9;   ///< port text as taken from the port field
+inline constexpr size_t kLoginLimit = 31;
+inline constexpr size_t kPasswordLimit = 31;
+inline constexpr size_t kPathLimit = 259;
+
+/// A private address on the usual home and office LAN range.
+inline constexpr const char* kDefaultHost = "192.168.1.10";
+inline constexpr const char* kDefaultPortText = "9999";
+inline constexpr const char* kDefaultLogin = "qv410";
+inline constexpr const char* kSettingsFileName = "Larkspan.ini";
+
+/// The values of "Larkspan.ini", held for the program's lifetime. The password is never part of them.
+struct LarkspanSettings {
+    std::string lang = "de";
+    std::string host = kDefaultHost;
+    std::string portText = kDefaultPortText;
+    std::string login = kDefaultLogin;
+    std::string iniPath;
+    std::string dataPath;
+    /// Fixed at start-up: the start directory and the file name.
+    std::filesystem::path settingsPath;
+
+    /// English texts only for exactly "en".
+    bool english() const { return lang == "en"; }
+};
+
+/// Cuts `value` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cutToLimit(std::string_view value, size_t limit);
+
+/// Value of the decimal digits at the start of `portText` (leading blanks skipped; 0 without digits).
+/// Saturates instead of overflowing.
+int portNumberFromText(std::string_view portText);
+
+/// Yields the characters after the first occurrence of `key` up to the next CR LF (CR LF excluded). A value
+/// without a closing CR LF runs to the end of the text; a missing key yields nothing.
+std::optional<std::string> readSettingValue(std::string_view fileText, std::string_view key);
+
+/// The six lines of the file, each key, value and CR LF, in file order.
+std::vector<std::string> settingsLines(const LarkspanSettings& settings);
+
+/// Start-up: takes `startDir` as INIPATH and DATAPATH, opens or creates "Larkspan.ini" there, writes the
+/// defaults into an empty file or reads the values from a filled one. Never fails: whatever cannot be read
+/// leaves the defaults in force.
+LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag);
+
+/// Rewrites the whole file from `settings`, echoing each line to `diag`. A failed rewrite is silent.
+void writeSettings(const LarkspanSettings& settings, std::ostream& diag);
+
+}  // namespace larkspan

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace larkspan {
+
+/// Control ids the exchanges reach.
+enum ControlId : int {
+    kConnectButton = 100,
+    kUploadButton = 101,
+    kDownloadButton = 103,
+    kExitButton = 104,
+    kHostField = 302,
+    kPortField = 303,
+    kLoginField = 304,
+    kPasswordField = 305,
+    kFileField = 306,
+    kMessageField = 307,
+    kLanguageBox = 308,
+};
+
+enum class BoxKind {
+    Error,   ///< title "Error", error icon, OK
+    Notion,  ///< title "Notion", information icon, OK
+};
+
+/// What the exchanges need from the main window. Calls come from the window's own thread and return when done.
+class LarkspanUi {
+public:
+    virtual ~LarkspanUi() = default;
+
+    virtual void showBox(BoxKind kind, const QString& text) = 0;
+    /// The upload confirmation: "Notion", OK and Cancel, no icon. True for OK.
+    virtual bool confirmUpload(const QString& text) = 0;
+
+    virtual QString fieldText(int id) = 0;
+    virtual void setFieldText(int id, const QString& text) = 0;
+    virtual void setCaption(int id, const QString& text) = 0;
+
+    /// The open dialog; nothing when cancelled.
+    virtual std::optional<QString> chooseUploadFile() = 0;
+    /// The save dialog; nothing when cancelled.
+    virtual std::optional<QString> chooseDownloadFile() = 0;
+
+    /// Handles the window's pending events; with `repaint` also redraws the window (at most once per frame).
+    virtual void pump(bool repaint) = 0;
+
+    /// Starts a new instance of the program and has this window close once the running command returns.
+    virtual void restart() = 0;
+};
+
+}  // namespace larkspan

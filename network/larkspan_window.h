@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <ostream>
+
+#include "network/device_session.h"
+#include "network/larkspan_exchanges.h"
+#include "network/larkspan_settings.h"
+#include "network/larkspan_ui.h"
+#include "network/text_table.h"
+#include "network/window_services.h"
+
+class QComboBox;
+
+namespace larkspan {
+
+/// The main window: fields, language box, buttons and menus at their fixed places; it runs every command and
+/// serves the exchanges with the device.
+class LarkspanWindow : public QMainWindow, public LarkspanUi {
+    Q_OBJECT
+public:
+    LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services, std::ostream& diag,
+                   QWidget* parent = nullptr);
+    ~LarkspanWindow() override;
+
+    /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`; a missing image is reported in a box.
+    void loadIcons(const QString& iconFile);
+
+    /// Runs the command with `id` as a click or menu choice would.
+    void command(int id);
+
+    QWidget* control(int id) const { return m_controls.value(id); }
+    Language language() const { return m_language; }
+    LarkspanExchanges& exchanges() { return m_exchanges; }
+    bool exchangeRunning() const { return m_busy; }
+
+    // LarkspanUi
+    void showBox(BoxKind kind, const QString& text) override;
+    bool confirmUpload(const QString& text) override;
+    QString fieldText(int id) override;
+    void setFieldText(int id, const QString& text) override;
+    void setCaption(int id, const QString& text) override;
+    std::optional<QString> chooseUploadFile() override;
+    std::optional<QString> chooseDownloadFile() override;
+    void pump(bool repaint) override;
+    void restart() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void runExchange(void (LarkspanExchanges::*exchange)());
+    void switchLanguage(int index);
+    void startNewInstance();
+    void flushCaptions();
+    QString tr(int number) const { return text(m_language, number); }
+
+    LarkspanSettings& m_settings;
+    DeviceSession& m_session;
+    WindowServices& m_services;
+    std::ostream& m_diag;
+    Language m_language;
+    LarkspanExchanges m_exchanges;
+    QHash<int, QWidget*> m_controls;
+    QComboBox* m_languageBox = nullptr;
+    /// Captions set during an exchange wait here for the next frame.
+    QHash<int, QString> m_pendingCaptions;
+    QElapsedTimer m_sinceRepaint;
+    bool m_busy = false;
+    bool m_closeAfterExchange = false;
+    bool m_exitAfterExchange = false;
+    QString m_lastUploadPath;
+    QString m_lastDownloadPath = QStringLiteral(".qvconf");
+};
+
+}  // namespace larkspan

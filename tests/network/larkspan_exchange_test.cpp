@@ -1,0 +1,572 @@
+// Login, upload and configuration download over loopback against the simulated device (which runs on a thread
+// of its own), through the real exchange code with a fake window.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "network/larkspan_exchanges.h"
+#include "sim/network/larkspan_device_sim.h"
+#include "tests/network/fake_larkspan_ui.h"
+
+using namespace larkspan;
+using larkspan::testing::FakeLarkspanUi;
+using larkspan_sim::DeviceSimulator;
+using larkspan_sim::Fault;
+using larkspan_sim::SessionRecord;
+using larkspan_sim::SimOptions;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// File bytes without zero bytes, so that the diagnostics' msgLen equals the page length.
+std::string fileBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('A' + (i * 7 + i / 26) % 26);
+    }
+    return bytes;
+}
+
+SimOptions device(Fault fault = Fault::None, int faultAfterPages = 2, std::vector<std::string> pages = {},
+                  std::string password = "demo")
+{
+    SimOptions options;
+    options.fault = fault;
+    options.faultAfterPages = faultAfterPages;
+    options.configPages = std::move(pages);
+    options.password = std::move(password);
+    return options;
+}
+
+SessionTimeouts testTimeouts()
+{
+    SessionTimeouts timeouts;
+    timeouts.connect = 5s;
+    timeouts.reply = 5s;
+    timeouts.endAck = 5s;
+    timeouts.fragment = 1s;
+    return timeouts;
+}
+
+class Exchange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_settings.iniPath = dir().string();
+        m_settings.dataPath = dir().string();
+        m_settings.settingsPath = dir() / "Larkspan.ini";
+    }
+    void TearDown() override { m_session.closeDevice(); }
+
+    std::filesystem::path dir() const { return m_dir.path().toStdString(); }
+
+    void startDevice(SimOptions options = {})
+    {
+        options.clientTimeout = 10s;
+        m_sim = std::make_unique<DeviceSimulator>(std::move(options));
+        ASSERT_TRUE(m_sim->start());
+    }
+
+    void typeLogin(const char* password = "demo", const char* login = "qv410")
+    {
+        m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
+        m_ui.fields[kPortField] = QString::number(m_sim->port());
+        m_ui.fields[kLoginField] = QString::fromLatin1(login);
+        m_ui.fields[kPasswordField] = QString::fromLatin1(password);
+    }
+
+    void loginOk()
+    {
+        typeLogin();
+        m_exchanges.connectCommand();
+        ASSERT_EQ(m_session.connected, 1) << m_ui.boxes.size();
+        m_ui.boxes.clear();
+    }
+
+    QString writeInput(const std::string& name, size_t size)
+    {
+        const std::filesystem::path path = dir() / name;
+        std::ofstream(path, std::ios::binary) << fileBytes(size);
+        return QString::fromStdString(path.string());
+    }
+
+    /// The record of connection `number` (1-based) once it has ended.
+    SessionRecord deviceSession(size_t number = 1)
+    {
+        EXPECT_TRUE(m_sim->waitForSessions(number, 20s));
+        const auto sessions = m_sim->sessions();
+        return sessions.size() >= number ? sessions[number - 1] : SessionRecord{};
+    }
+
+    std::pair<BoxKind, QString> box(BoxKind kind, int number) const { return {kind, text(Language::English, number)}; }
+    QString endText(const QString& path) const
+    {
+        return fillText(text(Language::English, 26), {path, QStringLiteral("127.0.0.1"), QString::number(m_sim->port())});
+    }
+
+    QTemporaryDir m_dir;
+    LarkspanSettings m_settings;
+    FakeLarkspanUi m_ui;
+    std::ostringstream m_diag;
+    DeviceSession m_session{testTimeouts()};
+    LarkspanExchanges m_exchanges{m_session, m_settings, Language::English, m_ui, m_diag};
+    std::unique_ptr<DeviceSimulator> m_sim;
+};
+
+// ---- login ----
+
+TEST_F(Exchange, AcceptedLoginConnectsAndStoresTheSettingsButNotThePassword)
+{
+    startDevice(device(Fault::None, 2, {}, "pa%ss/1"));
+    typeLogin("pa%ss/1");
+    m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
+    m_exchanges.connectCommand();
+
+    EXPECT_EQ(m_session.connected, 1);
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Disconnect"));
+    EXPECT_EQ(m_ui.fields[kMessageField], QStringLiteral("AUTHORIZED: qv410"));
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, 21));
+    EXPECT_EQ(m_ui.restarts, 0);
+
+    const std::string ini = readFile(dir() / "Larkspan.ini");
+    EXPECT_NE(ini.find("IP_ADDR:127.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("PORT:" + std::to_string(m_sim->port()) + "\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("LOGIN:qv410\r\n"), std::string::npos);
+    EXPECT_EQ(ini.find("pa%ss"), std::string::npos);
+    EXPECT_EQ(m_diag.str().find("pa%ss"), std::string::npos);
+
+    m_exchanges.connectCommand();  // now as Disconnect
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    EXPECT_EQ(m_ui.boxes.back().second,
+              QStringLiteral("Connection to 127.0.0.1:%1 closed!").arg(m_sim->port()));
+    // the password went out exactly as typed
+    EXPECT_EQ(deviceSession().credentials, std::vector<std::string>{"qv410/pa%ss/1"});
+}
+
+struct LoginCase {
+    const char* name;
+    Fault fault;
+    const char* password;
+    int connected;
+    int boxText;  // Notion 21 when accepted, else the Error text
+    int credentialsSent;
+};
+
+class LoginAnswers : public Exchange, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginAnswers, EndAsTheDeviceAnswers)
+{
+    const LoginCase& c = GetParam();
+    startDevice(device(c.fault));
+    const std::string iniBefore = "untouched";
+    std::ofstream(dir() / "Larkspan.ini", std::ios::binary) << iniBefore;
+    typeLogin(c.password);
+    m_exchanges.connectCommand();
+
+    EXPECT_EQ(m_session.connected, c.connected);
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], box(c.connected ? BoxKind::Notion : BoxKind::Error, c.boxText));
+    EXPECT_EQ(m_ui.restarts, c.connected ? 0 : 1);
+    if (!c.connected) {
+        EXPECT_EQ(readFile(dir() / "Larkspan.ini"), iniBefore);
+        EXPECT_FALSE(m_session.isOpen());
+    }
+    if (c.boxText == 22) {
+        EXPECT_EQ(m_ui.fields[kMessageField], QStringLiteral("NOT AUTHORIZED: wrong username/password"));
+    }
+    m_session.closeDevice();
+    EXPECT_EQ(static_cast<int>(deviceSession().credentials.size()), c.credentialsSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, LoginAnswers,
+    ::testing::Values(LoginCase{"Accepted", Fault::None, "demo", 1, 21, 1},
+                      LoginCase{"WrongPassword", Fault::None, "nope", 0, 22, 1},
+                      LoginCase{"Rejected", Fault::RejectLogin, "demo", 0, 22, 1},
+                      LoginCase{"RepeatedRequest", Fault::RepeatRequest, "demo", 1, 21, 2},
+                      LoginCase{"RequestWithCrLf", Fault::RequestCrLf, "demo", 0, 23, 0},
+                      LoginCase{"UnrelatedAnswer", Fault::UnexpectedAnswer, "demo", 0, 23, 1},
+                      LoginCase{"AnswerWithPartOfTheLogin", Fault::PartialLogin, "demo", 0, 23, 1},
+                      LoginCase{"TextsSplitByTheNetwork", Fault::SplitTexts, "demo", 1, 21, 1}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Exchange, SetUpFailuresStayUnconnected)
+{
+    startDevice();
+    const uint16_t freePort = [] {
+        DeviceSimulator probe(device());
+        probe.listen();
+        return probe.port();
+    }();  // closed again: nobody listens there now
+    struct Case {
+        QString host;
+        QString port;
+        int text;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("9999"), 32},
+        {QStringLiteral("127.0.0.1"), QString::number(freePort), 33},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("0"), 33},
+        {QStringLiteral("127.0.0.1"), QStringLiteral("70000"), 33},
+    };
+    for (const Case& c : cases) {
+        m_ui.boxes.clear();
+        m_ui.fields[kHostField] = c.host;
+        m_ui.fields[kPortField] = c.port;
+        m_exchanges.connectCommand();
+        EXPECT_EQ(m_session.connected, 0);
+        ASSERT_EQ(m_ui.boxes.size(), 1u);
+        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, c.text)) << c.port.toStdString();
+        EXPECT_EQ(m_ui.restarts, 0);
+    }
+}
+
+// ---- upload ----
+
+struct UploadCase {
+    const char* name;
+    const char* file;
+    size_t size;
+    Fault fault;
+    const char* request;
+    std::vector<std::pair<size_t, size_t>> pages;  // offset, length
+    const char* counts;                            // as the confirmation shows them
+};
+
+class Upload : public Exchange, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(Upload, SendsEveryPageAndTheEndBlock)
+{
+    const UploadCase& c = GetParam();
+    startDevice(device(c.fault));
+    loginOk();
+    const QString path = writeInput(c.file, c.size);
+    m_ui.uploadFile = path;
+    m_exchanges.upload();
+
+    ASSERT_EQ(m_ui.confirmations.size(), 1u);
+    EXPECT_TRUE(m_ui.confirmations[0].contains(QString::fromLatin1(c.counts))) << m_ui.confirmations[0].toStdString();
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], std::make_pair(BoxKind::Notion, endText(path)));
+    EXPECT_EQ(m_ui.restarts, 0);
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_FALSE(m_session.isOpen());
+    EXPECT_EQ(m_ui.fields[kFileField], QString());
+    EXPECT_EQ(m_ui.lastCaption(kUploadButton), QStringLiteral("Upload"));
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    EXPECT_EQ(m_settings.dataPath, path.toStdString());
+
+    const SessionRecord device = deviceSession();
+    EXPECT_TRUE(device.errors.empty()) << device.errors.front();
+    ASSERT_EQ(device.modeRequests, std::vector<std::string>{c.request});
+    EXPECT_TRUE(device.endBlock);
+    const std::string content = fileBytes(c.size);
+    ASSERT_EQ(device.pages.size(), c.pages.size());
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+        EXPECT_EQ(device.pages[i].number, i);
+        EXPECT_EQ(device.pages[i].msgLen, static_cast<int>(c.pages[i].second + 32));
+        EXPECT_EQ(device.pages[i].data, content.substr(c.pages[i].first, c.pages[i].second)) << "page " << i;
+    }
+}
+
+const std::vector<std::pair<size_t, size_t>> k300 = {{0, 128}, {128, 128}, {256, 44}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Upload,
+    ::testing::Values(
+        UploadCase{"Firmware300", "fw.spic32", 300, Fault::None, "USERMODE:NetLoad", k300, "300 Byte, 0 Pages, 300 Bytes"},
+        UploadCase{"Firmware1000", "fw.spic32", 1000, Fault::None, "USERMODE:NetLoad",
+                   {{0, 128}, {128, 128}, {256, 128}, {384, 128}, {512, 128}, {640, 128}, {768, 128}, {896, 104}},
+                   "1 Pages, 488 Bytes"},
+        UploadCase{"EmptyFirmware", "empty.spic32", 0, Fault::None, "USERMODE:NetLoad", {}, "0 Byte, 0 Pages, 0 Bytes"},
+        UploadCase{"Config260", "cfg.qvconf", 260, Fault::None, "USERMODE:WriteConf", {{0, 128}, {130, 128}},
+                   "31 Pages, 64 Bytes"},
+        UploadCase{"Config259", "cfg.qvconf", 259, Fault::None, "USERMODE:WriteConf", {{0, 128}, {130, 129}},
+                   "31 Pages, 64 Bytes"},
+        UploadCase{"WebImage", "MPFSImg2.bin", 200, Fault::None, "USERMODE:WebLoad", {{0, 128}, {128, 72}},
+                   "0 Pages, 200 Bytes"},
+        UploadCase{"OtherModeReply", "fw.spic32", 300, Fault::OtherModeReply, "USERMODE:NetLoad", k300, "300 Bytes"},
+        UploadCase{"BlockEndAsLastAck", "fw.spic32", 300, Fault::BlockEndAck, "USERMODE:NetLoad", k300, "300 Bytes"},
+        UploadCase{"StatusJoinedToBlockEnd", "fw.spic32", 300, Fault::Coalesced, "USERMODE:NetLoad", k300, "300 Bytes"},
+        UploadCase{"TextsSplitByTheNetwork", "fw.spic32", 300, Fault::SplitTexts, "USERMODE:NetLoad", k300, "300 Bytes"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Exchange, UploadWritesItsDiagnostics)
+{
+    startDevice();
+    loginOk();
+    m_ui.uploadFile = writeInput("fw.spic32", 1600);
+    m_diag.str("");
+    m_exchanges.upload();
+    const std::string diag = m_diag.str();
+    EXPECT_EQ(diag.rfind("USERMODE:NetLoad\r\n", 0), 0u) << diag.substr(0, 80);
+    EXPECT_NE(diag.find("Send Page - txBlockSize 128, blockSize 128, fReadBlockSize 128, fileOffset 0, msgLen 160\r\n"
+                        "MESSAGE:LEN:160 BLOCK#000000000\r\nrxBuf: ACK\r\n"),
+              std::string::npos);
+    EXPECT_NE(diag.find("Send Page - txBlockSize 64, blockSize 128, fReadBlockSize 128, fileOffset 1536, msgLen 96\r\n"
+                        "MESSAGE:LEN:96 BLOCK#000000012\r\n"),
+              std::string::npos);
+    EXPECT_NE(diag.find("MESSAGE:LEN:160 BLOCK#000000011\r\n"), std::string::npos);
+    EXPECT_NE(diag.find("rxBuf: BLOCK#END\r\n"), std::string::npos);
+    // progress in whole 512-byte units after every fourth page, then the caption again
+    EXPECT_EQ(m_ui.captions[kUploadButton], (std::vector<QString>{"1", "2", "3", "Upload"}));
+    EXPECT_EQ(m_ui.repaints, 13 + 1);
+}
+
+TEST_F(Exchange, BlockEndAsLastAcknowledgementEndsWithoutAnotherRead)
+{
+    startDevice(device(Fault::BlockEndAck));
+    loginOk();
+    m_ui.uploadFile = writeInput("fw.spic32", 300);
+    m_diag.str("");
+    m_exchanges.upload();
+    const std::string diag = m_diag.str();
+    EXPECT_EQ(diag.substr(diag.size() - 18), "rxBuf: BLOCK#END\r\n");
+    size_t reads = 0;
+    for (size_t at = diag.find("rxBuf:"); at != std::string::npos; at = diag.find("rxBuf:", at + 1)) {
+        ++reads;
+    }
+    EXPECT_EQ(reads, 3u);  // one per page, none after the end block
+}
+
+struct BrokenUploadCase {
+    const char* name;
+    Fault fault;
+    const char* file;
+    int boxText;  // 0: no box, the mismatch diagnostic instead
+    size_t pagesAtDevice;
+};
+
+class BrokenUpload : public Exchange, public ::testing::WithParamInterface<BrokenUploadCase> {};
+
+TEST_P(BrokenUpload, Restarts)
+{
+    const BrokenUploadCase& c = GetParam();
+    startDevice(device(c.fault, 2));
+    SessionTimeouts quick = testTimeouts();
+    quick.reply = 300ms;  // a silent device is given up quickly here
+    m_session.setTimeouts(quick);
+    loginOk();
+    m_ui.uploadFile = writeInput(c.file, 1000);
+    m_exchanges.upload();
+
+    EXPECT_EQ(m_ui.restarts, 1);
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_FALSE(m_session.isOpen());
+    if (c.boxText == 0) {
+        EXPECT_TRUE(m_ui.boxes.empty());
+        const std::string diag = m_diag.str();
+        const std::string mismatch = "USERMODE mismatch! Close sockets and restart!";
+        EXPECT_EQ(diag.substr(diag.size() - mismatch.size()), mismatch);
+    } else {
+        ASSERT_EQ(m_ui.boxes.size(), 1u);
+        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, c.boxText));
+    }
+    const SessionRecord device = deviceSession();
+    EXPECT_EQ(device.pages.size(), c.pagesAtDevice);
+    EXPECT_FALSE(device.endBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, BrokenUpload,
+    ::testing::Values(BrokenUploadCase{"ModeReplyWithLineEnd", Fault::ModeReplyCrLf, "fw.spic32", 0, 0},
+                      BrokenUploadCase{"SilentAfterLogin", Fault::SilentAfterLogin, "fw.spic32", 0, 0},
+                      BrokenUploadCase{"ClosedMidUpload", Fault::CloseMidUpload, "fw.spic32", 34, 2},
+                      BrokenUploadCase{"SilentMidUpload", Fault::SilentMidUpload, "fw.spic32", 34, 2},
+                      BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", 34, 0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
+{
+    startDevice();
+    m_ui.uploadFile = writeInput("fw.spic32", 10);
+    m_exchanges.upload();
+    EXPECT_EQ(m_ui.boxes.back(), box(BoxKind::Error, 24));
+    EXPECT_TRUE(m_ui.confirmations.empty());
+
+    loginOk();
+    m_ui.uploadFile.reset();  // dialog cancelled
+    m_exchanges.upload();
+    EXPECT_TRUE(m_ui.boxes.empty());
+
+    m_ui.uploadFile = QString::fromStdString((dir() / "missing.spic32").string());
+    m_exchanges.upload();
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 27));
+
+    m_ui.uploadFile = writeInput("fw.spic32", 10);
+    m_ui.confirmAnswer = false;
+    m_exchanges.upload();
+    EXPECT_EQ(m_ui.fields[kFileField], QString());
+    EXPECT_EQ(m_ui.boxes.size(), 1u);
+
+    EXPECT_EQ(m_session.connected, 1);
+    EXPECT_EQ(m_ui.restarts, 0);
+    m_session.closeDevice();
+    EXPECT_TRUE(deviceSession().modeRequests.empty());
+}
+
+TEST_F(Exchange, UploadFileThatCannotBeReadEndsWithAClearMessage)
+{
+    startDevice();
+    loginOk();
+    const QString path = writeInput("fw.spic32", 1000);
+    m_ui.uploadFile = path;
+    // the file shrinks between the confirmation and the read
+    m_ui.onConfirm = [&] { std::filesystem::resize_file(path.toStdString(), 10); };
+    m_exchanges.upload();
+
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
+    EXPECT_TRUE(m_ui.boxes[0].second.startsWith(QStringLiteral("Error: File could not be read!\nFile: ") + path));
+    EXPECT_EQ(m_ui.restarts, 0);
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    EXPECT_TRUE(deviceSession().pages.empty());
+}
+
+// ---- configuration download ----
+
+TEST_F(Exchange, DownloadWritesOneRecordPerPage)
+{
+    const auto pages = DeviceSimulator::samplePages(2);
+    startDevice(device(Fault::None, 2, pages));
+    loginOk();
+    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
+    m_ui.downloadFile = path;
+    m_diag.str("");
+    m_exchanges.download();
+
+    EXPECT_EQ(readFile(path.toStdString()), pages[0] + "\r\n" + pages[1] + "\r\n");
+    EXPECT_EQ(m_ui.captions[kDownloadButton], (std::vector<QString>{"1", "2", "Download"}));
+    const std::string diag = m_diag.str();
+    EXPECT_EQ(diag.rfind("USERMODE:ReadConf - started\r\nUSERMODE:ReadConf - GetSaveFile successful\r\n"
+                         "USERMODE:ReadConf - CreateFile return value ",
+                         0),
+              0u);
+    EXPECT_NE(diag.find("USERMODE:ReadConf - QV410 response: USERMODE:ReadConf\r\nUSERMODE:ReadConf - Buf ptr "),
+              std::string::npos);
+    EXPECT_NE(diag.find("USERMODE:ReadConf - EEPROM page # 2: "), std::string::npos);
+    const std::string last = "USERMODE:ReadConf - WriteFile 260: 2\r\n";
+    EXPECT_EQ(diag.substr(diag.size() - last.size()), last);
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], std::make_pair(BoxKind::Notion, endText(path)));
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.fields[kFileField], QString());
+    EXPECT_EQ(m_ui.restarts, 0);
+    EXPECT_EQ(m_settings.dataPath, path.toStdString());
+}
+
+struct DownloadCase {
+    const char* name;
+    Fault fault;
+    int pagesServed;
+    size_t maxImageBytes;
+    size_t recordsExpected;
+    bool tooLarge;
+};
+
+class Download : public Exchange, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(Download, KeepsWhatArrivedAndEndsUnconnected)
+{
+    const DownloadCase& c = GetParam();
+    const auto pages = DeviceSimulator::samplePages(c.pagesServed);
+    startDevice(device(c.fault, 1, pages));
+    SessionTimeouts quick = testTimeouts();
+    quick.reply = 500ms;
+    m_session.setTimeouts(quick);
+    DownloadLimits limits;
+    limits.maxImageBytes = c.maxImageBytes;
+    m_exchanges.setDownloadLimits(limits);
+    loginOk();
+    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
+    std::ofstream(path.toStdString()) << "old content";
+    m_ui.downloadFile = path;
+    m_exchanges.download();
+
+    std::string expected;
+    for (size_t i = 0; i < c.recordsExpected; ++i) {
+        expected += pages[i] + "\r\n";
+    }
+    EXPECT_EQ(readFile(path.toStdString()), expected);
+    ASSERT_EQ(m_ui.boxes.size(), c.tooLarge ? 2u : 1u);
+    if (c.tooLarge) {
+        EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
+        EXPECT_TRUE(m_ui.boxes[0].second.startsWith(QStringLiteral("The configuration is larger than")));
+    }
+    EXPECT_EQ(m_ui.boxes.back(), std::make_pair(BoxKind::Notion, endText(path)));
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.restarts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, Download,
+    ::testing::Values(DownloadCase{"ThirtyOnePages", Fault::None, 31, 4u << 20, 31, false},
+                      DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 4u << 20, 0, false},
+                      DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 4u << 20, 0, false},
+                      DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 4u << 20, 5, false},
+                      DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 4u << 20, 1, false},
+                      DownloadCase{"LargerThanTheImage", Fault::None, 5, 300, 2, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Exchange, DownloadWithoutAFileStillCloses)
+{
+    startDevice(device(Fault::None, 2, DeviceSimulator::samplePages(2)));
+    m_exchanges.download();
+    EXPECT_EQ(m_ui.boxes.back(), box(BoxKind::Error, 24));
+
+    loginOk();
+    m_ui.downloadFile.reset();
+    m_exchanges.download();
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.boxes.back(), std::make_pair(BoxKind::Notion, endText(QString())));
+
+    loginOk();
+    m_ui.downloadFile = QString::fromStdString((dir() / "no" / "dir.qvconf").string());
+    m_diag.str("");
+    m_exchanges.download();
+    EXPECT_NE(m_diag.str().find("USERMODE:ReadConf - CreateFile return value -1\r\n"
+                                "USERMODE:ReadConf - CreateFile failed, return value -1\r\n"),
+              std::string::npos);
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.restarts, 0);
+}
+
+TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)
+{
+    const auto pages = DeviceSimulator::samplePages(3);
+    startDevice(device(Fault::None, 2, pages));
+    loginOk();
+    const QString path = QString::fromStdString((dir() / "backup.qvconf").string());
+    m_ui.downloadFile = path;
+    m_exchanges.download();
+
+    loginOk();
+    m_ui.uploadFile = path;
+    m_exchanges.upload();
+    const SessionRecord device = deviceSession(2);
+    ASSERT_EQ(device.modeRequests, std::vector<std::string>{"USERMODE:WriteConf"});
+    ASSERT_EQ(device.pages.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(device.pages[i].data, pages[i]) << i;
+    }
+    EXPECT_TRUE(device.endBlock);
+}
+
+}  // namespace

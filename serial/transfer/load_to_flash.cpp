@@ -1,0 +1,164 @@
+#include <QFile>
+
+#include <array>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "serial/transfer/firmware_file.h"
+#include "serial/transfer/transfer_io.h"
+
+namespace corlette {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kAfterLoadCommand = 200ms;
+constexpr auto kBeforeAcknowledgements = 50ms;
+constexpr int kAcknowledgedSteps = 13;
+constexpr auto kAcknowledgedStepWait = 40ms;
+constexpr int kProgramSteps = 37;
+constexpr auto kProgramStepWait = 100ms;
+constexpr auto kAfterLastChunk = 200ms;
+constexpr int kBlocksPerStep = 4;
+
+const QString kLoadStarted = QStringLiteral("Load gestartet");
+const QString kLoadFinished = QStringLiteral("Load beendet");
+
+/// The load's reply keeps each received byte's value as its character.
+QString ReplyText(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+/// Cancel on the compatibility question: automatic loading goes off as with "Auto-Load off".
+void DisarmAutoLoad(CCorletteDlg& dlg)
+{
+    dlg.m_autoLoadPath.Set(QString());
+    dlg.Ui().Enable(kIdAutoLoadOn, true);
+    dlg.Ui().Enable(kIdAutoLoadOff, false);
+    dlg.Ui().SetText(kIdPathLine, dlg.Say(text::kNoFileChosen));
+}
+
+/// PIC32: compatibility test, "\rSload\r", the image in 512-byte blocks back to back, the acknowledgement
+/// count, "\rSprog\r" and the length check.
+void LoadBlocks(CCorletteDlg& dlg, QFile& file)
+{
+    DialogControls& ui = dlg.Ui();
+    const QByteArray header = file.read(kHeaderSize);
+    file.seek(0);
+    if (!IsFileCompatible(dlg.m_deviceReply.Get(), header, dlg.m_english)) {
+        const MessageResult answer = ui.MessageBox(dlg.Say(text::kCompatibilityQuestion),
+                                                   dlg.Say(text::kCaptionCompatibility), MessageButtons::OkCancel,
+                                                   MessageIcon::Exclamation);
+        if (answer != MessageResult::Ok) {
+            DisarmAutoLoad(dlg);
+            return;  // nothing has gone to the device
+        }
+    }
+
+    dlg.SendCommand("\rSload\r");
+    dlg.Wait(kAfterLoadCommand);
+    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusLoadingToFlash));
+    if (!ReplyText(ReadBytesUntilQuiet(dlg)).contains(kLoadStarted)) {
+        ShowTransferError(dlg, text::kLoadNotStarted);
+        return;
+    }
+
+    const qint64 length = file.size();
+    ui.ProgressSetRange(0, static_cast<uint16_t>(length / 2048 + 50));
+    ui.ProgressSetStep(1);
+    ui.ProgressSetPos(0);
+
+    // Blocks go out back to back; a last part shorter than a block is neither sent nor counted.
+    std::array<char, kBlockSize> block{};
+    int blocksWritten = 0;
+    while (!dlg.ShuttingDown() && file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+        dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+        if (++blocksWritten % kBlocksPerStep == 0) {
+            ui.ProgressStepIt();
+        }
+    }
+
+    dlg.Wait(kBeforeAcknowledgements);
+    const qint64 acknowledged = ReadBytesUntilQuiet(dlg).count('.');
+    for (int i = 0; i < kAcknowledgedSteps && !dlg.ShuttingDown(); ++i) {
+        dlg.Wait(kAcknowledgedStepWait);
+        ui.ProgressStepIt();
+    }
+
+    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusCopyingToChip));
+    dlg.SendCommand("\rSprog\r");
+    for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
+        dlg.Wait(kProgramStepWait);
+        ui.ProgressStepIt();
+    }
+
+    if (length != static_cast<qint64>(kBlockSize) * acknowledged) {
+        ShowTransferError(dlg, text::kLoadLengthError);
+    }
+}
+
+/// ZEZ: "\rSload\r", then the file in chunks of up to 512 bytes, one per quiet period; the device's report
+/// from "Load beendet" on goes to the information display.
+void LoadChunks(CCorletteDlg& dlg, QFile& file)
+{
+    DialogControls& ui = dlg.Ui();
+    dlg.SendCommand("\rSload\r");
+    dlg.Wait(kAfterLoadCommand);
+    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusLoading));
+    QByteArray reply = ReadBytesUntilQuiet(dlg);
+
+    if (!ReplyText(reply).contains(kLoadStarted)) {
+        ShowTransferError(dlg, text::kLoadNotStarted);
+    } else {
+        ui.ProgressSetRange(0, static_cast<uint16_t>(file.size() / static_cast<qint64>(kBlockSize)));
+        ui.ProgressSetStep(1);
+        ui.ProgressSetPos(0);
+        std::array<char, kBlockSize> chunk{};
+        for (qint64 n = file.read(chunk.data(), chunk.size()); n > 0 && !dlg.ShuttingDown();
+             n = file.read(chunk.data(), chunk.size())) {
+            dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<size_t>(n));
+            ui.ProgressStepIt();
+            reply += ReadBytesUntilQuiet(dlg);
+        }
+        dlg.Wait(kAfterLastChunk);
+        reply += ReadBytesUntilQuiet(dlg);
+    }
+
+    QString report = ReplyText(reply);
+    const qsizetype finished = report.indexOf(kLoadFinished);
+    if (finished >= 0) {
+        report.remove(0, finished);
+    }
+    dlg.ShowDeviceInfo(report);
+}
+
+}  // namespace
+
+void LoadToFlashThread(CCorletteDlg& dlg)
+{
+    DialogControls& ui = dlg.Ui();
+    ui.Enable(kIdFirmwareToFile, false);
+    ui.Enable(kIdCompareToFile, false);
+    ui.Enable(kIdPortList, false);
+    ui.Enable(kIdDeviceList, false);
+
+    const QString path = dlg.m_autoLoadPath.Get();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Removed or unreadable since it was armed.
+        ShowTransferError(dlg, text::kFileCannotBeOpened, path);
+    } else if (dlg.DeviceRow() == 0) {
+        LoadBlocks(dlg, file);
+    } else {
+        LoadChunks(dlg, file);
+    }
+    file.close();
+
+    // The session that follows shows the device's new state without loading it again.
+    dlg.m_sessionPolls = 1;
+    RestartSession(dlg);
+}
+
+}  // namespace corlette

@@ -1,0 +1,108 @@
+#include <QFile>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "serial/transfer/firmware_file.h"
+#include "serial/transfer/transfer_io.h"
+
+namespace corlette {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kMakePollInterval = 100ms;
+constexpr auto kAfterStream = 200ms;
+constexpr int kReadsPerStep = 100;
+constexpr int kBarEnd = 1000;
+
+const QString kMakeFinished = QStringLiteral("Make beendet");
+
+/// "\rSmake\r", then a look every 100 ms until the device reports "Make beendet", at most for the bound.
+bool PrepareReadout(CCorletteDlg& dlg)
+{
+    dlg.SendCommand("\rSmake\r");
+    QString reply;
+    const auto deadline = std::chrono::steady_clock::now() + MakeReadyTimeout();
+    while (!dlg.ShuttingDown()) {
+        dlg.Wait(kMakePollInterval);
+        reply += BytesToText(ReadBytesUntilQuiet(dlg));
+        if (reply.contains(kMakeFinished)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ShowTransferError(dlg, text::kMakeNotReady);
+            return false;
+        }
+    }
+    return false;
+}
+
+/// "\rSread\r", then every byte of the stream into the file as it comes, until the line falls silent.
+void ReceiveFlash(CCorletteDlg& dlg, QFile& file)
+{
+    DialogControls& ui = dlg.Ui();
+    dlg.SendCommand("\rSread\r");
+    uint8_t byte = 0;
+    for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
+        const bool received = dlg.m_hPort.ReadByte(byte);
+        if (received) {
+            file.write(reinterpret_cast<const char*>(&byte), 1);
+        }
+        if (reads % kReadsPerStep == 0) {
+            ui.ProgressStepIt();  // the bar starts again from its beginning past its end
+        }
+        if (!received) {
+            break;
+        }
+    }
+    ui.ProgressSetPos(kBarEnd);
+    dlg.Wait(kAfterStream);
+
+    const qint64 length = file.size();
+    const qint64 packets = length / static_cast<qint64>(kBlockSize);
+    const qint64 rest = length % static_cast<qint64>(kBlockSize);
+    const QString path = dlg.m_readoutPath.Get();
+    if (rest != 0) {
+        ui.MessageBox(dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path, dlg.Say(text::kCaptionError),
+                      MessageButtons::Ok, MessageIcon::Hand);
+    } else {
+        // No caption: the box shows the application's name.
+        ui.MessageBox(dlg.Say(text::kReadoutReceived).arg(packets) + path, QString(), MessageButtons::Ok,
+                      MessageIcon::Information);
+    }
+}
+
+}  // namespace
+
+void ReadoutThread(CCorletteDlg& dlg)
+{
+    DialogControls& ui = dlg.Ui();
+    ui.Enable(kIdFirmwareToFile, false);
+    ui.Enable(kIdCompareToFile, false);
+    ui.Enable(kIdAutoLoadOn, false);
+    ui.Enable(kIdAutoLoadOff, false);
+    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusReadout));
+    ui.ProgressSetRange(0, kBarEnd);
+    ui.ProgressSetPos(0);
+    ui.ProgressSetStep(3);
+
+    if (PrepareReadout(dlg)) {
+        const QString path = dlg.m_readoutPath.Get();
+        // Unbuffered: each byte is on disk as soon as it came.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            ShowTransferError(dlg, text::kFileCannotBeCreated, path);
+        } else {
+            ReceiveFlash(dlg, file);
+        }
+    }
+
+    EnableControlsAfterTransfer(dlg);
+    // The timer starts a new session on the port, which stays in the readout configuration.
+    dlg.m_readoutRequest = false;
+    dlg.m_transferActive = false;
+    dlg.m_sessionRequest = true;
+}
+
+}  // namespace corlette

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+#include "serial/engine/vocabulary.h"
+
+namespace corlette {
+
+class CCorletteDlg;
+
+/// One-byte reads from the controller's port until a read brings nothing; the bytes as they came.
+QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg);
+
+/// Received bytes as text, each byte one character by sign extension (0xE4 becomes U+FFE4).
+QString BytesToText(const QByteArray& bytes);
+
+/// An error box (caption "Fehler" / "Error", hand icon) with `text` in the dialog's language and `detail`
+/// (a path, say) behind it.
+void ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, const QString& detail = {});
+
+/// Gives back the buttons a readout or verify took: "Firmware -> File", "Compare to File", and whichever of
+/// "Auto-Load on" / "Auto-Load off" fits the armed file.
+void EnableControlsAfterTransfer(CCorletteDlg& dlg);
+
+/// End of a load or verify: hands the port to a new device session and clears `m_transferActive`. The
+/// session counts as alive before the transfer stops counting, so that no timer tick in between starts a
+/// search on the port.
+void RestartSession(CCorletteDlg& dlg);
+
+/// The bound on the readout's wait for "Make beendet" (20 s unless changed; tests shorten it).
+std::chrono::milliseconds MakeReadyTimeout();
+void SetMakeReadyTimeout(std::chrono::milliseconds timeout);
+
+}  // namespace corlette

@@ -1,11 +1,8 @@
-#include <QApplication>
-#include <QDialog>
+#include "serial/ui/widgets/corlette_app.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Corlette"));
-    dialog.show();
-    return app.exec();
+    corlette::CCorletteApp app(argc, argv);
+    app.InitInstance();
+    return 0;
 }

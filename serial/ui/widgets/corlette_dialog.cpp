@@ -1,0 +1,563 @@
+#include "serial/ui/widgets/corlette_dialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "serial/engine/profile_settings.h"
+#include "serial/ui/widgets/about_dialog.h"
+#include "serial/ui/widgets/corlette_resources.h"
+#include "serial/ui/widgets/dialog_templates.h"
+#include "serial/ui/widgets/file_filter.h"
+#include "serial/ui/widgets/template_controls.h"
+
+namespace corlette {
+
+CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
+{
+    InitCorletteResources();
+    const DialogTemplate& dialog = MainDialogTemplate();
+    // Caption, system menu and modal frame; no context help button and no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QString::fromUtf16(dialog.caption));
+    setFont(DialogFont());
+    m_units = BaseUnitsOf(font());
+
+    BuildMenu();
+    m_client = new QWidget(this);
+    const int menuHeight = m_menuBar->sizeHint().height();
+    const QSize clientSize(DialogUnitsToPixelsX(dialog.width, m_units), DialogUnitsToPixelsY(dialog.height, m_units));
+    m_menuBar->setGeometry(0, 0, clientSize.width(), menuHeight);
+    m_client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
+    m_controls = BuildTemplateControls(dialog, m_client, m_units);
+    setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
+
+    auto* deviceList = qobject_cast<QComboBox*>(Control(kIdDeviceList));
+    for (const char16_t* row : DeviceListRows()) {
+        deviceList->addItem(QString::fromUtf16(row));
+    }
+    m_progressBar = qobject_cast<QProgressBar*>(Control(kIdProgress));
+
+    m_profile = std::make_unique<QSettingsProfile>(QCoreApplication::applicationName());
+    m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
+    ConnectEvents();
+
+    // Initialisation: system-menu item, icon and caption here; the controls' states by the controller.
+    BuildSystemMenu();
+    setWindowIcon(CorletteIcon());
+    setWindowTitle(QString::fromUtf16(kMainDialogCaption));
+    Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
+}
+
+CorletteDialog::~CorletteDialog()
+{
+    ShutDownController();
+}
+
+QWidget* CorletteDialog::Control(int id) const
+{
+    for (QWidget* control : m_controls) {
+        if (control->property(kControlIdProperty).toInt() == id) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+QAction* CorletteDialog::LanguageAction(int index) const
+{
+    return index >= 0 && index < m_languageActions.size() ? m_languageActions[index] : nullptr;
+}
+
+void CorletteDialog::BuildMenu()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    QMenu* language = m_menuBar->addMenu(QString::fromUtf16(kLanguageMenuText));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const std::pair<const char16_t*, int> items[] = {{kLanguageGermanText, kMenuLanguageGerman},
+                                                     {kLanguageEnglishText, kMenuLanguageEnglish}};
+    for (const auto& [text, command] : items) {
+        QAction* action = language->addAction(QString::fromUtf16(text));
+        action->setCheckable(true);
+        action->setProperty(kControlIdProperty, command);
+        group->addAction(action);
+        m_languageActions.append(action);
+    }
+}
+
+void CorletteDialog::BuildSystemMenu()
+{
+    // The window manager's own menu cannot take items; the dialog's context menu and Alt+Space stand in.
+    const QString text = QString::fromUtf16(kSysMenuInfoText);
+    m_systemMenu = new QMenu(this);
+    if (!text.isEmpty()) {
+        QAction* info = m_systemMenu->addAction(text);
+        info->setProperty(kControlIdProperty, kSysMenuInfoCommand);
+        connect(info, &QAction::triggered, this, [this] { OnSysCommand(kSysMenuInfoCommand); });
+    }
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (!m_systemMenu->isEmpty()) {
+            m_systemMenu->exec(mapToGlobal(QPoint(0, 0)));
+        }
+    });
+}
+
+void CorletteDialog::ConnectEvents()
+{
+    const std::pair<int, void (CCorletteDlg::*)()> buttons[] = {
+        {kIdAutoLoadOn, &CCorletteDlg::OnAutoLoadOn},       {kIdAutoLoadOff, &CCorletteDlg::OnAutoLoadOff},
+        {kIdFirmwareToFile, &CCorletteDlg::OnFirmwareToFile}, {kIdCompareToFile, &CCorletteDlg::OnCompareToFile},
+        {kIdHelp, &CCorletteDlg::OnHelp},                   {kIdInfo, &CCorletteDlg::OnInfo},
+        {kIdQuit, &CCorletteDlg::OnQuit},                   {kIdDisconnect, &CCorletteDlg::OnDisconnect},
+        {kIdStopStart, &CCorletteDlg::OnStopStart},
+    };
+    for (const auto& [id, handler] : buttons) {
+        auto* button = qobject_cast<QPushButton*>(Control(id));
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { Dispatch([handler](CCorletteDlg& dlg) { (dlg.*handler)(); }); });
+    }
+    connect(m_languageActions[0], &QAction::triggered, this,
+            [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnLanguageGerman(); }); });
+    connect(m_languageActions[1], &QAction::triggered, this,
+            [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnLanguageEnglish(); }); });
+
+    struct ListHandlers {
+        int id;
+        void (CCorletteDlg::*dropDown)();
+        void (CCorletteDlg::*closeUp)();
+        void (CCorletteDlg::*selChange)();
+    };
+    const ListHandlers lists[] = {
+        {kIdPortList, &CCorletteDlg::OnPortListDropDown, &CCorletteDlg::OnPortListCloseUp,
+         &CCorletteDlg::OnPortListSelChange},
+        {kIdDeviceList, &CCorletteDlg::OnDeviceListDropDown, &CCorletteDlg::OnDeviceListCloseUp,
+         &CCorletteDlg::OnDeviceListSelChange},
+    };
+    for (const ListHandlers& list : lists) {
+        auto* combo = qobject_cast<NotifyingComboBox*>(Control(list.id));
+        connect(combo, &NotifyingComboBox::droppedDown, this,
+                [this, h = list.dropDown] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+        connect(combo, &NotifyingComboBox::closedUp, this,
+                [this, h = list.closeUp] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+        // Only the user's choices notify, not the program's own selection requests.
+        connect(combo, &QComboBox::activated, this,
+                [this, h = list.selChange] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+    }
+}
+
+void CorletteDialog::Dispatch(const std::function<void(CCorletteDlg&)>& handler)
+{
+    if (!m_controller) {
+        return;
+    }
+    ++m_handlerDepth;
+    handler(*m_controller);
+    --m_handlerDepth;
+    if (m_handlerDepth == 0 && m_deferredResult) {
+        const int result = *m_deferredResult;
+        m_deferredResult.reset();
+        done(result);
+    }
+}
+
+void CorletteDialog::OnSysCommand(int command)
+{
+    if ((command & ~0xF) == kSysMenuInfoCommand) {
+        CAboutDlg about(this);
+        about.exec();
+    }
+}
+
+void CorletteDialog::BeginClosing()
+{
+    for (auto& [id, timer] : m_timers) {
+        timer->stop();
+    }
+    m_caller.Close();
+}
+
+void CorletteDialog::ShutDownController()
+{
+    BeginClosing();
+    // The controller's destructor joins its workers; in closing mode none of them waits for this thread.
+    m_controller.reset();
+}
+
+void CorletteDialog::done(int result)
+{
+    if (m_handlerDepth > 0) {
+        m_deferredResult = result;
+        return;
+    }
+    ShutDownController();
+    QDialog::done(result);
+}
+
+void CorletteDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // The start-up runs once the window is on the screen, as the first show notification does.
+        QTimer::singleShot(0, this, [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnShowWindow(true, 0); }); });
+    }
+}
+
+void CorletteDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+        // Enter while no push button has the focus is the dialog's OK.
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CorletteDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_systemMenu != nullptr && !m_systemMenu->isEmpty()) {
+        m_systemMenu->exec(event->globalPos());
+    }
+}
+
+// ---- DialogControls ----
+
+void CorletteDialog::SetText(int id, const QString& text)
+{
+    m_caller.CallVoid([this, id, text] {
+        if (QWidget* control = Control(id)) {
+            SetControlText(control, text);
+        }
+    });
+}
+
+QString CorletteDialog::Text(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr ? ControlText(control) : QString();
+        },
+        QString());
+}
+
+void CorletteDialog::Enable(int id, bool enabled)
+{
+    m_caller.CallVoid([this, id, enabled] {
+        if (QWidget* control = Control(id)) {
+            control->setEnabled(enabled);
+        }
+    });
+}
+
+bool CorletteDialog::IsEnabled(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr && control->isEnabledTo(m_client);
+        },
+        false);
+}
+
+void CorletteDialog::Show(int id, bool visible)
+{
+    m_caller.CallVoid([this, id, visible] {
+        if (QWidget* control = Control(id)) {
+            control->setVisible(visible);
+        }
+    });
+}
+
+bool CorletteDialog::IsVisible(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr && !control->isHidden();
+        },
+        false);
+}
+
+void CorletteDialog::SetFocus(int id)
+{
+    m_caller.CallVoid([this, id] {
+        if (QWidget* control = Control(id)) {
+            control->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void CorletteDialog::ComboReset(int id)
+{
+    m_caller.CallVoid([this, id] {
+        if (auto* combo = qobject_cast<QComboBox*>(Control(id))) {
+            combo->clear();
+        }
+    });
+}
+
+int CorletteDialog::ComboAdd(int id, const QString& text)
+{
+    return m_caller.Call(
+        [this, id, text] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            if (combo == nullptr) {
+                return -1;
+            }
+            combo->addItem(text);
+            return combo->count() - 1;
+        },
+        -1);
+}
+
+int CorletteDialog::ComboCount(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            return combo != nullptr ? combo->count() : 0;
+        },
+        0);
+}
+
+QString CorletteDialog::ComboRowText(int id, int row)
+{
+    return m_caller.Call(
+        [this, id, row] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            return combo != nullptr && row >= 0 && row < combo->count() ? combo->itemText(row) : QString();
+        },
+        QString());
+}
+
+int CorletteDialog::ComboSelection(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            return combo != nullptr ? combo->currentIndex() : -1;
+        },
+        -1);
+}
+
+bool CorletteDialog::ComboSelect(int id, int row)
+{
+    return m_caller.Call(
+        [this, id, row] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            if (combo == nullptr) {
+                return false;
+            }
+            if (row >= 0 && row < combo->count()) {
+                combo->setCurrentIndex(row);
+                return true;
+            }
+            combo->setCurrentIndex(-1);
+            return row == -1;
+        },
+        false);
+}
+
+bool CorletteDialog::ComboDroppedDown(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            auto* combo = qobject_cast<NotifyingComboBox*>(Control(id));
+            return combo != nullptr && combo->IsDroppedDown();
+        },
+        false);
+}
+
+void CorletteDialog::ApplyProgress()
+{
+    // The bar keeps the position itself: Qt's bar ignores values outside its range and shows a busy
+    // indicator for an empty range.
+    m_progressBar->setRange(m_progressLow, std::max(m_progressHigh, m_progressLow + 1));
+    m_progressBar->setValue(m_progressPos);
+}
+
+void CorletteDialog::ProgressSetRange(int low, int high)
+{
+    m_caller.CallVoid([this, low, high] {
+        m_progressLow = low;
+        m_progressHigh = high;
+        m_progressPos = std::clamp(m_progressPos, low, std::max(low, high));
+        ApplyProgress();
+    });
+}
+
+void CorletteDialog::ProgressSetPos(int pos)
+{
+    m_caller.CallVoid([this, pos] {
+        m_progressPos = std::clamp(pos, m_progressLow, std::max(m_progressLow, m_progressHigh));
+        ApplyProgress();
+    });
+}
+
+int CorletteDialog::ProgressPos()
+{
+    return m_caller.Call([this] { return m_progressPos; }, 0);
+}
+
+void CorletteDialog::ProgressSetStep(int step)
+{
+    m_caller.CallVoid([this, step] { m_progressStep = step; });
+}
+
+void CorletteDialog::ProgressStepIt()
+{
+    m_caller.CallVoid([this] {
+        m_progressPos += m_progressStep;
+        if (m_progressPos > m_progressHigh) {
+            m_progressPos = m_progressLow + (m_progressPos - m_progressHigh);  // wraps like the common control
+        }
+        m_progressPos = std::clamp(m_progressPos, m_progressLow, std::max(m_progressLow, m_progressHigh));
+        ApplyProgress();
+    });
+}
+
+MessageResult CorletteDialog::MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                                         MessageIcon icon)
+{
+    return m_caller.Call(
+        [this, text, caption, buttons, icon] {
+            QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+            switch (icon) {
+            case MessageIcon::None: shownIcon = QMessageBox::NoIcon; break;
+            case MessageIcon::Information: shownIcon = QMessageBox::Information; break;
+            case MessageIcon::Exclamation: shownIcon = QMessageBox::Warning; break;
+            case MessageIcon::Hand: shownIcon = QMessageBox::Critical; break;
+            }
+            const QMessageBox::StandardButtons shownButtons =
+                buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
+            QMessageBox box(shownIcon, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+                            shownButtons, this);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.exec();
+            return box.clickedButton() == box.button(QMessageBox::Ok) ? MessageResult::Ok : MessageResult::Cancel;
+        },
+        MessageResult::Cancel);
+}
+
+QString CorletteDialog::ChooseFile(const FileDialogRequest& request)
+{
+    return m_caller.Call(
+        [this, request] {
+            QFileDialog dialog(this);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setNameFilters(NameFiltersFromWindowsFilter(request.filter));
+            dialog.setDefaultSuffix(request.defaultExtension);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                return QString();
+            }
+            return dialog.selectedFiles().constFirst();
+        },
+        QString());
+}
+
+bool CorletteDialog::RunAboutBox(const QString& deviceText)
+{
+    return m_caller.Call(
+        [this, deviceText] {
+            AboutBox about(this, deviceText);
+            return about.exec() == QDialog::Accepted;
+        },
+        false);
+}
+
+int CorletteDialog::ControlWidth(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr ? control->width() : 0;
+        },
+        0);
+}
+
+int CorletteDialog::TextWidth(int id, const QString& text)
+{
+    return m_caller.Call(
+        [this, id, text] {
+            QWidget* control = Control(id);
+            return QFontMetrics(control != nullptr ? control->font() : font()).horizontalAdvance(text);
+        },
+        0);
+}
+
+void CorletteDialog::CheckLanguageItem(int index)
+{
+    m_caller.CallVoid([this, index] {
+        if (QAction* action = LanguageAction(index)) {
+            action->setChecked(true);
+        }
+    });
+}
+
+void CorletteDialog::StartTimer(int id, int periodMs)
+{
+    m_caller.CallVoid([this, id, periodMs] {
+        if (IsClosing()) {
+            return;
+        }
+        QTimer*& timer = m_timers[id];
+        if (timer == nullptr) {
+            timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this, id] { Dispatch([id](CCorletteDlg& dlg) { dlg.OnTimer(id); }); });
+        }
+        timer->start(periodMs);
+    });
+}
+
+void CorletteDialog::Wait(std::chrono::milliseconds duration)
+{
+    if (!m_caller.OnContextThread()) {
+        std::this_thread::sleep_for(duration);
+        return;
+    }
+    // Paints and serves the workers' calls, but takes no input from the user meanwhile.
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CorletteDialog::ExitProcess(int code)
+{
+    if (m_exitHandler) {
+        m_exitHandler(code);
+        return;
+    }
+    // Ends at once, as the process does on Quit: no destructors, no joining of workers.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace corlette

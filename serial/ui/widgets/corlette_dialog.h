@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "serial/engine/dialog_controls.h"
+#include "serial/ui/widgets/dialog_units.h"
+#include "serial/ui/widgets/gui_thread_caller.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QTimer;
+
+namespace corlette {
+
+class CCorletteDlg;
+class ProfileSettings;
+
+/// The main dialog, template 102, with menu 129. It owns the controller (`CCorletteDlg`) and is the controller's
+/// way to the controls: every DialogControls call from a worker runs on the user-interface thread while the
+/// worker waits. The dialog's events go to the controller's handlers.
+class CorletteDialog : public QDialog, public DialogControls {
+    Q_OBJECT
+public:
+    /// Builds the dialog and its controller (with the QSettings profile of the application's name) and
+    /// initialises both.
+    explicit CorletteDialog(QWidget* parent = nullptr);
+    ~CorletteDialog() override;
+
+    CCorletteDlg* Controller() { return m_controller.get(); }
+    /// Control of template 102 by id, or nullptr.
+    QWidget* Control(int id) const;
+    QList<QWidget*> Controls() const { return m_controls; }
+    /// The area the template's dialog units measure (below the menu bar).
+    QWidget* ClientArea() const { return m_client; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    /// Item 0 ("&Deutsch") or 1 ("&English") of the language menu.
+    QAction* LanguageAction(int index) const;
+    /// The menu that stands in for the system menu (context menu of the dialog, Alt+Space).
+    QMenu* SystemMenu() const { return m_systemMenu; }
+    DialogBaseUnits BaseUnits() const { return m_units; }
+
+    /// A system-menu command: the Info item (16) opens the plain Info dialog.
+    void OnSysCommand(int command);
+    /// Puts the dialog into closing mode: the timers stop and workers' calls return at once.
+    void BeginClosing();
+    bool IsClosing() const { return m_caller.IsClosed(); }
+    int PendingWorkerCalls() const { return m_caller.PendingCalls(); }
+    /// Replaces the ending of the process by ExitProcess (for tests).
+    void SetExitHandler(std::function<void(int)> handler) { m_exitHandler = std::move(handler); }
+
+    /// Ends the modal run. The controller is destroyed first (its workers joined); when a handler of the
+    /// controller is still running, the end waits until it has returned.
+    void done(int result) override;
+
+    // DialogControls
+    void SetText(int id, const QString& text) override;
+    QString Text(int id) override;
+    void Enable(int id, bool enabled) override;
+    bool IsEnabled(int id) override;
+    void Show(int id, bool visible) override;
+    bool IsVisible(int id) override;
+    void SetFocus(int id) override;
+    void ComboReset(int id) override;
+    int ComboAdd(int id, const QString& text) override;
+    int ComboCount(int id) override;
+    QString ComboRowText(int id, int row) override;
+    int ComboSelection(int id) override;
+    bool ComboSelect(int id, int row) override;
+    bool ComboDroppedDown(int id) override;
+    void ProgressSetRange(int low, int high) override;
+    void ProgressSetPos(int pos) override;
+    int ProgressPos() override;
+    void ProgressSetStep(int step) override;
+    void ProgressStepIt() override;
+    MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                             MessageIcon icon) override;
+    QString ChooseFile(const FileDialogRequest& request) override;
+    bool RunAboutBox(const QString& deviceText) override;
+    int ControlWidth(int id) override;
+    int TextWidth(int id, const QString& text) override;
+    void CheckLanguageItem(int index) override;
+    void StartTimer(int id, int periodMs) override;
+    void Wait(std::chrono::milliseconds duration) override;
+    void ExitProcess(int code) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildSystemMenu();
+    void ConnectEvents();
+    /// Runs a handler of the controller; a dialog end asked for meanwhile happens once it has returned.
+    void Dispatch(const std::function<void(CCorletteDlg&)>& handler);
+    void ShutDownController();
+    void ApplyProgress();
+
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_systemMenu = nullptr;
+    QWidget* m_client = nullptr;
+    QList<QWidget*> m_controls;
+    QList<QAction*> m_languageActions;
+    QProgressBar* m_progressBar = nullptr;
+    DialogBaseUnits m_units;
+    int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0, m_progressStep = 10;
+    std::map<int, QTimer*> m_timers;
+    std::function<void(int)> m_exitHandler;
+    GuiThreadCaller m_caller{this};
+    std::unique_ptr<ProfileSettings> m_profile;
+    std::unique_ptr<CCorletteDlg> m_controller;
+    int m_handlerDepth = 0;
+    std::optional<int> m_deferredResult;
+    bool m_shown = false;
+};
+
+}  // namespace corlette

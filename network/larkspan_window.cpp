@@ -199,11 +199,14 @@ void LarkspanWindow::loadIcons(const QString& iconFile)
     QPixmap small;
     QImageReader reader(iconFile);
     const int count = std::max(reader.imageCount(), 1);
-    for (int i = 0; i < count && reader.canRead(); ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i)) {
             break;
         }
         const QImage image = reader.read();
+        if (image.isNull()) {
+            break;
+        }
         if (image.size() == QSize(32, 32) && big.isNull()) {
             big = QPixmap::fromImage(image);
         } else if (image.size() == QSize(16, 16) && small.isNull()) {

@@ -1,0 +1,173 @@
+// Transfer commands of the simulated bootloaders: load (PIC32 blocks or ZEZ chunks), prog, make, read, verify.
+//
+// Fault modes (DeviceSettings::options):
+//   "load.silent"       "1": no answer to "\rSload\r" (and nothing is taken as data)
+//   "load.drop_acks"    N: the first N accepted blocks get no '.'
+//   "make.delay_ms"     N: "Make beendet" follows N ms after "\rSmake\r" (default 250)
+//   "make.never_ready"  "1": "Make beendet" never comes
+//   "read.break_after"  N: the flash stream stops after N bytes
+//   "verify.no_result"  "1": no answer after the verify's blocks
+//   "prog.busy_ms"      N: the device copies its flash into the chip for N ms (default 500), reading nothing
+// A differing flash for the verify is simply another flash image (BootloaderDevice::WithFlash).
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sim/bootloader/bootloader_device.h"
+#include "sim/bootloader/transfer_line.h"
+
+namespace sim::bootloader {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kBlockSize = 512;
+// A PIC32 image ends when the program has sent nothing for this long (it waits 50 ms, reads, then 13 x 40 ms).
+constexpr auto kEndOfBlocks = 200ms;
+// A ZEZ chunk is complete at 512 bytes or when nothing follows at once; the load ends after a longer pause
+// (the program waits 200 ms after its last chunk before it reads the report).
+constexpr auto kEndOfChunk = 5ms;
+constexpr auto kEndOfChunks = 120ms;
+// The verify's answer follows this long after the last block (the program reads it 500 ms after its last block).
+constexpr auto kEndOfVerifyBlocks = 200ms;
+
+long Option(const DeviceSettings& settings, const std::string& name, long fallback)
+{
+    const auto it = settings.options.find(name);
+    if (it == settings.options.end() || it->second.empty()) {
+        return fallback;
+    }
+    return std::strtol(it->second.c_str(), nullptr, 10);
+}
+
+bool Flag(const DeviceSettings& settings, const std::string& name)
+{
+    return Option(settings, name, 0) != 0;
+}
+
+void LoadBlocks(CommandContext& context, LineSender& out)
+{
+    const DeviceSettings settings = context.Settings();
+    long acksToDrop = Option(settings, "load.drop_acks", 0);
+    std::vector<uint8_t> image;
+    LineReceiver in(context);
+    for (;;) {
+        const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, kEndOfBlocks);
+        if (block.size() < kBlockSize) {
+            break;  // an incomplete block is not accepted
+        }
+        image.insert(image.end(), block.begin(), block.end());
+        if (acksToDrop > 0) {
+            --acksToDrop;
+        } else {
+            out.Send(".");
+        }
+    }
+    context.WithFlash([&image](std::vector<uint8_t>& flash) { flash = image; });
+}
+
+void LoadChunks(CommandContext& context, LineSender& out)
+{
+    std::vector<uint8_t> file;
+    size_t chunks = 0;
+    LineReceiver in(context);
+    for (;;) {
+        std::vector<uint8_t> chunk = in.Receive(kBlockSize, kEndOfChunks);
+        if (chunk.empty()) {
+            break;
+        }
+        while (chunk.size() < kBlockSize) {
+            const std::vector<uint8_t> more = in.Receive(kBlockSize - chunk.size(), kEndOfChunk);
+            if (more.empty()) {
+                break;
+            }
+            chunk.insert(chunk.end(), more.begin(), more.end());
+        }
+        file.insert(file.end(), chunk.begin(), chunk.end());
+        ++chunks;
+        out.Send("*");
+    }
+    context.WithFlash([&file](std::vector<uint8_t>& flash) { flash = file; });
+    out.Send("\r\nLoad beendet: " + std::to_string(chunks) + " Pakete, 0 Fehler aufgetreten\r\n");
+}
+
+void HandleLoad(CommandContext& context)
+{
+    const DeviceSettings settings = context.Settings();
+    if (Flag(settings, "load.silent")) {
+        return;
+    }
+    LineSender out(context);
+    out.Send("\r\nLoad gestartet\r\n");
+    if (settings.kind == DeviceKind::Pic32) {
+        LoadBlocks(context, out);
+    } else {
+        LoadChunks(context, out);
+    }
+}
+
+void HandleProg(CommandContext& context)
+{
+    // Copies the flash into the chip; the bootloader listens again when done.
+    context.Sleep(std::chrono::milliseconds(Option(context.Settings(), "prog.busy_ms", 500)));
+}
+
+void HandleMake(CommandContext& context)
+{
+    const DeviceSettings settings = context.Settings();
+    if (Flag(settings, "make.never_ready")) {
+        return;
+    }
+    if (context.Sleep(std::chrono::milliseconds(Option(settings, "make.delay_ms", 250)))) {
+        LineSender(context).Send("\r\nMake beendet\r\n");
+    }
+}
+
+void HandleRead(CommandContext& context)
+{
+    std::vector<uint8_t> flash;
+    context.WithFlash([&flash](std::vector<uint8_t>& f) { flash = f; });
+    const long breakAfter = Option(context.Settings(), "read.break_after", -1);
+    if (breakAfter >= 0 && static_cast<size_t>(breakAfter) < flash.size()) {
+        flash.resize(static_cast<size_t>(breakAfter));
+    }
+    LineSender(context).Send(flash);
+    // Then silence: the program's read gives up after 400 ms without a byte.
+}
+
+void HandleVerify(CommandContext& context)
+{
+    const DeviceSettings settings = context.Settings();
+    LineSender out(context);
+    out.Send("\r\nVerify gestartet\r\n");
+    std::vector<uint8_t> flash;
+    context.WithFlash([&flash](std::vector<uint8_t>& f) { flash = f; });
+    std::string verdict;
+    size_t offset = 0;
+    {
+        LineReceiver in(context);
+        for (;;) {
+            const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, kEndOfVerifyBlocks);
+            if (block.size() < kBlockSize) {
+                break;
+            }
+            const bool same = offset + kBlockSize <= flash.size() &&
+                              std::equal(block.begin(), block.end(), flash.begin() + static_cast<std::ptrdiff_t>(offset));
+            verdict += same ? '.' : '?';
+            offset += kBlockSize;
+        }
+    }
+    if (!Flag(settings, "verify.no_result")) {
+        out.Send(verdict + "\r\nVerify beendet\r\n");
+    }
+}
+
+const CommandRegistration kLoad{"load", &HandleLoad};
+const CommandRegistration kProg{"prog", &HandleProg};
+const CommandRegistration kMake{"make", &HandleMake};
+const CommandRegistration kRead{"read", &HandleRead};
+const CommandRegistration kVerify{"verify", &HandleVerify};
+
+}  // namespace
+}  // namespace sim::bootloader

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,6 +65,11 @@ public:
     Flag m_searchIdle{true};
     std::atomic<uint8_t> m_sessionPolls{0};
     SharedText m_portPath;
+    /// The probe thread of the current search has not ended yet (the search thread waits for it before it
+    /// reports the search idle, so that nobody closes the port under a probe write).
+    Flag m_probeRunning{false};
+    /// Baud rate the port was last configured with (the probe keeps pace with the line).
+    std::atomic<uint32_t> m_lineBaud{115200};
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }
@@ -77,9 +84,18 @@ public:
     /// Waits on whatever thread calls it (see DialogControls::Wait).
     void Wait(std::chrono::milliseconds duration);
 
-    /// Starts a worker with the controller as its argument. Workers are joined when the controller goes away.
+    /// Waits on a worker thread; returns early with false once the controller is going away.
+    bool WorkerWait(std::chrono::milliseconds duration);
+    /// UI thread: waits (through Wait, 20 ms at a time, at most `bound`) until no detection thread uses the port.
+    bool WaitForSearchIdle(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    /// Starts a worker with the controller as its argument. Workers are joined when the controller goes away;
+    /// finished ones are joined at the next start. A time-critical worker runs at raised priority where the
+    /// system permits it.
     using WorkerEntry = void (*)(CCorletteDlg&);
     void StartWorker(WorkerEntry entry, bool timeCritical = false);
+    /// Workers started and not yet joined (finished ones included until the next start reaps them).
+    size_t WorkerCount();
     /// True once the controller is going away: long worker loops end early.
     bool ShuttingDown() const { return m_shuttingDown.load(); }
 
@@ -98,6 +114,9 @@ public:
     void OnDeviceListSelChange();
 
     // ---- Engine: serial link ----
+    /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
+    void SetExtraPortPaths(std::vector<std::string> paths);
+    /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
     std::vector<QString> ScanPorts();
     enum class RefreshMode { StartUp, Refresh, ScanOnly };
     void RefreshPortList(RefreshMode mode);
@@ -131,9 +150,16 @@ private:
     DialogControls& m_ui;
     ProfileSettings& m_profile;
 
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
     std::atomic<bool> m_shuttingDown{false};
     std::mutex m_workersMutex;
-    std::list<std::thread> m_workers;
+    std::list<Worker> m_workers;
+    std::mutex m_extraPortsMutex;
+    std::vector<std::string> m_extraPortPaths;
 };
 
 // Worker entry points, each taking the controller as its only argument.

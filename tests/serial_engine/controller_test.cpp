@@ -1,0 +1,269 @@
+// The controller end to end: timer-driven detection, session, Stop/Start, Disconnect and the port list, against
+// the bootloader simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "sim/bootloader/bootloader_device.h"
+#include "tests/serial_common/fake_dialog_controls.h"
+#include "tests/serial_common/tick_driver.h"
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::bootloader::BootloaderDevice;
+using sim::bootloader::DeviceKind;
+using sim::bootloader::DeviceSettings;
+using testing::FakeDialogControls;
+using testing::MemoryProfile;
+using testing::TickFor;
+using testing::TickUntil;
+using testing::WaitUntil;
+
+DeviceSettings Pic32()
+{
+    return DeviceSettings{};
+}
+
+DeviceSettings Zez()
+{
+    DeviceSettings settings;
+    settings.kind = DeviceKind::Zez;
+    settings.baudRate = 57600;
+    return settings;
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    // Builds the controller the way the dialog does (initialisation, first showing) with the simulator's port
+    // chosen before; the device starts switched off.
+    void Start(const DeviceSettings& settings, int row)
+    {
+        device = std::make_unique<BootloaderDevice>(settings);
+        profile.WriteInt(QStringLiteral("PrevDevice"), row);
+        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
+        dlg = std::make_unique<CCorletteDlg>(ui, profile);
+        dlg->SetExtraPortPaths({device->PortPath()});
+        dlg->OnInitDialog();
+        dlg->OnShowWindow(true, 0);
+        ASSERT_EQ(dlg->m_portPath.Get().toStdString(), device->PortPath());
+    }
+
+    bool Searching() { return dlg->m_searching && dlg->m_hPort.IsOpen(); }
+    bool InSession() { return dlg->m_sessionActive.load(); }
+
+    QString Label(int id) { return ui.State(id).text; }
+
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    std::unique_ptr<BootloaderDevice> device;
+    std::unique_ptr<CCorletteDlg> dlg;  // last: goes first, joining its workers
+};
+
+TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
+{
+    Start(Pic32(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Suche nach Gerät"));
+    EXPECT_EQ(Label(kIdLeftPanel), QStringLiteral("Kein aktives Gerät angeschlossen!"));
+
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->MenuReplies() >= 1 && Label(kIdLeftPanel).startsWith("aktuelle"); }));
+
+    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Gerät angeschlossen und bereit"));
+    EXPECT_TRUE(Label(kIdRightPanel).startsWith(QStringLiteral("Firmware im Flash:")));
+    EXPECT_EQ(Label(kIdUpdateResultLine), QStringLiteral("Letztes Update erfolgreich\r\n"));
+    EXPECT_TRUE(dlg->m_deviceReply.Get().startsWith(QStringLiteral("Bootloader:\r\nHersteller:")));
+    EXPECT_TRUE(dlg->m_deviceInfoText.Get().startsWith(QStringLiteral("Interner Bootloader im Gerät:\nHersteller")));
+    EXPECT_TRUE(ui.State(kIdDisconnect).enabled);
+    EXPECT_FALSE(ui.State(kIdPortList).enabled);
+    EXPECT_FALSE(ui.State(kIdDeviceList).enabled);
+    EXPECT_FALSE(ui.State(kIdStopStart).enabled);
+    EXPECT_EQ(Label(kIdDiagnosticLine), QStringLiteral("b0 i1"));
+
+    // Two polls a little over a second apart, each the menu command.
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("menu") >= 2; }));
+    EXPECT_TRUE(InSession());
+
+    dlg->OnDisconnect();
+    EXPECT_FALSE(InSession());
+    EXPECT_FALSE(dlg->m_disconnecting);
+    EXPECT_GE(device->CommandCount("reset"), 1u);
+    EXPECT_FALSE(device->PoweredOn());
+    const std::vector<uint8_t> bytes = device->Received();
+    const std::string received(bytes.begin(), bytes.end());
+    EXPECT_NE(received.find("\rSreset\r"), std::string::npos);
+    EXPECT_NE(received.find("BoOt\r"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
+    EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
+
+    // The next tick searches again.
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+}
+
+TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
+{
+    Start(Zez(), 1);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+    EXPECT_EQ(Label(kIdLeftPanel).toStdString(),
+              QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25").toStdString());
+    TickFor(*dlg, 1500ms);
+    EXPECT_TRUE(InSession());
+    EXPECT_EQ(device->CommandCount("menu"), 0u);
+}
+
+TEST_F(ControllerTest, BootWithoutSpaceIsNotRecognised)
+{
+    DeviceSettings settings = Zez();
+    settings.bootWithoutSpace = true;
+    Start(settings, 1);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->ProbeAnswers() >= 1; }));
+    TickFor(*dlg, 2s);
+    EXPECT_FALSE(dlg->m_sessionRequest);
+    EXPECT_FALSE(InSession());
+    EXPECT_TRUE(dlg->m_searching);
+}
+
+TEST_F(ControllerTest, TwoRepliesWithoutMarkerAreToleratedTheThirdEndsTheSession)
+{
+    DeviceSettings settings = Pic32();
+    settings.markerlessReplies = 3;
+    Start(settings, 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+    // The third menu command means the second marker-less reply did not end the session.
+    ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 3; }));
+    EXPECT_FALSE(dlg->m_deviceReply.Get().contains(QStringLiteral("Bootloader")));
+    EXPECT_TRUE(Label(kIdLeftPanel).isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
+    EXPECT_EQ(device->CommandCount("menu"), 3u);
+    EXPECT_FALSE(dlg->m_loadRequest);
+}
+
+TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
+{
+    struct Variant {
+        const char* name;
+        std::function<void(DeviceSettings&)> change;
+        bool loads;
+    };
+    const Variant variants[] = {
+        {"marker", [](DeviceSettings&) {}, true},
+        {"no marker", [](DeviceSettings& s) { s.markerlessReplies = 1; }, false},
+        {"marker at position 0", [](DeviceSettings& s) { s.menuPrefix.clear(); }, false},
+    };
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        dlg.reset();
+        DeviceSettings settings = Pic32();
+        variant.change(settings);
+        Start(settings, 0);
+        dlg->m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+        device->PowerOn();
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+        // No more ticks: the request stays visible instead of being taken by the timer.
+        if (variant.loads) {
+            ASSERT_TRUE(WaitUntil([&] { return dlg->m_loadRequest && dlg->m_sessionIdle; }));
+            EXPECT_EQ(device->CommandCount("menu"), 1u);
+            EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 2; }));
+            EXPECT_FALSE(dlg->m_loadRequest);
+        }
+    }
+}
+
+TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
+{
+    Start(Pic32(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    dlg->OnStopStart();
+    EXPECT_TRUE(dlg->m_stopped);
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    EXPECT_TRUE(dlg->m_searchIdle);
+    EXPECT_EQ(Label(kIdStopStart), QStringLiteral("Start"));
+    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("STOP - Port deaktiviert"));
+    EXPECT_FALSE(ui.State(kIdPortList).enabled);
+    EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_probeThreads == 0 && !dlg->m_probeRunning; }));
+    TickFor(*dlg, 300ms);
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+
+    dlg->OnStopStart();
+    EXPECT_EQ(Label(kIdStopStart), QStringLiteral("Stop"));
+    EXPECT_TRUE(ui.State(kIdPortList).enabled);
+    EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+}
+
+TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
+{
+    Start(Pic32(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    dlg->OnDeviceListDropDown();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_searchIdle.load(); }));
+    TickFor(*dlg, 300ms);
+    EXPECT_FALSE(dlg->m_searching);
+    EXPECT_FALSE(dlg->m_sessionRequest);
+    dlg->OnDeviceListCloseUp();
+    EXPECT_EQ(profile.GetInt(QStringLiteral("PrevDevice"), -5), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+}
+
+TEST_F(ControllerTest, PortThatFailsToOpenGivesOneBoxAndOneRefresh)
+{
+    Start(Pic32(), 0);
+    platform::SerialPort blocker;
+    ASSERT_EQ(blocker.Open(device->PortPath()), platform::SerialOpenError::None);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_portListRefreshed.load(); }));
+    TickFor(*dlg, 1s);
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Port ist nicht verfügbar!"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(dlg->m_portUnavailable);
+    // The refresh found the port busy, so it left the list and the choice.
+    EXPECT_TRUE(dlg->m_portPath.Get().isEmpty());
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+}
+
+TEST(ControllerPortList, ListsMoreThanTenPorts)
+{
+    std::vector<std::unique_ptr<sim::PseudoTerminal>> terminals;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        terminals.push_back(std::make_unique<sim::PseudoTerminal>());
+        paths.push_back(terminals.back()->SlavePath());
+    }
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(paths[11]));
+    CCorletteDlg dlg(ui, profile);
+    dlg.SetExtraPortPaths(paths);
+    dlg.OnInitDialog();
+    dlg.OnShowWindow(true, 0);
+    // Other serial ports of the machine may be listed too; all twelve are there, and the stored one is chosen.
+    EXPECT_GE(dlg.m_portRowPaths.size(), 12u);
+    EXPECT_EQ(static_cast<size_t>(ui.ComboCount(kIdPortList)), dlg.m_portRowPaths.size());
+    EXPECT_EQ(dlg.m_portPath.Get().toStdString(), paths[11]);
+    const int row = ui.ComboSelection(kIdPortList);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(dlg.m_portRowPaths[static_cast<size_t>(row)].toStdString(), paths[11]);
+    EXPECT_EQ(ui.ComboRowText(kIdPortList, row).toStdString(), paths[11].substr(5));  // "pts/N"
+    EXPECT_EQ(profile.GetString(QStringLiteral("PrevCOM"), {}).toStdString(), paths[11]);
+    EXPECT_EQ(ui.Timer(), std::make_pair(kEngineTimerId, 50));
+}
+
+}  // namespace
+}  // namespace corlette

@@ -119,36 +119,6 @@ inline constexpr Bilingual kHelpText{
     u"COM port is chosen and/or select it once more from the box at the left.\n"
     u"Then try again to disconnect and reconnect the device's power supply."};
 
-// Serial link and information display.
-inline constexpr Bilingual kBuildCommDcbFailed{u"BuildCommDCB failed", u"BuildCommDCB failed"};
-inline constexpr Bilingual kInternalBootloader{u"Interner Bootloader im Gerät:", u"Internal bootloader of the device:"};
-inline constexpr Bilingual kStartButton{u"Start", u"Start"};
-inline constexpr Bilingual kStopButton{u"Stop", u"Stop"};
-inline constexpr char16_t kPreviousUpdateSuccessful[] = u"Previous update of firmware was successful.";
-inline constexpr char16_t kPreviousUpdateErroneous[] = u"Previous update of firmware was erroneous. Error code: ";
-inline constexpr char16_t kNoFirmwareLoadedEnglish[] = u"Firmware in Flash:\rNo firmware loaded.";
-
-// Help text (button "Hilfe..." / "Help..."); its caption is kCaptionHelp.
-inline constexpr Bilingual kHelpText{
-    u"Sobald eine Software-Datei im Feld \"Automatisches Laden\" ausgewählt\n"
-    u"ist, wird ein über die Schnittstelle erkanntes, passendes Gerät\n"
-    u"automatisch mit dieser Software bespielt.\n"
-    u"Die Erkennung der Geräte geschieht ebenfalls automatisch, wenn\n"
-    u"diese beim Gerätestart über einen verfügbaren COM-Port\n"
-    u"angeschlossen sind.\n"
-    u"Sollte die Erkennung nicht funktionieren, stellen Sie sicher, dass\n"
-    u"der richtige COM-Port ausgewählt ist und wählen Sie ihn ggf. in\n"
-    u"der linken Box neu an bzw. trennen Sie das angeschlossene Gerät kurz\n"
-    u"von der Stromversorgung.",
-    u"If a software file is specified in the \"Auto-Load\" panel, this file\n"
-    u"is automatically transferred to a device that is connected via the\n"
-    u"RS232 interface.\n"
-    u"The devices are detected automatically at power-on, if they are\n"
-    u"connected via the chosen COM port.\n"
-    u"If a device is not recognized immediately, please check if the proper\n"
-    u"COM port is chosen and/or select it once more from the box at the left.\n"
-    u"Then try again to disconnect and reconnect the device's power supply."};
-
 // Texts of the firmware transfer, the file choice and the help and info dialogs join here.
 
 }  // namespace text

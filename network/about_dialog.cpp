@@ -10,7 +10,8 @@ namespace larkspan {
 namespace {
 
 const char* const kAboutText =
-    "\nLarkspan\n\nDas Programm fuehrt einen Software-Update fuer netzwerkfaehige Quorvane Geraete durch.\nBitte "
+    "\nLarkspan\n\nDas Programm fuehrt einen Software-Update fuer netzwerkfaehige Quorvane Geraete "
+    "durch.\nBitte "
     "nur auf Anweisung von Quorvane und mit von Quorvane zur Verfuegung gestellten Firmware-Dateien "
     "anwenden!\n\nDie Firmware-Aktualisierung erfolgt ueber die Upload-Funktion und Auswahl der gewuenschten "
     "Datei.\n\nMit Hilfe der Download-Fuktion kann die Konfiguration eines Geraetes in eine Datei gesichert "

@@ -52,12 +52,11 @@ int DeviceSession::connectDevice()
     if (m_portNumber < 1 || m_portNumber > 65535) {
         return static_cast<int>(platform::TcpSetupResult::ConnectFailed);
     }
-    // The look-up and the connect run beside the window so that it keeps repainting; the client is not touched
-    // here until the helper is done.
-    auto pending = std::async(std::launch::async, [this, host = m_host, port = static_cast<uint16_t>(m_portNumber),
-                                                   timeout = m_timeouts.connect] {
-        return m_client.Connect(host, port, timeout);
-    });
+    // The look-up and the connect run beside the window so that it keeps repainting; the client is not
+    // touched here until the helper is done.
+    auto pending = std::async(
+        std::launch::async, [this, host = m_host, port = static_cast<uint16_t>(m_portNumber),
+                             timeout = m_timeouts.connect] { return m_client.Connect(host, port, timeout); });
     while (pending.wait_for(m_timeouts.slice) != std::future_status::ready) {
         if (m_pump) {
             m_pump();
@@ -77,7 +76,8 @@ int DeviceSession::receiveInto(size_t offset, Clock::time_point deadline)
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const auto wait = std::max(std::chrono::milliseconds(0), std::min(left, m_timeouts.slice));
-        const platform::TcpReceiveResult result = m_client.Receive(rxBuf.data() + offset, rxBuf.size() - offset, wait);
+        const platform::TcpReceiveResult result =
+            m_client.Receive(rxBuf.data() + offset, rxBuf.size() - offset, wait);
         switch (result.kind) {
             case platform::TcpReceiveResult::Kind::Data:
                 return static_cast<int>(result.count);
@@ -108,7 +108,8 @@ int DeviceSession::receiveMessage(std::chrono::milliseconds timeout)
     return n;
 }
 
-int DeviceSession::receiveText(std::chrono::milliseconds timeout, std::initializer_list<std::string_view> texts)
+int DeviceSession::receiveText(std::chrono::milliseconds timeout,
+                               std::initializer_list<std::string_view> texts)
 {
     const int first = receiveMessage(timeout);
     if (first <= 0) {

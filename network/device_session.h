@@ -47,8 +47,8 @@ public:
     /// connection, -1 when the read failed or no message came within `timeout`.
     int receiveMessage(std::chrono::milliseconds timeout);
     int receiveMessage() { return receiveMessage(m_timeouts.reply); }
-    /// As receiveMessage, but while the message ends in a proper leading part of one of `texts`, waits a little
-    /// for its rest and appends it (the network may split a device text).
+    /// As receiveMessage, but while the message ends in a proper leading part of one of `texts`, waits a
+    /// little for its rest and appends it (the network may split a device text).
     int receiveText(std::chrono::milliseconds timeout, std::initializer_list<std::string_view> texts);
 
     bool sendBytes(const void* data, size_t size);

@@ -148,7 +148,8 @@ void LarkspanExchanges::disconnect()
     m_ui.showBox(BoxKind::Notion, fillText(tr(20), {hostText(), number(m_session.portNumber())}));
 }
 
-void LarkspanExchanges::endStep(const QString& fileName, int captionId, int captionText, const QString& failureText)
+void LarkspanExchanges::endStep(const QString& fileName, int captionId, int captionText,
+                                const QString& failureText)
 {
     m_session.closeDevice();
     m_ui.setCaption(kConnectButton, tr(15));
@@ -192,7 +193,8 @@ void LarkspanExchanges::upload()
     }
     const long long size = file.size();
     const ConfirmCounts counts = confirmationCounts(pathText, size);
-    if (!m_ui.confirmUpload(fillText(tr(25), {path, number(size), number(counts.pages), number(counts.rest)}))) {
+    if (!m_ui.confirmUpload(
+            fillText(tr(25), {path, number(size), number(counts.pages), number(counts.rest)}))) {
         m_ui.setFieldText(kFileField, QString());
         return;
     }
@@ -206,7 +208,9 @@ void LarkspanExchanges::upload()
     }
 
     const bool requestSent = m_session.sendText(mode->request);
-    const int replyLength = requestSent ? m_session.receiveText(m_session.timeouts().reply, {kWebLoad, kNetLoad, kWriteConf}) : -1;
+    const int replyLength =
+        requestSent ? m_session.receiveText(m_session.timeouts().reply, {kWebLoad, kNetLoad, kWriteConf})
+                    : -1;
     if (replyLength <= 0 || !isUploadModeReply(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
         diagf("USERMODE mismatch! Close sockets and restart!");
         m_diag.flush();
@@ -236,14 +240,17 @@ void LarkspanExchanges::upload()
     uint32_t pageNumber = 0;
     while (fileOffset < size) {
         m_ui.pump(true);
-        const int txBlockSize = size - fileOffset < fReadBlockSize ? static_cast<int>(size - fileOffset) : blockSize;
+        const int txBlockSize =
+            size - fileOffset < fReadBlockSize ? static_cast<int>(size - fileOffset) : blockSize;
         tx.fill(0);
-        const PageHeader header = buildPageHeader(txBlockSize + static_cast<int>(kPageHeaderSize), pageNumber);
+        const PageHeader header =
+            buildPageHeader(txBlockSize + static_cast<int>(kPageHeaderSize), pageNumber);
         std::memcpy(tx.data(), header.data(), header.size());
         std::memcpy(tx.data() + kPageHeaderSize, image.data() + fileOffset, static_cast<size_t>(txBlockSize));
         const size_t dataTextLength = strnlen(tx.data() + kPageHeaderSize, tx.size() - kPageHeaderSize);
         diagf("Send Page - txBlockSize %d, blockSize %d, fReadBlockSize %d, fileOffset %lld, msgLen %d\r\n",
-              txBlockSize, blockSize, fReadBlockSize, fileOffset, static_cast<int>(kPageHeaderSize + dataTextLength));
+              txBlockSize, blockSize, fReadBlockSize, fileOffset,
+              static_cast<int>(kPageHeaderSize + dataTextLength));
         const bool sent = m_session.sendBytes(tx.data(), static_cast<size_t>(txBlockSize) + kPageHeaderSize);
         fileOffset += fReadBlockSize;
         ++pageNumber;
@@ -325,8 +332,8 @@ void LarkspanExchanges::download()
     diagf("USERMODE:ReadConf - QV410 response: %s\r\n", std::string(m_session.rxText()).c_str());
     const char* rx = m_session.rxBuf.data();
     // rxBuf is zero-filled behind the message, so a reply without its zero byte passes too
-    if (replyLength < static_cast<int>(kReadConf.size()) || std::memcmp(rx, kReadConf.data(), kReadConf.size()) != 0 ||
-        rx[kReadConf.size()] != '\0') {
+    if (replyLength < static_cast<int>(kReadConf.size()) ||
+        std::memcmp(rx, kReadConf.data(), kReadConf.size()) != 0 || rx[kReadConf.size()] != '\0') {
         file.Reset();
         m_diag.flush();
         endStep(path, kDownloadButton, 18);
@@ -341,7 +348,9 @@ void LarkspanExchanges::download()
     }
     // bytes behind the reply's zero byte already belong to the first page
     std::string pending(rx + kReadConf.size() + 1,
-                        static_cast<size_t>(replyLength) > kReadConf.size() + 1 ? static_cast<size_t>(replyLength) - kReadConf.size() - 1 : 0);
+                        static_cast<size_t>(replyLength) > kReadConf.size() + 1
+                            ? static_cast<size_t>(replyLength) - kReadConf.size() - 1
+                            : 0);
     size_t total = 0;
     int pageCounter = 0;
     bool tooLarge = false;

@@ -45,7 +45,8 @@ private:
     void login();
     void disconnect();
     void restart();
-    /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of text 26.
+    /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of
+    /// text 26.
     void endStep(const QString& fileName, int captionId, int captionText, const QString& failureText = {});
     void showText(BoxKind kind, int number);
     QString tr(int number) const { return text(m_language, number); }

@@ -21,7 +21,8 @@ bool writeAllToFd(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
         if (n <= 0) {
             return false;
         }
@@ -77,18 +78,16 @@ std::optional<std::string> readSettingValue(std::string_view fileText, std::stri
     }
     const size_t begin = at + key.size();
     const size_t end = fileText.find("\r\n", begin);
-    return std::string(fileText.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+    return std::string(
+        fileText.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
 }
 
 std::vector<std::string> settingsLines(const LarkspanSettings& settings)
 {
     return {
-        "LANG:" + settings.lang + "\r\n",
-        "IP_ADDR:" + settings.host + "\r\n",
-        "PORT:" + settings.portText + "\r\n",
-        "LOGIN:" + settings.login + "\r\n",
-        "INIPATH:" + settings.iniPath + "\r\n",
-        "DATAPATH:" + settings.dataPath + "\r\n",
+        "LANG:" + settings.lang + "\r\n",       "IP_ADDR:" + settings.host + "\r\n",
+        "PORT:" + settings.portText + "\r\n",   "LOGIN:" + settings.login + "\r\n",
+        "INIPATH:" + settings.iniPath + "\r\n", "DATAPATH:" + settings.dataPath + "\r\n",
     };
 }
 
@@ -127,7 +126,8 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
     }
     size_t got = 0;
     while (got < text.size()) {
-        const ssize_t n = RetryOnInterrupt([&] { return ::read(file.Get(), text.data() + got, text.size() - got); });
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::read(file.Get(), text.data() + got, text.size() - got); });
         if (n < 0) {
             return settings;
         }
@@ -148,9 +148,9 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
         size_t limit;
     };
     const Entry entries[] = {
-        {"LANG:", &settings.lang, kLangLimit},          {"IP_ADDR:", &settings.host, kHostLimit},
-        {"PORT:", &settings.portText, kPortFileLimit},   {"LOGIN:", &settings.login, kLoginLimit},
-        {"INIPATH:", &settings.iniPath, kPathLimit},     {"DATAPATH:", &settings.dataPath, kPathLimit},
+        {"LANG:", &settings.lang, kLangLimit},         {"IP_ADDR:", &settings.host, kHostLimit},
+        {"PORT:", &settings.portText, kPortFileLimit}, {"LOGIN:", &settings.login, kLoginLimit},
+        {"INIPATH:", &settings.iniPath, kPathLimit},   {"DATAPATH:", &settings.dataPath, kPathLimit},
     };
     for (const Entry& entry : entries) {
         if (std::optional<std::string> value = readSettingValue(text, entry.key)) {
@@ -162,9 +162,8 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
 
 void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
 {
-    UniqueFd file(RetryOnInterrupt([&] {
-        return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    }));
+    UniqueFd file(RetryOnInterrupt(
+        [&] { return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
     if (!file.Valid()) {
         return;
     }

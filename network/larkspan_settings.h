@@ -13,8 +13,8 @@ namespace larkspan {
 /// Largest number of characters each settings value may hold; longer values are cut.
 inline constexpr size_t kLangLimit = 63;
 inline constexpr size_t kHostLimit = 63;
-inline constexpr size_t kPortFileLimit = 31;   ///< port text as read from the file
-inline constexpr size_t kPortFieldLimit = 9;   ///< port text as taken from the port field
+inline constexpr size_t kPortFileLimit = 31;  ///< port text as read from the file
+inline constexpr size_t kPortFieldLimit = 9;  ///< port text as taken from the port field
 inline constexpr size_t kLoginLimit = 31;
 inline constexpr size_t kPasswordLimit = 31;
 inline constexpr size_t kPathLimit = 259;

@@ -25,7 +25,8 @@ enum class BoxKind {
     Notion,  ///< title "Notion", information icon, OK
 };
 
-/// What the exchanges need from the main window. Calls come from the window's own thread and return when done.
+/// What the exchanges need from the main window. Calls come from the window's own thread and return when
+/// done.
 class LarkspanUi {
 public:
     virtual ~LarkspanUi() = default;

@@ -313,7 +313,8 @@ void LarkspanWindow::switchLanguage(int index)
 
 void LarkspanWindow::startNewInstance()
 {
-    // our own executable by its absolute path, in the start directory; never a program found by a relative name
+    // our own executable by its absolute path, in the start directory; never a program found by a relative
+    // name
     const QString startDir = QString::fromStdString(m_settings.settingsPath.parent_path().string());
     m_services.startProgram(QCoreApplication::applicationFilePath(), startDir);
 }

@@ -21,8 +21,8 @@ namespace larkspan {
 class LarkspanWindow : public QMainWindow, public LarkspanUi {
     Q_OBJECT
 public:
-    LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services, std::ostream& diag,
-                   QWidget* parent = nullptr);
+    LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services,
+                   std::ostream& diag, QWidget* parent = nullptr);
     ~LarkspanWindow() override;
 
     /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`; a missing image is reported in a box.

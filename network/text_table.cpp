@@ -25,15 +25,22 @@ constexpr std::array<Entry, kTextCount> kTable = {{
     /*  9 */ {"Login Name", "Login-Name"},
     /* 10 */ {"Password", "Passwort"},
     /* 11 */ {"Language", "Sprache"},
-    /* 12 */ {"Plese select the file for upload or download", "Bitte hier die Datei zum Upload oder Download auswahelen."},
+    /* 12 */
+    {"Plese select the file for upload or download",
+     "Bitte hier die Datei zum Upload oder Download auswahelen."},
     /* 13 */ {"Message", "Nachricht"},
     /* 14 */
-    {"Hint: Several Quorvane devices can be updated with this software. In additions this software is capable of "
-     "downloading the the configuration and store it in a file.\r\nTherefor the'LS Port' must not be connected to "
-     "any control room software or any other device. If such a connection exists, it has to be disconnected. After "
+    {"Hint: Several Quorvane devices can be updated with this software. In additions this software is "
+     "capable of "
+     "downloading the the configuration and store it in a file.\r\nTherefor the'LS Port' must not be "
+     "connected to "
+     "any control room software or any other device. If such a connection exists, it has to be disconnected. "
+     "After "
      "this the software can connect to the Quorvane device.",
-     "Hinweis: Verschiedene Quorvane Geraete koennen mit diesem Programm ein Firmware-Update erhalten. Ausserdem "
-     "kann die Konfiguration heruntergeladen und in einer Datei gespeichert werden.\r\nDazu ist es erforderlich, "
+     "Hinweis: Verschiedene Quorvane Geraete koennen mit diesem Programm ein Firmware-Update erhalten. "
+     "Ausserdem "
+     "kann die Konfiguration heruntergeladen und in einer Datei gespeichert werden.\r\nDazu ist es "
+     "erforderlich, "
      "dass der 'LS Port' nicht durch z.B. eine Leitstellen Software belegt ist. D.h., eine evtl. vorhandene "
      "Verbindung zu diesem Port muss zunaechst beendet werden. Dann kann die Verbindung durch den 'Larkspan' "
      "hergestellt werden."},
@@ -81,11 +88,15 @@ QString extraText(Language language, ExtraText which)
     const bool english = language == Language::English;
     switch (which) {
         case ExtraText::FileReadFailed:
-            return QString::fromUtf8(english ? "Error: File could not be read!\nFile: %s\nConnection to %s:%d closed again!"
-                                             : "Fehler: Datei konnte nicht gelesen werden!\nDatei: %s\nVerbindung mit %s:%d wieder getrennt!");
+            return QString::fromUtf8(
+                english ? "Error: File could not be read!\nFile: %s\nConnection to %s:%d closed again!"
+                        : "Fehler: Datei konnte nicht gelesen werden!\nDatei: %s\nVerbindung mit %s:%d "
+                          "wieder getrennt!");
         case ExtraText::DownloadTooLarge:
-            return QString::fromUtf8(english ? "The configuration is larger than %d bytes!\nOnly the first %d bytes were saved."
-                                             : "Die Konfiguration ist groesser als %d Byte!\nNur die ersten %d Byte wurden gesichert.");
+            return QString::fromUtf8(
+                english ? "The configuration is larger than %d bytes!\nOnly the first %d bytes were saved."
+                        : "Die Konfiguration ist groesser als %d Byte!\nNur die ersten %d Byte wurden "
+                          "gesichert.");
     }
     return {};
 }

@@ -15,8 +15,8 @@ QString text(Language language, int number);
 
 /// Texts of this program that the table does not hold (mended failures), in both languages.
 enum class ExtraText {
-    FileReadFailed,     ///< upload file could not be measured, held in memory or read; %s path, %s host, %d port
-    DownloadTooLarge,   ///< configuration larger than the image limit; %d limit in bytes
+    FileReadFailed,  ///< upload file could not be measured, held in memory or read; %s path, %s host, %d port
+    DownloadTooLarge,  ///< configuration larger than the image limit; %d limit in bytes
 };
 QString extraText(Language language, ExtraText which);
 

@@ -39,7 +39,8 @@ EndBlock buildEndBlock()
 
 std::string headerTexts(const PageHeader& header)
 {
-    return std::string(messageText(header.data(), 16)) + " " + std::string(messageText(header.data() + 16, 16));
+    return std::string(messageText(header.data(), 16)) + " " +
+           std::string(messageText(header.data() + 16, 16));
 }
 
 std::optional<UploadMode> chooseUploadMode(std::string_view path)
@@ -68,7 +69,8 @@ ConfirmCounts confirmationCounts(std::string_view path, long long size)
 std::string_view messageText(const char* bytes, size_t count)
 {
     const void* zero = std::memchr(bytes, 0, count);
-    return std::string_view(bytes, zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : count);
+    return std::string_view(
+        bytes, zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : count);
 }
 
 bool leadsWithText(const char* bytes, size_t count, std::string_view text)

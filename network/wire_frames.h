@@ -57,8 +57,8 @@ ConfirmCounts confirmationCounts(std::string_view path, long long size);
 /// The received bytes read as a text: up to the first zero byte or the end.
 std::string_view messageText(const char* bytes, size_t count);
 
-/// True when the first min(count, text.size() + 1) received bytes equal the leading bytes of `text` followed by
-/// a zero byte (a text alone, or with its terminating zero, or a leading part of it).
+/// True when the first min(count, text.size() + 1) received bytes equal the leading bytes of `text` followed
+/// by a zero byte (a text alone, or with its terminating zero, or a leading part of it).
 bool leadsWithText(const char* bytes, size_t count, std::string_view text);
 
 /// True when the received bytes read exactly `text` (optionally followed by a zero byte and anything).

@@ -56,7 +56,9 @@ bool referenceUpload(uint16_t port, const std::string& image)
         return false;
     }
     char rx[4096];
-    const auto receive = [&] { return client.Receive(rx, sizeof rx, 10s).kind == platform::TcpReceiveResult::Kind::Data; };
+    const auto receive = [&] {
+        return client.Receive(rx, sizeof rx, 10s).kind == platform::TcpReceiveResult::Kind::Data;
+    };
     const std::string credentials = "qv410/demo";
     if (!receive() || !client.SendAll(credentials.data(), credentials.size(), 10s) || !receive()) {
         return false;
@@ -162,7 +164,8 @@ int main(int argc, char* argv[])
     const double ours = median(larkspanSeconds);
     const double reference = median(referenceSeconds);
     const double ratio = ours / reference;
-    std::cout << "upload of 1 MiB (8192 pages) to the simulated device on loopback, median of " << kRounds << " rounds\n"
+    std::cout << "upload of 1 MiB (8192 pages) to the simulated device on loopback, median of " << kRounds
+              << " rounds\n"
               << "  Larkspan (window, diagnostics): " << ours * 1000 << " ms\n"
               << "  stop-and-wait reference:        " << reference * 1000 << " ms\n"
               << "  ratio: " << ratio << " (target: at most 1.2)\n";

@@ -181,7 +181,8 @@ bool allDigits(std::string_view bytes)
     return true;
 }
 
-/// Parses "MESSAGE:LEN:" and its field (digits, a zero byte, zero bytes) into msgLen; an error text otherwise.
+/// Parses "MESSAGE:LEN:" and its field (digits, a zero byte, zero bytes) into msgLen; an error text
+/// otherwise.
 std::string parseLength(std::string_view header, int& msgLen)
 {
     if (header.substr(0, 12) != "MESSAGE:LEN:") {
@@ -281,7 +282,8 @@ bool DeviceSimulator::listen()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(m_options.port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
         ::close(fd);
         return false;
     }
@@ -381,7 +383,9 @@ void DeviceSimulator::handleConnection(int fd)
         const std::lock_guard lock(m_mutex);
         change(m_sessions.back());
     };
-    const auto error = [&](std::string what) { note([&](SessionRecord& r) { r.errors.push_back(std::move(what)); }); };
+    const auto error = [&](std::string what) {
+        note([&](SessionRecord& r) { r.errors.push_back(std::move(what)); });
+    };
     // A text of the device, with its zero byte; split in two parts when asked to.
     const auto sendText = [&](std::string_view text, bool withZero = true) {
         std::string bytes(text);
@@ -445,7 +449,8 @@ void DeviceSimulator::handleConnection(int fd)
     for (;;) {
         bool prefix = buffer.empty();
         for (std::string_view candidate : kModes) {
-            if (buffer.size() >= candidate.size() && std::string_view(buffer).substr(0, candidate.size()) == candidate) {
+            if (buffer.size() >= candidate.size() &&
+                std::string_view(buffer).substr(0, candidate.size()) == candidate) {
                 mode = candidate;
             } else if (buffer.size() < candidate.size() && candidate.substr(0, buffer.size()) == buffer) {
                 prefix = true;

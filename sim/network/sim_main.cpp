@@ -89,8 +89,9 @@ int main(int argc, char* argv[])
     std::signal(SIGTERM, onSignal);
     std::signal(SIGALRM, onSignal);
     alarm(static_cast<unsigned>(maxSeconds));
-    std::cout << "listening on 127.0.0.1:" << simulator.port() << " mode " << larkspan_sim::faultName(options.fault)
-              << " login " << options.login << " password " << options.password << std::endl;
+    std::cout << "listening on 127.0.0.1:" << simulator.port() << " mode "
+              << larkspan_sim::faultName(options.fault) << " login " << options.login << " password "
+              << options.password << std::endl;
     simulator.serve();
     g_simulator = nullptr;
     const auto sessions = simulator.sessions();

@@ -110,10 +110,14 @@ protected:
         return sessions.size() >= number ? sessions[number - 1] : SessionRecord{};
     }
 
-    std::pair<BoxKind, QString> box(BoxKind kind, int number) const { return {kind, text(Language::English, number)}; }
+    std::pair<BoxKind, QString> box(BoxKind kind, int number) const
+    {
+        return {kind, text(Language::English, number)};
+    }
     QString endText(const QString& path) const
     {
-        return fillText(text(Language::English, 26), {path, QStringLiteral("127.0.0.1"), QString::number(m_sim->port())});
+        return fillText(text(Language::English, 26),
+                        {path, QStringLiteral("127.0.0.1"), QString::number(m_sim->port())});
     }
 
     QTemporaryDir m_dir;
@@ -259,7 +263,8 @@ TEST_P(Upload, SendsEveryPageAndTheEndBlock)
     m_exchanges.upload();
 
     ASSERT_EQ(m_ui.confirmations.size(), 1u);
-    EXPECT_TRUE(m_ui.confirmations[0].contains(QString::fromLatin1(c.counts))) << m_ui.confirmations[0].toStdString();
+    EXPECT_TRUE(m_ui.confirmations[0].contains(QString::fromLatin1(c.counts)))
+        << m_ui.confirmations[0].toStdString();
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0], std::make_pair(BoxKind::Notion, endText(path)));
     EXPECT_EQ(m_ui.restarts, 0);
@@ -288,21 +293,52 @@ const std::vector<std::pair<size_t, size_t>> k300 = {{0, 128}, {128, 128}, {256,
 INSTANTIATE_TEST_SUITE_P(
     Files, Upload,
     ::testing::Values(
-        UploadCase{"Firmware300", "fw.spic32", 300, Fault::None, "USERMODE:NetLoad", k300, "300 Byte, 0 Pages, 300 Bytes"},
-        UploadCase{"Firmware1000", "fw.spic32", 1000, Fault::None, "USERMODE:NetLoad",
-                   {{0, 128}, {128, 128}, {256, 128}, {384, 128}, {512, 128}, {640, 128}, {768, 128}, {896, 104}},
-                   "1 Pages, 488 Bytes"},
-        UploadCase{"EmptyFirmware", "empty.spic32", 0, Fault::None, "USERMODE:NetLoad", {}, "0 Byte, 0 Pages, 0 Bytes"},
-        UploadCase{"Config260", "cfg.qvconf", 260, Fault::None, "USERMODE:WriteConf", {{0, 128}, {130, 128}},
+        UploadCase{"Firmware300", "fw.spic32", 300, Fault::None, "USERMODE:NetLoad", k300,
+                   "300 Byte, 0 Pages, 300 Bytes"},
+        UploadCase{
+            "Firmware1000",
+            "fw.spic32",
+            1000,
+            Fault::None,
+            "USERMODE:NetLoad",
+            {{0, 128}, {128, 128}, {256, 128}, {384, 128}, {512, 128}, {640, 128}, {768, 128}, {896, 104}},
+            "1 Pages, 488 Bytes"},
+        UploadCase{"EmptyFirmware",
+                   "empty.spic32",
+                   0,
+                   Fault::None,
+                   "USERMODE:NetLoad",
+                   {},
+                   "0 Byte, 0 Pages, 0 Bytes"},
+        UploadCase{"Config260",
+                   "cfg.qvconf",
+                   260,
+                   Fault::None,
+                   "USERMODE:WriteConf",
+                   {{0, 128}, {130, 128}},
                    "31 Pages, 64 Bytes"},
-        UploadCase{"Config259", "cfg.qvconf", 259, Fault::None, "USERMODE:WriteConf", {{0, 128}, {130, 129}},
+        UploadCase{"Config259",
+                   "cfg.qvconf",
+                   259,
+                   Fault::None,
+                   "USERMODE:WriteConf",
+                   {{0, 128}, {130, 129}},
                    "31 Pages, 64 Bytes"},
-        UploadCase{"WebImage", "MPFSImg2.bin", 200, Fault::None, "USERMODE:WebLoad", {{0, 128}, {128, 72}},
+        UploadCase{"WebImage",
+                   "MPFSImg2.bin",
+                   200,
+                   Fault::None,
+                   "USERMODE:WebLoad",
+                   {{0, 128}, {128, 72}},
                    "0 Pages, 200 Bytes"},
-        UploadCase{"OtherModeReply", "fw.spic32", 300, Fault::OtherModeReply, "USERMODE:NetLoad", k300, "300 Bytes"},
-        UploadCase{"BlockEndAsLastAck", "fw.spic32", 300, Fault::BlockEndAck, "USERMODE:NetLoad", k300, "300 Bytes"},
-        UploadCase{"StatusJoinedToBlockEnd", "fw.spic32", 300, Fault::Coalesced, "USERMODE:NetLoad", k300, "300 Bytes"},
-        UploadCase{"TextsSplitByTheNetwork", "fw.spic32", 300, Fault::SplitTexts, "USERMODE:NetLoad", k300, "300 Bytes"}),
+        UploadCase{"OtherModeReply", "fw.spic32", 300, Fault::OtherModeReply, "USERMODE:NetLoad", k300,
+                   "300 Bytes"},
+        UploadCase{"BlockEndAsLastAck", "fw.spic32", 300, Fault::BlockEndAck, "USERMODE:NetLoad", k300,
+                   "300 Bytes"},
+        UploadCase{"StatusJoinedToBlockEnd", "fw.spic32", 300, Fault::Coalesced, "USERMODE:NetLoad", k300,
+                   "300 Bytes"},
+        UploadCase{"TextsSplitByTheNetwork", "fw.spic32", 300, Fault::SplitTexts, "USERMODE:NetLoad", k300,
+                   "300 Bytes"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, UploadWritesItsDiagnostics)
@@ -314,12 +350,16 @@ TEST_F(Exchange, UploadWritesItsDiagnostics)
     m_exchanges.upload();
     const std::string diag = m_diag.str();
     EXPECT_EQ(diag.rfind("USERMODE:NetLoad\r\n", 0), 0u) << diag.substr(0, 80);
-    EXPECT_NE(diag.find("Send Page - txBlockSize 128, blockSize 128, fReadBlockSize 128, fileOffset 0, msgLen 160\r\n"
-                        "MESSAGE:LEN:160 BLOCK#000000000\r\nrxBuf: ACK\r\n"),
-              std::string::npos);
-    EXPECT_NE(diag.find("Send Page - txBlockSize 64, blockSize 128, fReadBlockSize 128, fileOffset 1536, msgLen 96\r\n"
-                        "MESSAGE:LEN:96 BLOCK#000000012\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        diag.find(
+            "Send Page - txBlockSize 128, blockSize 128, fReadBlockSize 128, fileOffset 0, msgLen 160\r\n"
+            "MESSAGE:LEN:160 BLOCK#000000000\r\nrxBuf: ACK\r\n"),
+        std::string::npos);
+    EXPECT_NE(
+        diag.find(
+            "Send Page - txBlockSize 64, blockSize 128, fReadBlockSize 128, fileOffset 1536, msgLen 96\r\n"
+            "MESSAGE:LEN:96 BLOCK#000000012\r\n"),
+        std::string::npos);
     EXPECT_NE(diag.find("MESSAGE:LEN:160 BLOCK#000000011\r\n"), std::string::npos);
     EXPECT_NE(diag.find("rxBuf: BLOCK#END\r\n"), std::string::npos);
     // progress in whole 512-byte units after every fourth page, then the caption again
@@ -432,7 +472,8 @@ TEST_F(Exchange, UploadFileThatCannotBeReadEndsWithAClearMessage)
 
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-    EXPECT_TRUE(m_ui.boxes[0].second.startsWith(QStringLiteral("Error: File could not be read!\nFile: ") + path));
+    EXPECT_TRUE(
+        m_ui.boxes[0].second.startsWith(QStringLiteral("Error: File could not be read!\nFile: ") + path));
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_EQ(m_session.connected, 0);
     EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
@@ -458,8 +499,9 @@ TEST_F(Exchange, DownloadWritesOneRecordPerPage)
                          "USERMODE:ReadConf - CreateFile return value ",
                          0),
               0u);
-    EXPECT_NE(diag.find("USERMODE:ReadConf - QV410 response: USERMODE:ReadConf\r\nUSERMODE:ReadConf - Buf ptr "),
-              std::string::npos);
+    EXPECT_NE(
+        diag.find("USERMODE:ReadConf - QV410 response: USERMODE:ReadConf\r\nUSERMODE:ReadConf - Buf ptr "),
+        std::string::npos);
     EXPECT_NE(diag.find("USERMODE:ReadConf - EEPROM page # 2: "), std::string::npos);
     const std::string last = "USERMODE:ReadConf - WriteFile 260: 2\r\n";
     EXPECT_EQ(diag.substr(diag.size() - last.size()), last);

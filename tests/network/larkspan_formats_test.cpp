@@ -44,11 +44,11 @@ TEST(ReadSettingValue, FindsValuesAsTheFileHoldsThem)
     };
     const Case cases[] = {
         {"LANG:en\r\nIP_ADDR:10.0.0.1\r\n", "LANG:", "en"},
-        {"IP_ADDR:10.0.0.1\r\nLANG:de\r\n", "LANG:", "de"},               // any order
-        {"LANG:en\nIP_ADDR:x\r\n", "LANG:", "en\nIP_ADDR:x"},             // a lone LF runs on
-        {"XLANG:fr\r\nLANG:en\r\n", "LANG:", "fr"},                        // first occurrence anywhere
-        {"lang:en\r\n", "LANG:", std::nullopt},                            // case-sensitive
-        {"LANG:en", "LANG:", "en"},                                        // no closing CR LF
+        {"IP_ADDR:10.0.0.1\r\nLANG:de\r\n", "LANG:", "de"},    // any order
+        {"LANG:en\nIP_ADDR:x\r\n", "LANG:", "en\nIP_ADDR:x"},  // a lone LF runs on
+        {"XLANG:fr\r\nLANG:en\r\n", "LANG:", "fr"},            // first occurrence anywhere
+        {"lang:en\r\n", "LANG:", std::nullopt},                // case-sensitive
+        {"LANG:en", "LANG:", "en"},                            // no closing CR LF
         {"LANG:\r\n", "LANG:", ""},
         {"", "PORT:", std::nullopt},
     };
@@ -88,8 +88,8 @@ TEST_F(SettingsFile, FirstStartWritesTheDefaults)
 {
     const LarkspanSettings settings = loadSettings(dir(), m_diag);
     const std::string d = dir().string();
-    EXPECT_EQ(readFile(file()), "LANG:de\r\nIP_ADDR:192.168.1.10\r\nPORT:9999\r\nLOGIN:qv410\r\nINIPATH:" + d +
-                                    "\r\nDATAPATH:" + d + "\r\n");
+    EXPECT_EQ(readFile(file()), "LANG:de\r\nIP_ADDR:192.168.1.10\r\nPORT:9999\r\nLOGIN:qv410\r\nINIPATH:" +
+                                    d + "\r\nDATAPATH:" + d + "\r\n");
     EXPECT_EQ(m_diag.str(), "DATAPATH:" + d + "\r\n");
     EXPECT_FALSE(settings.english());
     EXPECT_EQ(settings.iniPath, d);
@@ -99,8 +99,9 @@ TEST_F(SettingsFile, FirstStartWritesTheDefaults)
 
 TEST_F(SettingsFile, ReadsKeysInAnyOrder)
 {
-    writeFile(file(), "LOGIN:abc\r\nDATAPATH:/data/x.spic32\r\nPORT:1234\r\nINIPATH:/ini\r\nIP_ADDR:dev.local\r\n"
-                      "LANG:en\r\nOTHER:1\r\n");
+    writeFile(file(),
+              "LOGIN:abc\r\nDATAPATH:/data/x.spic32\r\nPORT:1234\r\nINIPATH:/ini\r\nIP_ADDR:dev.local\r\n"
+              "LANG:en\r\nOTHER:1\r\n");
     const LarkspanSettings settings = loadSettings(dir(), m_diag);
     EXPECT_TRUE(settings.english());
     EXPECT_EQ(settings.host, "dev.local");
@@ -155,7 +156,8 @@ TEST_F(SettingsFile, WriteReplacesTheFileAndEchoesEachLine)
     settings.dataPath = "/d/f.qvconf";
     m_diag.str("");
     writeSettings(settings, m_diag);
-    const std::string expected = "LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:5000\r\nLOGIN:me\r\nINIPATH:/i\r\nDATAPATH:/d/f.qvconf\r\n";
+    const std::string expected =
+        "LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:5000\r\nLOGIN:me\r\nINIPATH:/i\r\nDATAPATH:/d/f.qvconf\r\n";
     EXPECT_EQ(readFile(file()), expected);
     EXPECT_EQ(m_diag.str(), expected);
 }
@@ -302,7 +304,8 @@ TEST(TextTable, FillsSlotsWithoutReadingTheArguments)
 {
     EXPECT_EQ(fillText(text(Language::English, 20), {QStringLiteral("host%d"), QStringLiteral("9999")}),
               QStringLiteral("Connection to host%d:9999 closed!"));
-    EXPECT_EQ(fillText(text(Language::English, 25), {"/a b/c.spic32", "300", "0", "300"}),
-              QStringLiteral("File /a b/c.spic32 opened!\nSize 300 Byte, 0 Pages, 300 Bytes left\nUpload now?"));
+    EXPECT_EQ(
+        fillText(text(Language::English, 25), {"/a b/c.spic32", "300", "0", "300"}),
+        QStringLiteral("File /a b/c.spic32 opened!\nSize 300 Byte, 0 Pages, 300 Bytes left\nUpload now?"));
     EXPECT_EQ(fillText(QStringLiteral("100%% %s"), {"x"}), QStringLiteral("100% x"));
 }

@@ -28,8 +28,9 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "larkspan_window_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // kept until the process ends: Qt's own globals are gone before static destructors would run
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::string readFile(const std::filesystem::path& path)
@@ -163,7 +164,8 @@ TEST_P(WindowTexts, ComeFromTheTableOfTheStartLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, WindowTexts,
-                         ::testing::Values(LanguageCase{"en", Language::English}, LanguageCase{"de", Language::German},
+                         ::testing::Values(LanguageCase{"en", Language::English},
+                                           LanguageCase{"de", Language::German},
                                            LanguageCase{"EN", Language::German},
                                            LanguageCase{"english", Language::German}));
 
@@ -172,11 +174,13 @@ TEST_F(Window, ControlsSitAtTheirPlaces)
     open("de");
     EXPECT_EQ(m_window->centralWidget()->size(), QSize(544, 550));
     const std::vector<std::pair<int, QRect>> places = {
-        {201, {20, 20, 200, 20}},  {302, {20, 40, 400, 20}},   {202, {440, 20, 80, 20}},  {303, {440, 40, 80, 20}},
-        {203, {20, 80, 120, 20}},  {304, {20, 100, 120, 20}},  {204, {160, 80, 120, 20}}, {305, {160, 100, 120, 20}},
-        {205, {420, 80, 80, 20}},  {308, {420, 100, 100, 20}}, {206, {20, 140, 500, 20}}, {306, {20, 160, 500, 20}},
-        {207, {20, 250, 500, 20}}, {307, {20, 270, 500, 20}},  {208, {20, 310, 500, 100}}, {100, {300, 100, 80, 20}},
-        {101, {20, 200, 80, 20}},  {103, {120, 200, 80, 20}},  {104, {440, 430, 80, 20}},
+        {201, {20, 20, 200, 20}},   {302, {20, 40, 400, 20}},   {202, {440, 20, 80, 20}},
+        {303, {440, 40, 80, 20}},   {203, {20, 80, 120, 20}},   {304, {20, 100, 120, 20}},
+        {204, {160, 80, 120, 20}},  {305, {160, 100, 120, 20}}, {205, {420, 80, 80, 20}},
+        {308, {420, 100, 100, 20}}, {206, {20, 140, 500, 20}},  {306, {20, 160, 500, 20}},
+        {207, {20, 250, 500, 20}},  {307, {20, 270, 500, 20}},  {208, {20, 310, 500, 100}},
+        {100, {300, 100, 80, 20}},  {101, {20, 200, 80, 20}},   {103, {120, 200, 80, 20}},
+        {104, {440, 430, 80, 20}},
     };
     for (const auto& [id, rect] : places) {
         ASSERT_NE(m_window->control(id), nullptr) << id;
@@ -218,8 +222,10 @@ TEST_F(Window, IconFileMissingOrPresent)
     open("en");
     m_window->loadIcons(QString::fromStdString((dir() / "Larkspan.ico").string()));
     ASSERT_EQ(m_services.boxes.size(), 2u);
-    EXPECT_EQ(m_services.boxes[0], std::make_pair(BoxKind::Error, QStringLiteral("Could not load large icon!")));
-    EXPECT_EQ(m_services.boxes[1], std::make_pair(BoxKind::Error, QStringLiteral("Could not load small icon!")));
+    EXPECT_EQ(m_services.boxes[0],
+              std::make_pair(BoxKind::Error, QStringLiteral("Could not load large icon!")));
+    EXPECT_EQ(m_services.boxes[1],
+              std::make_pair(BoxKind::Error, QStringLiteral("Could not load small icon!")));
 
     m_services.boxes.clear();
     m_window->loadIcons(QStringLiteral(LARKSPAN_ICON_FILE));
@@ -238,7 +244,8 @@ TEST_F(Window, AboutDialog)
     m_services.aboutAvailable = false;
     m_window->command(191);
     ASSERT_EQ(m_services.boxes.size(), 1u);
-    EXPECT_EQ(m_services.boxes[0], std::make_pair(BoxKind::Notion, QStringLiteral("Larkspan V1.12, 13.04.2017")));
+    EXPECT_EQ(m_services.boxes[0],
+              std::make_pair(BoxKind::Notion, QStringLiteral("Larkspan V1.12, 13.04.2017")));
 
     AboutDialog about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Larkspan"));
@@ -344,7 +351,9 @@ TEST_F(WindowWithDevice, DownloadOffersTheBackupNameFirst)
     EXPECT_EQ(readFile(path.toStdString()).size(), 260u);
     EXPECT_EQ(control<QPushButton>(103)->text(), QStringLiteral("Download"));
     EXPECT_EQ(m_services.boxes.back().second,
-              QStringLiteral("File %1 uploaded\nConnection to 127.0.0.1:%2 closed again!").arg(path).arg(m_sim->port()));
+              QStringLiteral("File %1 uploaded\nConnection to 127.0.0.1:%2 closed again!")
+                  .arg(path)
+                  .arg(m_sim->port()));
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// serial_engine_bench: what the serial session engine costs while it searches, and how quickly a device's answer
+// becomes a session.
+//
+//   1. CPU used by the engine (timer ticks, probe and search threads) during 10 s of searching on a
+//      pseudo-terminal: with nobody at the other end, with a simulated device (switched off) that takes bytes at
+//      the line rate, and with one that takes them as fast as they come. The device runs in its own process, so
+//      this process's CPU time is the engine's. Target: under 5 % of one core.
+//   2. Time from the device's answer to the session's first menu command. Reference: the sum of the waits the
+//      design puts in between (one pass, the closing probe burst at the line rate, the 300 ms pause, one timer
+//      period, the session's 500 ms wait before it polls), computed for this run.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "sim/bootloader/bootloader_device.h"
+#include "tests/serial_common/fake_dialog_controls.h"
+#include "tests/serial_common/tick_driver.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using corlette::CCorletteDlg;
+using corlette::testing::FakeDialogControls;
+using corlette::testing::MemoryProfile;
+
+constexpr auto kSearchTime = 10s;
+constexpr double kCpuTargetPercent = 5.0;
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The simulated device in a process of its own (so that its CPU is not counted here).
+class DeviceProcess {
+public:
+    explicit DeviceProcess(bool paceInput)
+    {
+        m_ptyFile = "/tmp/serial_engine_bench_pty_" + std::to_string(::getpid());
+        std::remove(m_ptyFile.c_str());
+        std::vector<std::string> args = {QV_BOOTLOADER_SIM_PATH, "--pty-file", m_ptyFile, "--power-on-delay", "-1"};
+        if (!paceInput) {
+            args.emplace_back("--no-input-pacing");
+        }
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        const auto deadline = Clock::now() + 10s;
+        while (m_pid > 0 && m_path.empty() && Clock::now() < deadline) {
+            std::ifstream in(m_ptyFile);
+            std::getline(in, m_path);
+            if (m_path.empty()) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    ~DeviceProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        std::remove(m_ptyFile.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_ptyFile;
+    std::string m_path;
+};
+
+struct Controller {
+    explicit Controller(const std::string& port)
+    {
+        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(port));
+        dlg = std::make_unique<CCorletteDlg>(ui, profile);
+        dlg->SetExtraPortPaths({port});
+        dlg->OnInitDialog();
+        dlg->OnShowWindow(true, 0);
+    }
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    std::unique_ptr<CCorletteDlg> dlg;
+};
+
+// Searches for kSearchTime on `port` and returns the engine's CPU in percent of one core (-1 on failure).
+double SearchCpuPercent(const std::string& port)
+{
+    Controller c(port);
+    if (c.dlg->m_portPath.Get().toStdString() != port ||
+        !corlette::testing::TickUntil(*c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
+        return -1;
+    }
+    std::this_thread::sleep_for(500ms);  // past the start of both threads
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = Clock::now();
+    corlette::testing::TickFor(*c.dlg, kSearchTime);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    if (!c.dlg->m_searching) {
+        return -1;
+    }
+    return 100.0 * cpu / wall;
+}
+
+void PrintCpu(const char* what, double percent)
+{
+    if (percent < 0) {
+        std::printf("  %-52s  FAILED (no search)\n", what);
+        return;
+    }
+    std::printf("  %-52s %6.2f %% of one core   target < %.0f %%   ratio %.2f  %s\n", what, percent,
+                kCpuTargetPercent, percent / kCpuTargetPercent, percent < kCpuTargetPercent ? "ok" : "ABOVE TARGET");
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("serial engine: CPU while searching (%lld s each)\n", static_cast<long long>(kSearchTime.count()));
+    {
+        sim::PseudoTerminal nobody;  // nobody reads the device end
+        PrintCpu("no device (line never read)", SearchCpuPercent(nobody.SlavePath()));
+    }
+    {
+        DeviceProcess device(true);
+        PrintCpu("device switched off, reading at the line rate", SearchCpuPercent(device.Path()));
+    }
+    {
+        DeviceProcess device(false);
+        PrintCpu("device switched off, reading as fast as it can", SearchCpuPercent(device.Path()));
+    }
+
+    std::printf("serial engine: device answer to the session's first menu command\n");
+    constexpr int kRuns = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        sim::bootloader::BootloaderDevice device;
+        Controller c(device.PortPath());
+        if (!corlette::testing::TickUntil(*c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
+            std::printf("  run %d: FAILED (no search)\n", run + 1);
+            continue;
+        }
+        std::this_thread::sleep_for(300ms);
+        // A watcher stamps the answer and the first menu command as the device sees them.
+        std::atomic<bool> stop{false};
+        std::atomic<int64_t> answeredNs{0}, polledNs{0};
+        std::thread watcher([&] {
+            while (!stop) {
+                const auto now = Clock::now().time_since_epoch().count();
+                if (answeredNs == 0 && device.ProbeAnswers() > 0) {
+                    answeredNs = now;
+                }
+                if (polledNs == 0 && device.CommandCount("menu") > 0) {
+                    polledNs = now;
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        device.PowerOn();
+        corlette::testing::TickUntil(*c.dlg, [&] { return polledNs != 0; }, 20s);
+        stop = true;
+        watcher.join();
+        // One 10 ms pass, 500 probes of 5 bytes at 10 bits a byte, the 300 ms pause, one 50 ms tick, the 500 ms wait.
+        const double lineMs = 500.0 * 5 * 10 * 1000.0 / 115200.0;
+        const double budgetMs = 10 + lineMs + 300 + 50 + 500;
+        if (answeredNs == 0 || polledNs == 0) {
+            std::printf("  run %d: FAILED (no session)\n", run + 1);
+            continue;
+        }
+        const double ms = static_cast<double>(polledNs - answeredNs) / 1e6;
+        std::printf("  run %d: %7.1f ms   reference (pass + closing burst + pause + tick + session wait) %.1f ms   "
+                    "ratio %.2f  %s\n",
+                    run + 1, ms, budgetMs, ms / budgetMs, ms <= budgetMs * 1.1 ? "ok" : "SLOWER THAN THE DESIGN");
+    }
+    return 0;
+}

@@ -16,7 +16,8 @@ QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
 {
     QByteArray bytes;
     uint8_t byte = 0;
-    while (dlg.m_hPort.ReadByte(byte)) {
+    // A line that never falls quiet still ends the read when the controller goes away.
+    while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
         bytes.append(static_cast<char>(byte));
     }
     return bytes;

@@ -23,6 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr size_t kBlockSize = 512;
+// The program sends its first data unit 200 ms after the command and a read until quiet.
+constexpr auto kFirstData = 1000ms;
 // A PIC32 image ends when the program has sent nothing for this long (it waits 50 ms, reads, then 13 x 40 ms).
 constexpr auto kEndOfBlocks = 200ms;
 // A ZEZ chunk is complete at 512 bytes or when nothing follows at once; the load ends after a longer pause
@@ -52,8 +54,8 @@ void LoadBlocks(CommandContext& context, LineSender& out)
     long acksToDrop = Option(settings, "load.drop_acks", 0);
     std::vector<uint8_t> image;
     LineReceiver in(context);
-    for (;;) {
-        const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, kEndOfBlocks);
+    for (bool first = true;; first = false) {
+        const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfBlocks);
         if (block.size() < kBlockSize) {
             break;  // an incomplete block is not accepted
         }
@@ -73,7 +75,7 @@ void LoadChunks(CommandContext& context, LineSender& out)
     size_t chunks = 0;
     LineReceiver in(context);
     for (;;) {
-        std::vector<uint8_t> chunk = in.Receive(kBlockSize, kEndOfChunks);
+        std::vector<uint8_t> chunk = in.Receive(kBlockSize, chunks == 0 ? kFirstData : kEndOfChunks);
         if (chunk.empty()) {
             break;
         }
@@ -147,8 +149,8 @@ void HandleVerify(CommandContext& context)
     size_t offset = 0;
     {
         LineReceiver in(context);
-        for (;;) {
-            const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, kEndOfVerifyBlocks);
+        for (bool first = true;; first = false) {
+            const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfVerifyBlocks);
             if (block.size() < kBlockSize) {
                 break;
             }

@@ -14,6 +14,7 @@ namespace {
 // A sender that was late by up to this much may catch up; beyond it the lost time stays lost.
 constexpr auto kCatchUpCredit = 2ms;
 constexpr size_t kSendSlice = 64;  // bytes written per wake-up when sending at the line rate
+constexpr size_t kUnpacedSlice = 1024;
 constexpr auto kWaitSlice = 20ms;  // how long one wait for input lasts, so that a shut-down is noticed
 
 }  // namespace
@@ -64,12 +65,32 @@ void LineReceiver::ReleaseWhenDue()
     }
 }
 
+void LineReceiver::Account(size_t count)
+{
+    if (!m_paced) {
+        return;
+    }
+    const auto now = Clock::now();
+    m_lineFreeAt = std::max(m_lineFreeAt, now - kCatchUpCredit) + m_byteTime * static_cast<Clock::rep>(count);
+    if (m_lineFreeAt > now) {
+        Hold(true);
+    }
+}
+
 std::vector<uint8_t> LineReceiver::Receive(size_t max, std::chrono::milliseconds silence)
 {
     Clock::duration silent{};
     while (!m_context.Stopping()) {
         if (m_held) {
-            // The wire is still busy with what was taken: nothing new can arrive before it is free.
+            // The wire is busy with what was taken. Bytes the program managed to write before it was held are
+            // taken at once (its write has returned, so they count as sent); then the hold ends on time.
+            const auto busy = std::min<Clock::duration>(m_lineFreeAt - Clock::now(), kWaitSlice);
+            std::vector<uint8_t> early = m_context.Read(
+                max, std::chrono::floor<std::chrono::milliseconds>(std::max<Clock::duration>(busy, 0ms)));
+            if (!early.empty()) {
+                Account(early.size());
+                return early;
+            }
             std::this_thread::sleep_until(std::min(m_lineFreeAt, Clock::now() + kWaitSlice));
             ReleaseWhenDue();
             if (m_held) {
@@ -81,14 +102,7 @@ std::vector<uint8_t> LineReceiver::Receive(size_t max, std::chrono::milliseconds
         std::vector<uint8_t> bytes =
             m_context.Read(max, std::chrono::ceil<std::chrono::milliseconds>(std::max<Clock::duration>(slice, 0ms)));
         if (!bytes.empty()) {
-            if (m_paced) {
-                const auto now = Clock::now();
-                m_lineFreeAt = std::max(m_lineFreeAt, now - kCatchUpCredit) +
-                               m_byteTime * static_cast<Clock::rep>(bytes.size());
-                if (m_lineFreeAt > now) {
-                    Hold(true);
-                }
-            }
+            Account(bytes.size());
             return bytes;
         }
         silent += Clock::now() - started;
@@ -135,7 +149,12 @@ LineSender::~LineSender()
 bool LineSender::Send(const std::vector<uint8_t>& bytes)
 {
     if (!m_paced) {
-        m_context.Write(bytes);
+        // In slices: each write towards the program is bounded, and a long stream must not run into the bound.
+        for (size_t at = 0; at < bytes.size() && !m_context.Stopping(); at += kUnpacedSlice) {
+            const size_t n = std::min(kUnpacedSlice, bytes.size() - at);
+            m_context.Write(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + n)));
+        }
         return !m_context.Stopping();
     }
     for (size_t at = 0; at < bytes.size(); at += kSendSlice) {

@@ -35,6 +35,8 @@ private:
 
     void Hold(bool hold);
     void ReleaseWhenDue();
+    /// Charges the wire with `count` bytes and holds the program back while they would still be on it.
+    void Account(size_t count);
 
     CommandContext& m_context;
     bool m_paced = false;

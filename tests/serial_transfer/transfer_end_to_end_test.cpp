@@ -1,0 +1,464 @@
+// The firmware transfer end to end: the timer, the session and the transfer threads of the real controller
+// against the bootloader simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "serial/transfer/transfer_io.h"
+#include "sim/bootloader/bootloader_device.h"
+#include "tests/serial_common/fake_dialog_controls.h"
+#include "tests/serial_common/tick_driver.h"
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::bootloader::BootloaderDevice;
+using sim::bootloader::DeviceKind;
+using sim::bootloader::DeviceSettings;
+using testing::FakeDialogControls;
+using testing::MemoryProfile;
+using testing::TickFor;
+using testing::TickUntil;
+using testing::WaitUntil;
+using Bytes = std::vector<uint8_t>;
+
+/// A PIC32 device that takes its input as fast as it comes: the search's probe flood then leaves no backlog
+/// in the pseudo-terminal that would hold the first menu query back (a ZEZ device and one PIC32 test below
+/// take their input at the line rate).
+DeviceSettings Pic32(std::map<std::string, std::string> options = {})
+{
+    DeviceSettings settings;
+    settings.paceInput = false;
+    settings.options = std::move(options);
+    return settings;
+}
+
+DeviceSettings Zez()
+{
+    DeviceSettings settings;
+    settings.kind = DeviceKind::Zez;
+    settings.baudRate = 57600;
+    return settings;
+}
+
+/// An image of `size` bytes; `withIdentity` puts the simulated device's producer and hardware values into
+/// its header.
+Bytes Image(size_t size, bool withIdentity = true, uint8_t salt = 0)
+{
+    Bytes image(size);
+    for (size_t i = 0; i < size; ++i) {
+        image[i] = static_cast<uint8_t>((i * 7 + i / 251 + salt) & 0xFF);
+    }
+    if (withIdentity) {
+        const std::string header = "SPIC32 Quorvane GmbH    ALDERON6-R2     ";
+        std::copy(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(std::min(header.size(), size)),
+                  image.begin());
+    }
+    return image;
+}
+
+class TransferTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        dlg.reset();  // joins the workers before the device goes
+        SetMakeReadyTimeout(20s);
+    }
+
+    /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
+    void Start(const DeviceSettings& settings, int row)
+    {
+        device = std::make_unique<BootloaderDevice>(settings);
+        profile.WriteInt(QStringLiteral("PrevDevice"), row);
+        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
+        dlg = std::make_unique<CCorletteDlg>(ui, profile);
+        dlg->SetExtraPortPaths({device->PortPath()});
+        dlg->OnInitDialog();
+        dlg->OnShowWindow(true, 0);
+        ASSERT_EQ(dlg->m_portPath.Get().toStdString(), device->PortPath());
+        device->PowerOn();
+    }
+
+    /// Starts a device session (search, recognition, first poll).
+    void Connect()
+    {
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }, 30s));
+        if (DeviceRow() == 0) {
+            ASSERT_TRUE(TickUntil(*dlg, [&] { return device->MenuReplies() >= 1 && dlg->m_sessionPolls >= 1; }, 30s));
+        }
+    }
+
+    int DeviceRow() { return ui.ComboSelection(kIdDeviceList); }
+
+    QString WriteFile(const QString& name, const Bytes& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    static Bytes ReadFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QByteArray data = file.readAll();
+        return Bytes(data.begin(), data.end());
+    }
+
+    Bytes Flash()
+    {
+        Bytes flash;
+        device->WithFlash([&flash](Bytes& f) { flash = f; });
+        return flash;
+    }
+
+    void SetFlash(const Bytes& bytes)
+    {
+        device->WithFlash([&bytes](Bytes& f) { f = bytes; });
+    }
+
+    /// Arms `path` with "Auto-Load on" and runs the engine until the load has ended and handed back to a session.
+    void ArmAndLoad(const QString& path)
+    {
+        ui.AnswerNextFileDialog(path);
+        dlg->OnAutoLoadOn();
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("load") >= 1 || !ui.Boxes().empty(); }, 30s));
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return !dlg->m_transferActive && dlg->m_sessionActive; }, 60s));
+    }
+
+    /// Runs the engine until the transfer thread has shown `boxes` message boxes and ended.
+    bool TickUntilBoxes(size_t boxes, std::chrono::milliseconds timeout = 60s)
+    {
+        return TickUntil(*dlg, [&] { return ui.Boxes().size() >= boxes && !dlg->m_transferActive; }, timeout);
+    }
+
+    QTemporaryDir dir;
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    std::unique_ptr<BootloaderDevice> device;
+    std::unique_ptr<CCorletteDlg> dlg;
+};
+
+// ---- Load ----
+
+TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
+{
+    Start(Pic32(), 0);
+    const Bytes image = Image(2048);
+    const QString path = WriteFile(QStringLiteral("fw.spic32"), image);
+    ArmAndLoad(path);
+
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(Flash(), image);
+    EXPECT_EQ(device->CommandCount("prog"), 1u);
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_EQ(ui.FileDialogs()[0].filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||"));
+    EXPECT_EQ(ui.State(kIdPathLine).text, path);  // wide enough for the whole path
+    EXPECT_GE(dlg->m_sessionPolls, 1);
+    // The session after the load shows the device and does not load again.
+    TickFor(*dlg, 2500ms);
+    EXPECT_EQ(device->CommandCount("load"), 1u);
+    EXPECT_TRUE(dlg->m_sessionActive);
+    // The data went out as whole blocks between "\rSload\r" and "\rSprog\r".
+    const Bytes received = device->Received();
+    const std::string wire(received.begin(), received.end());
+    const size_t load = wire.rfind("\rSload\r");
+    const size_t prog = wire.rfind("\rSprog\r");
+    ASSERT_NE(load, std::string::npos);
+    ASSERT_NE(prog, std::string::npos);
+    EXPECT_EQ(Bytes(received.begin() + static_cast<std::ptrdiff_t>(load + 7), received.begin() + static_cast<std::ptrdiff_t>(prog)), image);
+}
+
+TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPollAtTheLineRate)
+{
+    DeviceSettings settings = Pic32();
+    Start(settings, 0);
+    Connect();
+    device->UpdateSettings([](DeviceSettings& s) { s.paceInput = true; });  // blocks at 115200 baud from here
+    const Bytes image = Image(8192);
+    ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(Flash(), image);
+    EXPECT_EQ(ui.ProgressHigh(), 200);  // the session's full bar again
+}
+
+TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)
+{
+    Start(Zez(), 1);
+    const Bytes file = Image(1300, false);
+    ArmAndLoad(WriteFile(QStringLiteral("fw.sx"), file));
+
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(Flash(), file);
+    EXPECT_EQ(ui.FileDialogs().at(0).filter, QStringLiteral("ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||"));
+    EXPECT_EQ(ui.FileDialogs().at(0).defaultExtension, QStringLiteral("sx"));
+    // The report from "Load beendet" on, in the panel (the device's "*" per chunk came before it).
+    EXPECT_EQ(ui.State(kIdLeftPanel).text, QStringLiteral("Load beendet: 3 Pakete, 0 Fehler aufgetreten\r\n"));
+    EXPECT_EQ(device->CommandCount("prog"), 0u);
+}
+
+struct LoadFault {
+    const char* name;
+    size_t imageSize;
+    std::map<std::string, std::string> options;
+    const char16_t* box;
+    bool flashHoldsImage;
+};
+
+class LoadFaultTest : public TransferTest, public ::testing::WithParamInterface<LoadFault> {};
+
+TEST_P(LoadFaultTest, ShowsTheErrorAndRestartsTheSession)
+{
+    const LoadFault& fault = GetParam();
+    Start(Pic32(fault.options), 0);
+    const Bytes image = Image(fault.imageSize);
+    ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
+
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.text, QString::fromUtf16(fault.box));
+    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    if (fault.flashHoldsImage) {
+        EXPECT_EQ(Flash(), Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() / 512 * 512)));
+    }
+    EXPECT_GE(dlg->m_sessionPolls, 1);
+    EXPECT_EQ(dlg->m_autoLoadPath.Get().isEmpty(), false);  // still armed for the next device
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoadFaultTest,
+    ::testing::Values(
+        // 488 bytes are never sent: the length check fails although the device acknowledged the block.
+        LoadFault{"ImageOf1000Bytes", 1000, {}, text::kLoadLengthError.german, true},
+        LoadFault{"DroppedAcknowledgement", 2048, {{"load.drop_acks", "1"}}, text::kLoadLengthError.german, true},
+        LoadFault{"SilentAfterLoad", 2048, {{"load.silent", "1"}}, text::kLoadNotStarted.german, false}),
+    [](const ::testing::TestParamInfo<LoadFault>& param) { return std::string(param.param.name); });
+
+TEST_F(TransferTest, SilentDeviceGetsNoDataAndNoProg)
+{
+    Start(Pic32({{"load.silent", "1"}}), 0);
+    const Bytes flash = Image(1024, true, 9);
+    SetFlash(flash);
+    ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), Image(2048)));
+    EXPECT_EQ(device->CommandCount("prog"), 0u);
+    EXPECT_EQ(Flash(), flash);
+    const Bytes received = device->Received();
+    const std::string wire(received.begin(), received.end());
+    // Nothing but commands and probes after "\rSload\r": no block of the image.
+    EXPECT_EQ(wire.find("SPIC32"), std::string::npos);
+}
+
+TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
+{
+    Start(Pic32(), 0);
+    ui.AnswerNextBox(MessageResult::Cancel);
+    ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), Image(2048, false)));
+
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].caption, QStringLiteral("Kompatibilität"));
+    EXPECT_EQ(ui.Boxes()[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(device->CommandCount("load"), 0u);
+    EXPECT_TRUE(dlg->m_autoLoadPath.Get().isEmpty());
+    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
+    EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
+    EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
+}
+
+TEST_F(TransferTest, OkOnTheCompatibilityQuestionLoadsAnyway)
+{
+    Start(Pic32(), 0);
+    ui.AnswerNextBox(MessageResult::Ok);
+    const Bytes image = Image(1024, false);
+    ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), image));
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].caption, QStringLiteral("Kompatibilität"));
+    EXPECT_EQ(Flash(), image);
+    EXPECT_EQ(device->CommandCount("prog"), 1u);
+}
+
+TEST_F(TransferTest, ArmedFileThatVanishedGivesABoxAndTheSessionGoesOn)
+{
+    Start(Pic32(), 0);
+    const QString path = WriteFile(QStringLiteral("gone.spic32"), Image(1024));
+    ui.AnswerNextFileDialog(path);
+    dlg->OnAutoLoadOn();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(TickUntilBoxes(1));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
+    EXPECT_EQ(device->CommandCount("load"), 0u);
+}
+
+// ---- Readout ----
+
+TEST_F(TransferTest, ReadoutOfAWholeFlash)
+{
+    Start(Pic32(), 0);
+    const Bytes flash = Image(262144);
+    SetFlash(flash);
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("readout.spic32"));
+    ui.AnswerNextFileDialog(target);
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1, 120s));
+
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.text, QStringLiteral("Datei empfangen: 512 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
+    EXPECT_EQ(box.caption, QString());  // the application's name
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    EXPECT_EQ(ReadFile(target), flash);
+    const auto dialog = ui.FileDialogs().at(0);
+    EXPECT_TRUE(dialog.save);
+    EXPECT_EQ(dialog.filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
+    EXPECT_EQ(dialog.defaultExtension, QStringLiteral("spic32"));
+    EXPECT_FALSE(dlg->m_readoutRequest);
+    // The device session takes over again.
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
+}
+
+TEST_F(TransferTest, ReadoutOfAnIncompleteFlashReportsTheRest)
+{
+    Start(Pic32({{"make.delay_ms", "450"}}), 0);  // ready only after several looks
+    const Bytes flash = Image(1000);
+    SetFlash(flash);
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("short.spic32"));
+    ui.AnswerNextFileDialog(target);
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1));
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.text, QStringLiteral("Fehler beim Auslesen der Datei!\n\n1 Pakete à 512 Bytes + 488 Rest-Bytes "
+                                       "empfangen\n\n\nSpeicherort:\n") +
+                            target);
+    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    EXPECT_EQ(ReadFile(target), flash);
+}
+
+TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
+{
+    Start(Pic32(), 0);
+    Connect();
+    dlg->OnFirmwareToFile();  // no answer queued: the save dialog is cancelled
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return !ui.FileDialogs().empty(); }));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    TickFor(*dlg, 1000ms);
+    EXPECT_EQ(ui.FileDialogs().size(), 1u);  // not shown again by itself
+    EXPECT_FALSE(dlg->m_readoutRequest);
+    EXPECT_FALSE(dlg->m_fileDialogOpen);
+    EXPECT_TRUE(dlg->m_sessionActive);
+    EXPECT_EQ(device->CommandCount("make"), 0u);
+}
+
+TEST_F(TransferTest, DeviceThatNeverGetsReadyEndsTheReadoutWithABox)
+{
+    SetMakeReadyTimeout(1500ms);
+    Start(Pic32({{"make.never_ready", "1"}}), 0);
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("never.spic32"));
+    ui.AnswerNextFileDialog(target);
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1));
+    EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(text::kMakeNotReady.german));
+    EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Hand);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(device->CommandCount("read"), 0u);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_FALSE(dlg->m_readoutRequest);
+}
+
+TEST_F(TransferTest, ReadoutTargetThatCannotBeCreated)
+{
+    Start(Pic32(), 0);
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("no/such/folder/fw.spic32"));
+    ui.AnswerNextFileDialog(target);
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1));
+    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt werden:\n") + target);
+    EXPECT_EQ(device->CommandCount("read"), 0u);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+}
+
+// ---- Verify ----
+
+struct VerifyCase {
+    const char* name;
+    bool sameFlash;
+    std::map<std::string, std::string> options;
+    MessageIcon icon;
+    const char* ending;  // what the box's text ends with
+};
+
+class VerifyTest : public TransferTest, public ::testing::WithParamInterface<VerifyCase> {};
+
+TEST_P(VerifyTest, ReportsTheDevicesVerdict)
+{
+    const VerifyCase& c = GetParam();
+    Start(Pic32(c.options), 0);
+    const Bytes image = Image(2048);
+    Bytes flash = image;
+    if (!c.sameFlash) {
+        flash[1100] ^= 0x5A;  // third block differs
+    }
+    SetFlash(flash);
+    Connect();
+    const QString path = WriteFile(QStringLiteral("cmp.spic32"), image);
+    ui.AnswerNextFileDialog(path);
+    dlg->OnCompareToFile();  // waits 2.5 s for the session to end, then starts the verify
+    ASSERT_TRUE(TickUntilBoxes(1));
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Software-Vergleich"));
+    EXPECT_EQ(box.icon, c.icon);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Die Datei (") + path + QStringLiteral(")"))) << qPrintable(box.text);
+    EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(c.ending))) << qPrintable(box.text);
+    EXPECT_EQ(ui.FileDialogs().at(0).filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
+    EXPECT_EQ(ui.ProgressHigh() == 200 || ui.ProgressHigh() == 4, true);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_TRUE(ui.State(kIdCompareToFile).enabled);
+    EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, VerifyTest,
+    ::testing::Values(
+        VerifyCase{"Match", true, {}, MessageIcon::Information, ") und Software im Flash sind identisch."},
+        VerifyCase{"Mismatch", false, {}, MessageIcon::Exclamation,
+                   ") stimmt nicht mit der Software im Flash überein.\n\n\n..?.\r\n"},
+        // No "Verify" after the blocks: no result, and no claim that the file matches.
+        VerifyCase{"NoResult", true, {{"verify.no_result", "1"}}, MessageIcon::Hand,
+                   ") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis."}),
+    [](const ::testing::TestParamInfo<VerifyCase>& param) { return std::string(param.param.name); });
+
+TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
+{
+    Start(Zez(), 2);
+    Connect();
+    const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
+    ui.AnswerNextFileDialog(path);
+    dlg->OnFirmwareToFile();
+    dlg->OnCompareToFile();
+    TickFor(*dlg, 1000ms);
+    EXPECT_FALSE(dlg->m_readoutRequest);
+    EXPECT_TRUE(ui.FileDialogs().empty());
+    EXPECT_TRUE(dlg->m_sessionActive);
+    EXPECT_TRUE(dlg->m_comparePath.Get().isEmpty());
+    EXPECT_EQ(device->CommandCount("verify") + device->CommandCount("make"), 0u);
+}
+
+}  // namespace
+}  // namespace corlette

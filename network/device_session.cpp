@@ -1,6 +1,8 @@
 #include "network/device_session.h"
 
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "network/larkspan_settings.h"
 
@@ -52,23 +54,51 @@ int DeviceSession::connectDevice()
     if (m_portNumber < 1 || m_portNumber > 65535) {
         return static_cast<int>(platform::TcpSetupResult::ConnectFailed);
     }
-    // The look-up and the connect run beside the window so that it keeps repainting; the client is not
-    // touched here until the helper is done.
-    auto pending = std::async(
-        std::launch::async, [this, host = m_host, port = static_cast<uint16_t>(m_portNumber),
-                             timeout = m_timeouts.connect] { return m_client.Connect(host, port, timeout); });
-    while (pending.wait_for(m_timeouts.slice) != std::future_status::ready) {
+    // The look-up and the connect run beside the window so that it keeps repainting. The helper owns its
+    // client until it is done; a helper that overruns the bound (a hanging name look-up) finishes on its own
+    // and drops it.
+    struct Job {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        platform::TcpSetupResult result = platform::TcpSetupResult::ConnectFailed;
+        std::unique_ptr<platform::TcpClient> client = std::make_unique<platform::TcpClient>();
+    };
+    auto job = std::make_shared<Job>();
+    std::thread([job, host = m_host, port = static_cast<uint16_t>(m_portNumber),
+                 timeout = m_timeouts.connect] {
+        const platform::TcpSetupResult result = job->client->Connect(host, port, timeout);
+        const std::lock_guard lock(job->mutex);
+        job->result = result;
+        job->finished = true;
+        job->done.notify_all();
+    }).detach();
+
+    const auto deadline = Clock::now() + m_timeouts.connect + m_timeouts.lookup;
+    std::unique_lock lock(job->mutex);
+    while (!job->done.wait_for(lock, m_timeouts.slice, [&] { return job->finished; })) {
+        if (Clock::now() >= deadline) {
+            return static_cast<int>(platform::TcpSetupResult::ConnectFailed);
+        }
+        lock.unlock();
         if (m_pump) {
             m_pump();
         }
+        lock.lock();
     }
-    return static_cast<int>(pending.get());
+    if (job->result == platform::TcpSetupResult::Ok) {
+        m_client = std::move(job->client);
+    }
+    return static_cast<int>(job->result);
 }
 
 void DeviceSession::closeDevice()
 {
     connected = 0;
-    m_client.Close();
+    if (m_client) {
+        m_client->Close();
+        m_client.reset();
+    }
 }
 
 int DeviceSession::receiveInto(size_t offset, Clock::time_point deadline)
@@ -77,7 +107,8 @@ int DeviceSession::receiveInto(size_t offset, Clock::time_point deadline)
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const auto wait = std::max(std::chrono::milliseconds(0), std::min(left, m_timeouts.slice));
         const platform::TcpReceiveResult result =
-            m_client.Receive(rxBuf.data() + offset, rxBuf.size() - offset, wait);
+            m_client ? m_client->Receive(rxBuf.data() + offset, rxBuf.size() - offset, wait)
+                     : platform::TcpReceiveResult{platform::TcpReceiveResult::Kind::Failed, 0};
         switch (result.kind) {
             case platform::TcpReceiveResult::Kind::Data:
                 return static_cast<int>(result.count);
@@ -128,7 +159,7 @@ int DeviceSession::receiveText(std::chrono::milliseconds timeout,
 
 bool DeviceSession::sendBytes(const void* data, size_t size)
 {
-    return m_client.SendAll(data, size, m_timeouts.send);
+    return m_client && m_client->SendAll(data, size, m_timeouts.send);
 }
 
 }  // namespace larkspan

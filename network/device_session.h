@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ public:
     int connectDevice();
     /// Harmless when nothing is open.
     void closeDevice();
-    bool isOpen() const { return m_client.IsOpen(); }
+    bool isOpen() const { return m_client && m_client->IsOpen(); }
 
     /// Clears rxBuf and takes one message of at most 4096 bytes: the byte count, 0 when the device closed the
     /// connection, -1 when the read failed or no message came within `timeout`.
@@ -68,7 +69,8 @@ private:
 
     SessionTimeouts m_timeouts;
     std::function<void()> m_pump;
-    platform::TcpClient m_client;
+    /// Set after a successful set-up; a set-up that overran its bound is left to finish on its own.
+    std::unique_ptr<platform::TcpClient> m_client;
     std::string m_host;
     std::string m_portText;
     int m_portNumber = 0;

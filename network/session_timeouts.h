@@ -6,8 +6,10 @@ namespace larkspan {
 
 /// Every wait of an exchange with the device, in one place. An expired wait counts as a failed read.
 struct SessionTimeouts {
-    /// Host look-up and TCP connect to a device on the LAN.
+    /// TCP connect to a device on the LAN ...
     std::chrono::milliseconds connect{5000};
+    /// ... plus this much for the host name look-up before it.
+    std::chrono::milliseconds lookup{2000};
     /// Any single reply of the device: login texts, mode reply, page acknowledgement, download page.
     std::chrono::milliseconds reply{10000};
     /// The end acknowledgement: the device may first commit the image to its flash.

@@ -1,4 +1,6 @@
 // larkspan-device-sim: a networked device on 127.0.0.1 for trying Larkspan without hardware.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>

@@ -2,6 +2,11 @@
 // of its own), through the real exchange code with a fake window.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +72,7 @@ protected:
         m_settings.iniPath = dir().string();
         m_settings.dataPath = dir().string();
         m_settings.settingsPath = dir() / "Larkspan.ini";
+        m_session.setPump([this] { m_ui.pump(false); });  // as the window does
     }
     void TearDown() override { m_session.closeDevice(); }
 
@@ -237,6 +243,41 @@ TEST_F(Exchange, SetUpFailuresStayUnconnected)
         EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, c.text)) << c.port.toStdString();
         EXPECT_EQ(m_ui.restarts, 0);
     }
+}
+
+TEST_F(Exchange, ConnectToADeviceThatNeverAnswersIsBounded)
+{
+    startDevice();
+    // a listener whose queue is full: further connection attempts get no answer at all
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fillers.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    SessionTimeouts quick = testTimeouts();
+    quick.connect = 300ms;
+    quick.lookup = 300ms;
+    m_session.setTimeouts(quick);
+    m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
+    m_ui.fields[kPortField] = QString::number(ntohs(address.sin_port));
+    m_exchanges.connectCommand();
+
+    EXPECT_EQ(m_session.connected, 0);
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 33));
+    EXPECT_GT(m_ui.pumps, 0);  // the window was served while the connect waited
+    for (int fd : fillers) {
+        ::close(fd);
+    }
+    ::close(listener);
 }
 
 // ---- upload ----

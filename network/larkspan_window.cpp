@@ -46,6 +46,9 @@ private:
 QFont arialFont()
 {
     QFont font(QStringLiteral("Arial"));
+    // Arial where it is installed, else a face of about its width
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     // a character cell 15 pixels high
     font.setPixelSize(13);
     return font;

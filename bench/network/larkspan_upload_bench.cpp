@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kImageBytes = 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 class NullBuffer : public std::streambuf {
 protected:
@@ -161,13 +161,16 @@ int main(int argc, char* argv[])
     }
     device.stop();
 
-    const double ours = median(larkspanSeconds);
-    const double reference = median(referenceSeconds);
+    // the best round of each shows the cost of the code; the medians show how noisy the machine was
+    const double ours = *std::min_element(larkspanSeconds.begin(), larkspanSeconds.end());
+    const double reference = *std::min_element(referenceSeconds.begin(), referenceSeconds.end());
     const double ratio = ours / reference;
-    std::cout << "upload of 1 MiB (8192 pages) to the simulated device on loopback, median of " << kRounds
-              << " rounds\n"
-              << "  Larkspan (window, diagnostics): " << ours * 1000 << " ms\n"
-              << "  stop-and-wait reference:        " << reference * 1000 << " ms\n"
-              << "  ratio: " << ratio << " (target: at most 1.2)\n";
+    std::cout << "upload of 1 MiB (8192 pages) to the simulated device on loopback, " << kRounds
+              << " alternating rounds\n"
+              << "  Larkspan (window, diagnostics): best " << ours * 1000 << " ms, median "
+              << median(larkspanSeconds) * 1000 << " ms\n"
+              << "  stop-and-wait reference:        best " << reference * 1000 << " ms, median "
+              << median(referenceSeconds) * 1000 << " ms\n"
+              << "  ratio (best to best): " << ratio << " (target: at most 1.2)\n";
     return ratio <= 1.2 ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -444,6 +445,23 @@ TEST_F(DialogTest, QuitEndsTheProcessWithCodeZero)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(DialogTest, CloseAskedForDuringAHandlerHappensOnceItHasReturned)
+{
+    CorletteDialog dialog;
+    dialog.show();
+    bool controllerAliveInHandler = false;
+    OnNextModal([&](QWidget* modal) {
+        dialog.reject();  // arrives while OnHelp still waits for its box
+        controllerAliveInHandler = dialog.Controller() != nullptr && dialog.isVisible();
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    qobject_cast<QPushButton*>(dialog.Control(kIdHelp))->click();
+    EXPECT_TRUE(controllerAliveInHandler);
+    EXPECT_EQ(dialog.Controller(), nullptr);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 // ---- File dialogs ----
 
 TEST(FileFilterTest, WindowsFiltersBecomeNameFilters)
@@ -485,6 +503,36 @@ TEST_F(DialogTest, SaveDialogGivesATypedNameTheDefaultExtension)
     request.defaultExtension = QStringLiteral("spic32");
     EXPECT_EQ(dialog.ChooseFile(request), dir.filePath(QStringLiteral("readout.spic32")));
     EXPECT_EQ(filters, QStringList{QStringLiteral("PIC32 Software (*.spic32)")});
+}
+
+TEST_F(DialogTest, SaveDialogAsksBeforeOverwriting)
+{
+    CorletteDialog dialog;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.spic32"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QString question;
+    OnNextModal([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(files, nullptr);
+        OnNextModal([&](QWidget* inner) {
+            auto* box = qobject_cast<QMessageBox*>(inner);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(dir.filePath(QStringLiteral("old")));
+        static_cast<QDialog*>(files)->accept();
+    });
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
+    request.defaultExtension = QStringLiteral("spic32");
+    EXPECT_EQ(dialog.ChooseFile(request), existing);
+    EXPECT_FALSE(question.isEmpty());
 }
 
 // ---- Workers reaching the controls ----
@@ -539,7 +587,7 @@ TEST_F(DialogTest, ClosingWhileTheEngineSearchesEndsItsWorkers)
     auto dialog = StartDialog({&port});
     // Let the timer start the search on the port, whose workers write to the controls.
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Controller()->m_searching.load(); }, kUiTimeoutMs));
-    dialog->reject();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(dialog->Controller(), nullptr);
     EXPECT_FALSE(dialog->isVisible());
 }

@@ -36,9 +36,9 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
 {
     InitCorletteResources();
     const DialogTemplate& dialog = MainDialogTemplate();
-    // Caption, system menu and modal frame; no context help button and no resizing.
+    // Caption, system menu and modal frame: no minimise or context help button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf16(dialog.caption));
     setFont(DialogFont());
     m_units = BaseUnitsOf(font());

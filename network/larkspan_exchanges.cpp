@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,9 @@
 namespace larkspan {
 
 namespace {
+
+/// Requests for the login answered before a further one counts as an unexpected answer.
+constexpr int kMaxLoginRequests = 8;
 
 QString number(long long value)
 {
@@ -104,10 +109,13 @@ void LarkspanExchanges::login()
     const std::string expected = std::string(kAuthorizedPrefix) + m_session.login();
     int n = 0;
     // the device speaks first; nothing is sent before its request, and every request is answered
-    for (;;) {
+    // A device that keeps asking does not take the login: after a few rounds its request counts as an
+    // unexpected answer.
+    for (int round = 0;; ++round) {
         m_ui.pump(false);
         n = m_session.receiveText(m_session.timeouts().reply, {kRequestAuth, expected, kNotAuthorized});
-        if (n >= 1 && leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kRequestAuth)) {
+        if (round < kMaxLoginRequests && n >= 1 &&
+            leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kRequestAuth)) {
             m_session.sendText(credentials);
             continue;
         }
@@ -281,9 +289,13 @@ void LarkspanExchanges::upload()
     }
 
     // the last acknowledgement (or, without pages, the mode reply) may already be the end acknowledgement
+    // Status messages before the end acknowledgement are shown and read past, all within one bound.
+    const auto endDeadline = std::chrono::steady_clock::now() + m_session.timeouts().endAck;
     while (!holdsBlockEnd(m_session.rxBuf.data(), m_session.rxCount())) {
         m_ui.pump(true);
-        const int n = m_session.receiveText(m_session.timeouts().endAck, {kBlockEnd});
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(endDeadline - std::chrono::steady_clock::now());
+        const int n = m_session.receiveText(std::max(left, std::chrono::milliseconds(0)), {kBlockEnd});
         diagf("rxBuf: %s\r\n", std::string(m_session.rxText()).c_str());
         if (n <= 0) {
             m_diag.flush();

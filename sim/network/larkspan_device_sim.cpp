@@ -36,6 +36,7 @@ constexpr FaultEntry kFaultNames[] = {
     {Fault::None, "none"},
     {Fault::RejectLogin, "reject-login"},
     {Fault::RepeatRequest, "repeat-request"},
+    {Fault::RequestForever, "request-forever"},
     {Fault::RequestCrLf, "request-crlf"},
     {Fault::UnexpectedAnswer, "unexpected-answer"},
     {Fault::PartialLogin, "partial-login"},
@@ -413,6 +414,10 @@ void DeviceSimulator::handleConnection(int fd)
             return;
         }
         note([&](SessionRecord& r) { r.credentials.push_back(credentials); });
+        if (fault == Fault::RequestForever) {
+            sendText(kRequestAuth);
+            continue;
+        }
         if (fault == Fault::RepeatRequest && credentials == expected) {
             const bool first = sessions().back().credentials.size() == 1;
             if (first) {

@@ -17,6 +17,7 @@ enum class Fault {
     None,
     RejectLogin,        ///< answers every login with "NOT AUTHORIZED: wrong username/password"
     RepeatRequest,      ///< asks for the login a second time before accepting it
+    RequestForever,     ///< asks for the login again after every answer
     RequestCrLf,        ///< sends its request followed by CR LF
     UnexpectedAnswer,   ///< answers the login with an unrelated text
     PartialLogin,       ///< answers "AUTHORIZED: " with only the first characters of the login

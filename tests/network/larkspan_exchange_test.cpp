@@ -208,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"WrongPassword", Fault::None, "nope", 0, 22, 1},
                       LoginCase{"Rejected", Fault::RejectLogin, "demo", 0, 22, 1},
                       LoginCase{"RepeatedRequest", Fault::RepeatRequest, "demo", 1, 21, 2},
+                      LoginCase{"RequestWithoutEnd", Fault::RequestForever, "demo", 0, 23, 8},
                       LoginCase{"RequestWithCrLf", Fault::RequestCrLf, "demo", 0, 23, 0},
                       LoginCase{"UnrelatedAnswer", Fault::UnexpectedAnswer, "demo", 0, 23, 1},
                       LoginCase{"AnswerWithPartOfTheLogin", Fault::PartialLogin, "demo", 0, 23, 1},

@@ -124,8 +124,10 @@ public:
     int OpenPortForTransfer(const QString& path);  ///< 1 or -1
     void ClosePort();
     /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
-    /// character by sign extension (0xE4 becomes U+FFE4).
+    /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
+    /// kReadUntilQuietBound.
     void ReadUntilQuiet(QString* collected = nullptr);
+    static constexpr std::chrono::seconds kReadUntilQuietBound{5};
     /// Writes a device command one byte per write.
     void SendCommand(const char* command);
 

@@ -28,7 +28,8 @@ public:
     {
     }
 
-    void Sent(size_t bytes)
+    /// Counts bytes handed to the port; sleeps (and returns true) when the writer is too far ahead of the line.
+    bool Sent(size_t bytes)
     {
         const auto now = Clock::now();
         if (m_lineFree < now) {
@@ -37,7 +38,9 @@ public:
         m_lineFree += m_byteTime * static_cast<int64_t>(bytes);
         if (m_lineFree - now > kLead) {
             std::this_thread::sleep_until(m_lineFree - kLead / 2);
+            return true;
         }
+        return false;
     }
 
 private:
@@ -58,14 +61,19 @@ void ProbeThread(CCorletteDlg& dlg)
     dlg.WriteDiagnosticLabel();
     LinePacer pacer(dlg.m_lineBaud);
     uint8_t count = 0;
+    // The device row is asked of the dialog once per stretch of line time rather than for each of the 2300 probes
+    // a second: every question is a round trip to the user-interface thread, and the row cannot change during a
+    // search (dropping the device list down ends it).
+    int row = dlg.DeviceRow();
     while (dlg.m_searching && !dlg.ShuttingDown()) {
-        const int row = dlg.DeviceRow();
         // The write is bounded: a line whose other end does not read never holds this thread for long.
         dlg.m_hPort.Write(kProbe, kProbeLength);
         if (row == kRowPic32 && count++ == 0) {
             std::this_thread::sleep_for(1ms);
         }
-        pacer.Sent(kProbeLength);
+        if (pacer.Sent(kProbeLength)) {
+            row = dlg.DeviceRow();
+        }
     }
     --dlg.m_probeThreads;
     dlg.WriteDiagnosticLabel();
@@ -105,10 +113,13 @@ void SearchThread(CCorletteDlg& dlg)
     while (dlg.m_searching && !dlg.ShuttingDown()) {
         collected.clear();
         uint8_t byte = 0;
+        // Each pass reads until the line is quiet; a line that never falls quiet ends the pass after a bound.
+        const auto passEnd = Clock::now() + CCorletteDlg::kReadUntilQuietBound;
+        auto reading = [&] { return !dlg.ShuttingDown() && Clock::now() < passEnd && dlg.m_hPort.ReadByte(byte); };
         if (dlg.DeviceRow() == kRowPic32) {
             ui.ProgressStepIt();
             // Every byte is examined as it arrives; the read goes on until the line is quiet.
-            while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
+            while (reading()) {
                 if (byte == kPic32Answer) {
                     dlg.m_sessionRequest = true;
                     dlg.m_searching = false;
@@ -117,7 +128,7 @@ void SearchThread(CCorletteDlg& dlg)
         } else {
             const int position = ui.ProgressPos();
             ui.ProgressSetPos(position < 180 ? position + 20 : 0);
-            while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
+            while (reading()) {
                 // Leading control characters (and bytes from 0x80 up) are dropped.
                 if (collected.isEmpty() && static_cast<int8_t>(byte) <= 0x1F) {
                     continue;

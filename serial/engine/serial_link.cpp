@@ -147,8 +147,10 @@ void CCorletteDlg::ClosePort()
 void CCorletteDlg::ReadUntilQuiet(QString* collected)
 {
     uint8_t byte = 0;
-    // A line that never falls quiet still ends the read when the controller goes away.
-    while (!ShuttingDown() && m_hPort.ReadByte(byte)) {
+    // A line that never falls quiet (a babbling device) still ends the read after a bound, and at once when the
+    // controller goes away: Disconnect drains on the user-interface thread.
+    const auto deadline = std::chrono::steady_clock::now() + kReadUntilQuietBound;
+    while (!ShuttingDown() && std::chrono::steady_clock::now() < deadline && m_hPort.ReadByte(byte)) {
         if (collected) {
             collected->append(ByteToChar(byte));
         }

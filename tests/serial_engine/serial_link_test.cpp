@@ -1,0 +1,120 @@
+// The serial link on a pseudo-terminal: line profiles by device row, the byte-to-text rule, quiet reads with a
+// bound, and timer ticks that are not the engine's.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <atomic>
+#include <thread>
+
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+#include "sim/common/pseudo_terminal.h"
+#include "tests/serial_common/fake_dialog_controls.h"
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeDialogControls;
+using testing::MemoryProfile;
+
+speed_t LineSpeed(const sim::PseudoTerminal& pty)
+{
+    termios tio{};
+    EXPECT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
+    return ::cfgetospeed(&tio);
+}
+
+class SerialLinkTest : public ::testing::Test {
+protected:
+    sim::PseudoTerminal pty;
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    CCorletteDlg dlg{ui, profile};
+};
+
+TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfiguration)
+{
+    const QString path = QString::fromStdString(pty.SlavePath());
+    ui.ComboSelect(kIdDeviceList, 1);
+    ASSERT_EQ(dlg.OpenPortForSession(path), 1);
+    EXPECT_EQ(LineSpeed(pty), speed_t{B57600});
+    ui.ComboSelect(kIdDeviceList, 0);
+    EXPECT_EQ(dlg.OpenPortForSession(path), 1);
+    EXPECT_EQ(LineSpeed(pty), speed_t{B57600});
+    dlg.ClosePort();
+    ASSERT_EQ(dlg.OpenPortForSession(path), 1);
+    EXPECT_EQ(LineSpeed(pty), speed_t{B115200});
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+TEST_F(SerialLinkTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
+{
+    dlg.m_english = true;
+    EXPECT_EQ(dlg.OpenPortForSession(QStringLiteral("/dev/no-such-port")), -1);
+    EXPECT_FALSE(dlg.m_hPort.IsOpen());
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Port is not available!"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(SerialLinkTest, CollectsBytesBySignExtensionAndSendsCommandsWhole)
+{
+    ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+    pty.Write(std::vector<uint8_t>{'B', 0xE4, 0xFF, 0x00, 'x'});
+    QString text;
+    for (int i = 0; i < 50 && text.size() < 5; ++i) {
+        dlg.ReadUntilQuiet(&text);
+    }
+    ASSERT_EQ(text.size(), 5);
+    EXPECT_EQ(text.at(1).unicode(), 0xFFE4);
+    EXPECT_EQ(text.at(2).unicode(), 0xFFFF);
+    EXPECT_EQ(text.at(3).unicode(), 0x0000);
+
+    dlg.SendCommand("\rSreset\r");
+    std::string sent;
+    while (sent.size() < 8) {
+        const auto bytes = pty.ReadSome(2s);
+        if (bytes.empty()) {
+            break;
+        }
+        sent.append(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(sent, "\rSreset\r");
+}
+
+TEST_F(SerialLinkTest, QuietReadEndsOnALineThatNeverFallsQuiet)
+{
+    ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+    std::atomic<bool> stop{false};
+    std::thread babbler([&] {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            pty.Write(std::string(16, 'x'), 100ms);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    QString text;
+    dlg.ReadUntilQuiet(&text);
+    const bool stillBabbling = !stop;
+    stop = true;
+    babbler.join();
+    EXPECT_TRUE(stillBabbling);
+    EXPECT_FALSE(text.isEmpty());
+}
+
+TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)
+{
+    dlg.m_portPath.Set(QString::fromStdString(pty.SlavePath()));
+    dlg.m_portUnavailable = false;
+    dlg.OnTimer(2);
+    EXPECT_FALSE(dlg.m_hPort.IsOpen());
+    EXPECT_FALSE(dlg.m_searching);
+    EXPECT_FALSE(dlg.m_timerBusy);
+    EXPECT_TRUE(dlg.m_searchIdle);
+}
+
+}  // namespace
+}  // namespace corlette

@@ -2,6 +2,7 @@
 // workers reach the controls.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -127,14 +128,18 @@ protected:
         return qobject_cast<QComboBox*>(dialog.Control(kIdPortList))->findText(shown);
     }
 
-    /// A choice in a list as the user makes it: drop down, pick the row, close up.
+    /// A choice in a list as the user makes it: drop the list down and click the row.
     static void ChooseRow(CorletteDialog& dialog, int id, int row)
     {
         auto* combo = qobject_cast<NotifyingComboBox*>(dialog.Control(id));
+        bool closedUp = false;
+        const auto connection = QObject::connect(combo, &NotifyingComboBox::closedUp, [&] { closedUp = true; });
         combo->showPopup();
-        combo->setCurrentIndex(row);
-        emit combo->activated(row);
-        combo->hidePopup();
+        QAbstractItemView* list = combo->view();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(combo->model()->index(row, 0)).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closedUp; }, kUiTimeoutMs));
+        QObject::disconnect(connection);
+        EXPECT_EQ(combo->currentIndex(), row);
     }
 
     QTemporaryDir m_settingsDir;

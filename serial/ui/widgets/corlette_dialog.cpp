@@ -228,8 +228,9 @@ void CorletteDialog::showEvent(QShowEvent* event)
 
 void CorletteDialog::keyPressEvent(QKeyEvent* event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (enter && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
         // Enter while no push button has the focus is the dialog's OK.
         accept();
         return;

@@ -24,7 +24,9 @@ void NotifyingComboBox::hidePopup()
     QComboBox::hidePopup();
     if (m_droppedDown) {
         m_droppedDown = false;
-        emit closedUp();
+        // A row picked in the list becomes the selection only after the list has closed; the close-up is
+        // reported once it has, so that it sees the row chosen.
+        QMetaObject::invokeMethod(this, &NotifyingComboBox::closedUp, Qt::QueuedConnection);
     }
 }
 

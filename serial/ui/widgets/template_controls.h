@@ -11,7 +11,7 @@
 namespace corlette {
 
 /// A combo box that reports when its list drops down and closes up, as the Windows combo box notifies its
-/// dialog (drop-down before the list opens, close-up once it has closed).
+/// dialog (drop-down before the list opens, close-up once it has closed and a row picked in it is selected).
 class NotifyingComboBox : public QComboBox {
     Q_OBJECT
 public:

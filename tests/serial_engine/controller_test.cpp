@@ -204,6 +204,42 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
     EXPECT_TRUE(ui.State(kIdPortList).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    // The threads of the first search were reaped when the second one started.
+    EXPECT_EQ(dlg->WorkerCount(), 2u);
+}
+
+TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
+{
+    Start(Pic32(), 0);
+    dlg->m_autoLoadPath.Set(QStringLiteral("/tmp/armed.spic32"));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    ui.ComboSelect(kIdDeviceList, 2);
+    dlg->OnDeviceListSelChange();
+    EXPECT_TRUE(dlg->m_autoLoadPath.IsEmpty());
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    EXPECT_EQ(dlg->m_lineBaud.load(), 57600u);
+}
+
+TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
+{
+    Start(Pic32(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    dlg->m_transferActive = true;
+    dlg->OnQuit();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
+    EXPECT_TRUE(ui.Boxes()[0].caption.isEmpty());
+    EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Information);
+    EXPECT_FALSE(ui.ExitCode().has_value());
+
+    dlg->m_transferActive = false;
+    dlg->OnQuit();
+    EXPECT_EQ(ui.ExitCode(), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<uint8_t> bytes = device->Received();
+        return std::string(bytes.begin(), bytes.end()).find("\rSreset\r") != std::string::npos;
+    }));
 }
 
 TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)

@@ -1,13 +1,13 @@
-// serial_engine_bench: what the serial session engine costs while it searches, and how quickly a device's answer
-// becomes a session.
+// serial_engine_bench: what the serial session engine costs while it searches, and how quickly a device's
+// answer becomes a session.
 //
 //   1. CPU used by the engine (timer ticks, probe and search threads) during 10 s of searching on a
-//      pseudo-terminal: with nobody at the other end, with a simulated device (switched off) that takes bytes at
-//      the line rate, and with one that takes them as fast as they come. The device runs in its own process, so
-//      this process's CPU time is the engine's. Target: under 5 % of one core.
+//      pseudo-terminal: with nobody at the other end, with a simulated device (switched off) that takes bytes
+//      at the line rate, and with one that takes them as fast as they come. The device runs in its own
+//      process, so this process's CPU time is the engine's. Target: under 5 % of one core.
 //   2. Time from the device's answer to the session's first menu command. Reference: the sum of the waits the
-//      design puts in between (one pass, the closing probe burst at the line rate, the 300 ms pause, one timer
-//      period, the session's 500 ms wait before it polls), computed for this run.
+//      design puts in between (one pass, the closing probe burst at the line rate, the 300 ms pause, one
+//      timer period, the session's 500 ms wait before it polls), computed for this run.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,7 +56,8 @@ public:
     {
         m_ptyFile = "/tmp/serial_engine_bench_pty_" + std::to_string(::getpid());
         std::remove(m_ptyFile.c_str());
-        std::vector<std::string> args = {QV_BOOTLOADER_SIM_PATH, "--pty-file", m_ptyFile, "--power-on-delay", "-1"};
+        std::vector<std::string> args = {QV_BOOTLOADER_SIM_PATH, "--pty-file", m_ptyFile, "--power-on-delay",
+                                         "-1"};
         if (!paceInput) {
             args.emplace_back("--no-input-pacing");
         }
@@ -118,7 +119,8 @@ double SearchCpuPercent(const std::string& port)
 {
     Controller c(port);
     if (c.dlg->m_portPath.Get().toStdString() != port ||
-        !corlette::testing::TickUntil(*c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
+        !corlette::testing::TickUntil(
+            *c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
         return -1;
     }
     std::this_thread::sleep_for(500ms);  // past the start of both threads
@@ -140,14 +142,16 @@ void PrintCpu(const char* what, double percent)
         return;
     }
     std::printf("  %-52s %6.2f %% of one core   target < %.0f %%   ratio %.2f  %s\n", what, percent,
-                kCpuTargetPercent, percent / kCpuTargetPercent, percent < kCpuTargetPercent ? "ok" : "ABOVE TARGET");
+                kCpuTargetPercent, percent / kCpuTargetPercent,
+                percent < kCpuTargetPercent ? "ok" : "ABOVE TARGET");
 }
 
 }  // namespace
 
 int main()
 {
-    std::printf("serial engine: CPU while searching (%lld s each)\n", static_cast<long long>(kSearchTime.count()));
+    std::printf("serial engine: CPU while searching (%lld s each)\n",
+                static_cast<long long>(kSearchTime.count()));
     {
         sim::PseudoTerminal nobody;  // nobody reads the device end
         PrintCpu("no device (line never read)", SearchCpuPercent(nobody.SlavePath()));
@@ -166,7 +170,8 @@ int main()
     for (int run = 0; run < kRuns; ++run) {
         sim::bootloader::BootloaderDevice device;
         Controller c(device.PortPath());
-        if (!corlette::testing::TickUntil(*c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
+        if (!corlette::testing::TickUntil(
+                *c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
             std::printf("  run %d: FAILED (no search)\n", run + 1);
             continue;
         }
@@ -187,10 +192,12 @@ int main()
             }
         });
         device.PowerOn();
-        corlette::testing::TickUntil(*c.dlg, [&] { return polledNs != 0; }, 20s);
+        corlette::testing::TickUntil(
+            *c.dlg, [&] { return polledNs != 0; }, 20s);
         stop = true;
         watcher.join();
-        // One 10 ms pass, 500 probes of 5 bytes at 10 bits a byte, the 300 ms pause, one 50 ms tick, the 500 ms wait.
+        // One 10 ms pass, 500 probes of 5 bytes at 10 bits a byte, the 300 ms pause, one 50 ms tick, the 500
+        // ms wait.
         const double lineMs = 500.0 * 5 * 10 * 1000.0 / 115200.0;
         const double budgetMs = 10 + lineMs + 300 + 50 + 500;
         if (answeredNs == 0 || polledNs == 0) {
@@ -198,9 +205,10 @@ int main()
             continue;
         }
         const double ms = static_cast<double>(polledNs - answeredNs) / 1e6;
-        std::printf("  run %d: %7.1f ms   reference (pass + closing burst + pause + tick + session wait) %.1f ms   "
-                    "ratio %.2f  %s\n",
-                    run + 1, ms, budgetMs, ms / budgetMs, ms <= budgetMs * 1.1 ? "ok" : "SLOWER THAN THE DESIGN");
+        std::printf(
+            "  run %d: %7.1f ms   reference (pass + closing burst + pause + tick + session wait) %.1f ms   "
+            "ratio %.2f  %s\n",
+            run + 1, ms, budgetMs, ms / budgetMs, ms <= budgetMs * 1.1 ? "ok" : "SLOWER THAN THE DESIGN");
     }
     return 0;
 }

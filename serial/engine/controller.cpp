@@ -110,7 +110,8 @@ void CCorletteDlg::OnTimer(int id)
     ClosePort();
     Wait(500ms);
     if (OpenPortForSession(m_portPath.Get()) == 1) {
-        // Until the search thread has ended (after the probe thread), nobody closes the port or starts a session.
+        // Until the search thread has ended (after the probe thread), nobody closes the port or starts a
+        // session.
         m_searchIdle = false;
         m_probeRunning = true;
         m_searching = true;
@@ -206,8 +207,9 @@ void CCorletteDlg::OnPortListSelChange()
         m_ui.ComboSelect(kIdPortList, 0);
         row = 0;
     }
-    const QString path =
-        static_cast<size_t>(row) < m_portRowPaths.size() ? m_portRowPaths[static_cast<size_t>(row)] : QString();
+    const QString path = static_cast<size_t>(row) < m_portRowPaths.size()
+                             ? m_portRowPaths[static_cast<size_t>(row)]
+                             : QString();
     m_portPath.Set(path);
     m_profile.WriteString(kPrevCom, path);
     m_portUnavailable = false;

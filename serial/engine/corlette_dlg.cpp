@@ -23,8 +23,8 @@ CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile) : m_ui(
 
 CCorletteDlg::~CCorletteDlg()
 {
-    // Every worker loop polls one of these flags; with them cleared each ends within one pass. Closing the port
-    // first wakes reads and writes in flight; afterwards they return at once with nothing.
+    // Every worker loop polls one of these flags; with them cleared each ends within one pass. Closing the
+    // port first wakes reads and writes in flight; afterwards they return at once with nothing.
     m_shuttingDown = true;
     m_searching = false;
     m_sessionActive = false;

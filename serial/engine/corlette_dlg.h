@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,8 +26,9 @@ using Flag = std::atomic<bool>;
 /// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
 /// and change controls through `DialogControls`. It holds no widget.
 ///
-/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information display),
-/// the transfer (load, readout, verify) and the dialog shell (file choice, language, help and info).
+/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information
+/// display), the transfer (load, readout, verify) and the dialog shell (file choice, language, help and
+/// info).
 class CCorletteDlg {
 public:
     CCorletteDlg(DialogControls& ui, ProfileSettings& profile);
@@ -86,7 +87,8 @@ public:
 
     /// Waits on a worker thread; returns early with false once the controller is going away.
     bool WorkerWait(std::chrono::milliseconds duration);
-    /// UI thread: waits (through Wait, 20 ms at a time, at most `bound`) until no detection thread uses the port.
+    /// UI thread: waits (through Wait, 20 ms at a time, at most `bound`) until no detection thread uses the
+    /// port.
     bool WaitForSearchIdle(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     /// Starts a worker with the controller as its argument. Workers are joined when the controller goes away;

@@ -18,9 +18,9 @@ constexpr uint8_t kPic32Answer = 0x6C;  // 'l'
 constexpr int kClosingBurstProbes = 500;
 constexpr auto kProbeThreadExitBound = 3s;
 
-// Keeps a writer from running ahead of the line. A write on a COM port returns once its bytes are on the wire;
-// a pseudo-terminal or an adapter's buffer takes them at once and would queue seconds of probes in front of the
-// next command. Allows a few milliseconds of lead so that the writer sleeps only now and then.
+// Keeps a writer from running ahead of the line. A write on a COM port returns once its bytes are on the
+// wire; a pseudo-terminal or an adapter's buffer takes them at once and would queue seconds of probes in
+// front of the next command. Allows a few milliseconds of lead so that the writer sleeps only now and then.
 class LinePacer {
 public:
     explicit LinePacer(uint32_t baudRate)
@@ -28,7 +28,8 @@ public:
     {
     }
 
-    /// Counts bytes handed to the port; sleeps (and returns true) when the writer is too far ahead of the line.
+    /// Counts bytes handed to the port; sleeps (and returns true) when the writer is too far ahead of the
+    /// line.
     bool Sent(size_t bytes)
     {
         const auto now = Clock::now();
@@ -61,9 +62,9 @@ void ProbeThread(CCorletteDlg& dlg)
     dlg.WriteDiagnosticLabel();
     LinePacer pacer(dlg.m_lineBaud);
     uint8_t count = 0;
-    // The device row is asked of the dialog once per stretch of line time rather than for each of the 2300 probes
-    // a second: every question is a round trip to the user-interface thread, and the row cannot change during a
-    // search (dropping the device list down ends it).
+    // The device row is asked of the dialog once per stretch of line time rather than for each of the 2300
+    // probes a second: every question is a round trip to the user-interface thread, and the row cannot change
+    // during a search (dropping the device list down ends it).
     int row = dlg.DeviceRow();
     while (dlg.m_searching && !dlg.ShuttingDown()) {
         // The write is bounded: a line whose other end does not read never holds this thread for long.
@@ -115,7 +116,9 @@ void SearchThread(CCorletteDlg& dlg)
         uint8_t byte = 0;
         // Each pass reads until the line is quiet; a line that never falls quiet ends the pass after a bound.
         const auto passEnd = Clock::now() + CCorletteDlg::kReadUntilQuietBound;
-        auto reading = [&] { return !dlg.ShuttingDown() && Clock::now() < passEnd && dlg.m_hPort.ReadByte(byte); };
+        auto reading = [&] {
+            return !dlg.ShuttingDown() && Clock::now() < passEnd && dlg.m_hPort.ReadByte(byte);
+        };
         if (dlg.DeviceRow() == kRowPic32) {
             ui.ProgressStepIt();
             // Every byte is examined as it arrives; the read goes on until the line is quiet.

@@ -1,5 +1,6 @@
-// The information display: turns a device's text into labels 1008, 1009 and 1016, the stored reply and the Info
-// dialog's device description. Everything here relies on marker texts and fixed distances in the device's answers.
+// The information display: turns a device's text into labels 1008, 1009 and 1016, the stored reply and the
+// Info dialog's device description. Everything here relies on marker texts and fixed distances in the
+// device's answers.
 #include "serial/engine/device_info.h"
 
 #include "serial/engine/control_ids.h"
@@ -9,11 +10,11 @@ namespace corlette {
 
 namespace {
 
-constexpr qsizetype kBlockLength = 152;       // running-firmware block, and the bootloader part up to its end
-constexpr qsizetype kDescriptionStart = 12;   // from "Bootloader:" to its description
+constexpr qsizetype kBlockLength = 152;      // running-firmware block, and the bootloader part up to its end
+constexpr qsizetype kDescriptionStart = 12;  // from "Bootloader:" to its description
 constexpr qsizetype kDescriptionLength = 140;
-constexpr qsizetype kUpdateLineOffset = 23;   // from "Dat" to the previous-update line
-constexpr qsizetype kErrorCodeOffset = 12;    // from "Fehlercode" to the code character
+constexpr qsizetype kUpdateLineOffset = 23;  // from "Dat" to the previous-update line
+constexpr qsizetype kErrorCodeOffset = 12;   // from "Fehlercode" to the code character
 constexpr qsizetype kBootHeaderLength = 26;
 constexpr qsizetype kBootFieldsLength = 24;
 

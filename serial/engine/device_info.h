@@ -16,7 +16,8 @@ struct DeviceInfoUpdate {
 };
 
 /// Turns a text received from a device into the display: the PIC32 procedure for device row 0 (menu reply,
-/// translated into English when `english` is set), the ZEZ procedure for any other row ("BOOT " line, load result).
+/// translated into English when `english` is set), the ZEZ procedure for any other row ("BOOT " line, load
+/// result).
 DeviceInfoUpdate ComputeDeviceInfo(const QString& deviceText, bool pic32Row, bool english);
 
 }  // namespace corlette

@@ -108,8 +108,8 @@ static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* f
         return 1;  // the open port keeps its configuration
     }
     if (dlg.m_hPort.Open(path.toStdString()) != platform::SerialOpenError::None) {
-        dlg.Ui().MessageBox(dlg.Say(text::kPortNotAvailable), dlg.Say(text::kCaptionError), MessageButtons::Ok,
-                            MessageIcon::Exclamation);
+        dlg.Ui().MessageBox(dlg.Say(text::kPortNotAvailable), dlg.Say(text::kCaptionError),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
         dlg.m_hPort.Close();
         return -1;
     }
@@ -117,7 +117,8 @@ static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* f
         fixedProfile ? *fixedProfile : (dlg.DeviceRow() == kRowPic32 ? kSessionPic32 : kSessionZez);
     if (!dlg.m_hPort.Configure(profile.baudRate)) {
         // The line settings were refused; the port stays open until the next ClosePort.
-        dlg.Ui().MessageBox(dlg.Say(text::kBuildCommDcbFailed), QString(), MessageButtons::Ok, MessageIcon::None);
+        dlg.Ui().MessageBox(dlg.Say(text::kBuildCommDcbFailed), QString(), MessageButtons::Ok,
+                            MessageIcon::None);
         return -1;
     }
     if (fixedProfile == &kTransfer && !dlg.m_hPort.SetXonXoffInput(false)) {
@@ -147,8 +148,8 @@ void CCorletteDlg::ClosePort()
 void CCorletteDlg::ReadUntilQuiet(QString* collected)
 {
     uint8_t byte = 0;
-    // A line that never falls quiet (a babbling device) still ends the read after a bound, and at once when the
-    // controller goes away: Disconnect drains on the user-interface thread.
+    // A line that never falls quiet (a babbling device) still ends the read after a bound, and at once when
+    // the controller goes away: Disconnect drains on the user-interface thread.
     const auto deadline = std::chrono::steady_clock::now() + kReadUntilQuietBound;
     while (!ShuttingDown() && std::chrono::steady_clock::now() < deadline && m_hPort.ReadByte(byte)) {
         if (collected) {

@@ -1,5 +1,5 @@
-// The device session: keeps a recognised device, polls a PIC32 device's menu about once a second, shows what it
-// answers, and on the first poll hands over to the automatic load when a file is armed.
+// The device session: keeps a recognised device, polls a PIC32 device's menu about once a second, shows what
+// it answers, and on the first poll hands over to the automatic load when a file is armed.
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
 
@@ -62,8 +62,8 @@ void SessionThread(CCorletteDlg& dlg)
             dlg.m_sessionActive = false;
             dlg.WriteDiagnosticLabel();
             ui.Enable(kIdDisconnect, false);
-            // The request goes up before the idle flag, so that no tick in between sees an idle engine without
-            // it and starts a search instead of the load.
+            // The request goes up before the idle flag, so that no tick in between sees an idle engine
+            // without it and starts a search instead of the load.
             dlg.m_loadRequest = true;
             dlg.m_sessionIdle = true;
             return;

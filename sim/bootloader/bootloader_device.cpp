@@ -60,7 +60,8 @@ std::vector<uint8_t> CommandContext::Read(size_t max, std::chrono::milliseconds 
     std::vector<uint8_t> bytes;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (bytes.size() < max && !m_device.m_stop) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         const auto byte = m_device.NextByte(bytes.empty() ? std::max(left, 0ms) : 0ms);
         if (!byte) {
             break;
@@ -90,7 +91,8 @@ bool CommandContext::Sleep(std::chrono::milliseconds duration)
         if (m_device.m_stop) {
             return false;
         }
-        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(5ms, deadline - std::chrono::steady_clock::now()));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::nanoseconds>(5ms, deadline - std::chrono::steady_clock::now()));
     }
     return !m_device.m_stop;
 }
@@ -226,7 +228,8 @@ size_t BootloaderDevice::MenuReplies() const
     return m_menuReplies;
 }
 
-bool BootloaderDevice::WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) const
+bool BootloaderDevice::WaitFor(const std::function<bool()>& predicate,
+                               std::chrono::milliseconds timeout) const
 {
     const auto deadline = Clock::now() + timeout;
     while (!predicate()) {
@@ -402,7 +405,8 @@ size_t BootloaderDevice::ReadLine(uint8_t* buffer, size_t max, std::chrono::mill
             m_received.insert(m_received.end(), bytes.begin(), bytes.end());
             if (m_received.size() > m_settings.recordLimit) {
                 m_received.erase(m_received.begin(),
-                                 m_received.begin() + static_cast<std::ptrdiff_t>(m_received.size() - m_settings.recordLimit));
+                                 m_received.begin() +
+                                     static_cast<std::ptrdiff_t>(m_received.size() - m_settings.recordLimit));
             }
         }
     }

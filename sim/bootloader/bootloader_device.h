@@ -19,8 +19,8 @@
 
 namespace sim::bootloader {
 
-/// The two families of devices behind the device list: row 0 (PIC32, menu protocol, 115200 baud) and rows 1 to 3
-/// (ZEZ, "BOOT " line, 57600 baud).
+/// The two families of devices behind the device list: row 0 (PIC32, menu protocol, 115200 baud) and rows 1
+/// to 3 (ZEZ, "BOOT " line, 57600 baud).
 enum class DeviceKind { Pic32, Zez };
 
 /// What the simulated bootloader answers. Every text is sent as raw bytes (one char = one byte).
@@ -40,20 +40,20 @@ struct DeviceSettings {
     std::string zezDate = "03.11.25";              ///< 8 characters
 
     // ---- Menu reply of a PIC32 device ----
-    std::string menuPrefix = "\r\n";           ///< text before "Bootloader"; empty puts the marker at position 0
-    std::string producer = "Quorvane GmbH";     ///< value behind "Hersteller:", padded to 16
-    std::string hardware = "ALDERON6-R2";       ///< value behind "Hardware  :", padded to 16 (may be 16 x 0xFF)
+    std::string menuPrefix = "\r\n";  ///< text before "Bootloader"; empty puts the marker at position 0
+    std::string producer = "Quorvane GmbH";  ///< value behind "Hersteller:", padded to 16
+    std::string hardware = "ALDERON6-R2";    ///< value behind "Hardware  :", padded to 16 (may be 16 x 0xFF)
     std::string bootloaderVersion = "2.04";
     std::string bootloaderDate = "14.03.2025";
     std::string runningSoftware = "ALD6-FW";
     std::string runningVersion = "3.08";
     std::string runningDate = "02.12.25";
-    bool flashHasFirmware = true;               ///< false answers "Keine Firmware geladen."
+    bool flashHasFirmware = true;  ///< false answers "Keine Firmware geladen."
     std::string flashSoftware = "ALD6-FW";
     std::string flashVersion = "3.10";
     std::string flashDate = "12.01.26";
-    bool previousUpdateKnown = true;            ///< false leaves the previous-update line out
-    int previousUpdateError = 0;                ///< 0: "erfolgreich"; otherwise "Fehlercode: N" (one character)
+    bool previousUpdateKnown = true;  ///< false leaves the previous-update line out
+    int previousUpdateError = 0;      ///< 0: "erfolgreich"; otherwise "Fehlercode: N" (one character)
     /// The next N menu queries get an answer without any marker.
     int markerlessReplies = 0;
 
@@ -115,11 +115,14 @@ using CommandHandler = std::function<void(CommandContext&)>;
 ///   static const sim::bootloader::CommandRegistration kLoad{"load", &HandleLoad};
 void RegisterCommand(const std::string& word, CommandHandler handler);
 struct CommandRegistration {
-    CommandRegistration(const std::string& word, CommandHandler handler) { RegisterCommand(word, std::move(handler)); }
+    CommandRegistration(const std::string& word, CommandHandler handler)
+    {
+        RegisterCommand(word, std::move(handler));
+    }
 };
 
-/// A device with a bootloader on the device end of a pseudo-terminal. It runs on its own thread. Switched off it
-/// reads and ignores its input; switched on it answers the first probe and then serves commands framed as
+/// A device with a bootloader on the device end of a pseudo-terminal. It runs on its own thread. Switched off
+/// it reads and ignores its input; switched on it answers the first probe and then serves commands framed as
 /// "\rS<word>\r" until a reset switches it off again.
 class BootloaderDevice {
 public:

@@ -1,5 +1,6 @@
 // bootloader-sim: a simulated device bootloader on a pseudo-terminal, for trying Corlette without hardware.
-// The pseudo-terminal's path goes to standard output (and to --pty-file); the program runs until SIGINT/SIGTERM.
+// The pseudo-terminal's path goes to standard output (and to --pty-file); the program runs until
+// SIGINT/SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

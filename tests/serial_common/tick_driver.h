@@ -20,6 +20,7 @@ void TickFor(CCorletteDlg& dlg, std::chrono::milliseconds duration,
              std::chrono::milliseconds period = std::chrono::milliseconds(50));
 
 /// Waits without ticking until `done` holds or `timeout` has passed (checks every 10 ms).
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace corlette::testing

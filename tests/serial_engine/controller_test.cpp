@@ -1,5 +1,5 @@
-// The controller end to end: timer-driven detection, session, Stop/Start, Disconnect and the port list, against
-// the bootloader simulator on a pseudo-terminal.
+// The controller end to end: timer-driven detection, session, Stop/Start, Disconnect and the port list,
+// against the bootloader simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,13 +72,15 @@ TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
 
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->MenuReplies() >= 1 && Label(kIdLeftPanel).startsWith("aktuelle"); }));
+    ASSERT_TRUE(TickUntil(
+        *dlg, [&] { return device->MenuReplies() >= 1 && Label(kIdLeftPanel).startsWith("aktuelle"); }));
 
     EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Gerät angeschlossen und bereit"));
     EXPECT_TRUE(Label(kIdRightPanel).startsWith(QStringLiteral("Firmware im Flash:")));
     EXPECT_EQ(Label(kIdUpdateResultLine), QStringLiteral("Letztes Update erfolgreich\r\n"));
     EXPECT_TRUE(dlg->m_deviceReply.Get().startsWith(QStringLiteral("Bootloader:\r\nHersteller:")));
-    EXPECT_TRUE(dlg->m_deviceInfoText.Get().startsWith(QStringLiteral("Interner Bootloader im Gerät:\nHersteller")));
+    EXPECT_TRUE(
+        dlg->m_deviceInfoText.Get().startsWith(QStringLiteral("Interner Bootloader im Gerät:\nHersteller")));
     EXPECT_TRUE(ui.State(kIdDisconnect).enabled);
     EXPECT_FALSE(ui.State(kIdPortList).enabled);
     EXPECT_FALSE(ui.State(kIdDeviceList).enabled);
@@ -111,8 +113,9 @@ TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
-    EXPECT_EQ(Label(kIdLeftPanel).toStdString(),
-              QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25").toStdString());
+    EXPECT_EQ(
+        Label(kIdLeftPanel).toStdString(),
+        QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25").toStdString());
     TickFor(*dlg, 1500ms);
     EXPECT_TRUE(InSession());
     EXPECT_EQ(device->CommandCount("menu"), 0u);
@@ -228,7 +231,8 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
     dlg->m_transferActive = true;
     dlg->OnQuit();
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
+    EXPECT_EQ(ui.Boxes()[0].text,
+              QStringLiteral("Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
     EXPECT_TRUE(ui.Boxes()[0].caption.isEmpty());
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Information);
     EXPECT_FALSE(ui.ExitCode().has_value());
@@ -289,7 +293,8 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
     dlg.SetExtraPortPaths(paths);
     dlg.OnInitDialog();
     dlg.OnShowWindow(true, 0);
-    // Other serial ports of the machine may be listed too; all twelve are there, and the stored one is chosen.
+    // Other serial ports of the machine may be listed too; all twelve are there, and the stored one is
+    // chosen.
     EXPECT_GE(dlg.m_portRowPaths.size(), 12u);
     EXPECT_EQ(static_cast<size_t>(ui.ComboCount(kIdPortList)), dlg.m_portRowPaths.size());
     EXPECT_EQ(dlg.m_portPath.Get().toStdString(), paths[11]);

@@ -46,8 +46,8 @@ struct Case {
     std::optional<QString> left;
     std::optional<QString> right;
     std::optional<QString> line;
-    std::optional<QString> reply;        // nullopt: not changed
-    std::optional<QString> infoText;     // nullopt: not changed
+    std::optional<QString> reply;     // nullopt: not changed
+    std::optional<QString> infoText;  // nullopt: not changed
 };
 
 std::vector<Case> Cases()
@@ -64,11 +64,13 @@ std::vector<Case> Cases()
     const QString failed = MenuReply([](DeviceSettings& s) { s.previousUpdateError = 7; });
     const QString empty = MenuReply([](DeviceSettings& s) { s.flashHasFirmware = false; });
     const QString bootLine = Bytes(BuildBootLine(DeviceSettings{}));
-    const QString bootFields = QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25");
+    const QString bootFields =
+        QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25");
 
     return {
-        {"MenuGerman", german, true, false, german.mid(german.indexOf(QStringLiteral("aktuelle Firmware:")), 152),
-         flashGerman, QStringLiteral("Letztes Update erfolgreich\r\n"), german,
+        {"MenuGerman", german, true, false,
+         german.mid(german.indexOf(QStringLiteral("aktuelle Firmware:")), 152), flashGerman,
+         QStringLiteral("Letztes Update erfolgreich\r\n"), german,
          QStringLiteral("Interner Bootloader im Gerät:") + german.mid(12, 140)},
         {"MenuEnglish", german, true, true, runningEnglish,
          english.mid(english.indexOf(QStringLiteral("Firmware in Flash:")), 152),
@@ -77,37 +79,50 @@ std::vector<Case> Cases()
         {"ErrorCodeGerman", failed, true, false, std::nullopt, std::nullopt,
          QStringLiteral("Letztes Update fehlerhaft, Fehlercode: 7\r\n"), failed, std::nullopt},
         {"ErrorCodeEnglish", failed, true, true, std::nullopt, std::nullopt,
-         QStringLiteral("Previous update of firmware was erroneous. Error code: 7"), std::nullopt, std::nullopt},
-        {"ErrorCodeCutOff", QStringLiteral("Firmware im Flash:\rDat") + QString(20, QLatin1Char(' ')) +
-                                QStringLiteral("Fehlercode:"),
-         true, true, QString(), std::nullopt, QStringLiteral("Previous update of firmware was erroneous. Error code: "),
-         std::nullopt, std::nullopt},
+         QStringLiteral("Previous update of firmware was erroneous. Error code: 7"), std::nullopt,
+         std::nullopt},
+        {"ErrorCodeCutOff",
+         QStringLiteral("Firmware im Flash:\rDat") + QString(20, QLatin1Char(' ')) +
+             QStringLiteral("Fehlercode:"),
+         true, true, QString(), std::nullopt,
+         QStringLiteral("Previous update of firmware was erroneous. Error code: "), std::nullopt,
+         std::nullopt},
         {"NoFirmwareGerman", empty, true, false, std::nullopt,
-         QStringLiteral("Firmware im Flash:\r\nKeine Firmware geladen."), QString(), std::nullopt, std::nullopt},
-        {"NoFirmwareEnglish", empty, true, true, std::nullopt, QStringLiteral("Firmware in Flash:\rNo firmware loaded."),
-         QString(), std::nullopt, std::nullopt},
+         QStringLiteral("Firmware im Flash:\r\nKeine Firmware geladen."), QString(), std::nullopt,
+         std::nullopt},
+        {"NoFirmwareEnglish", empty, true, true, std::nullopt,
+         QStringLiteral("Firmware in Flash:\rNo firmware loaded."), QString(), std::nullopt, std::nullopt},
         // Without "Dat" the previous-update line starts 22 characters into the text.
-        {"ShortBlocks", QStringLiteral("Bootloader: x\r\naktuelle Firmware: kurz\r\n"), true, false, QString(),
-         QString(), QStringLiteral("e Firmware: kurz\r\n"), QStringLiteral("Bootloader: x\r\naktuelle Firmware: kurz\r\n"),
+        {"ShortBlocks", QStringLiteral("Bootloader: x\r\naktuelle Firmware: kurz\r\n"), true, false,
+         QString(), QString(), QStringLiteral("e Firmware: kurz\r\n"),
+         QStringLiteral("Bootloader: x\r\naktuelle Firmware: kurz\r\n"),
          QStringLiteral("Interner Bootloader im Gerät:")},
-        {"EmptyPic32German", QString(), true, false, kNoneGerman, QStringLiteral(" "), QStringLiteral(" "), kNoneGerman,
-         kNoneGerman},
+        {"EmptyPic32German", QString(), true, false, kNoneGerman, QStringLiteral(" "), QStringLiteral(" "),
+         kNoneGerman, kNoneGerman},
         {"EmptyPic32English", QString(), true, true, kNoneEnglish, QStringLiteral(" "), QStringLiteral(" "),
          kNoneEnglish, kNoneEnglish},
-        {"BootLineGerman", bootLine, false, false, bootFields, std::nullopt, std::nullopt, std::nullopt, QString()},
-        {"BootLineEnglish", bootLine, false, true, bootFields, std::nullopt, std::nullopt, std::nullopt, QString()},
-        {"BootLineAfterText", QStringLiteral("xyBOOT ") + bootLine.mid(bootLine.indexOf(QStringLiteral("BOOT")) + 5),
-         false, false, bootFields, std::nullopt, std::nullopt, std::nullopt, QString()},
+        {"BootLineGerman", bootLine, false, false, bootFields, std::nullopt, std::nullopt, std::nullopt,
+         QString()},
+        {"BootLineEnglish", bootLine, false, true, bootFields, std::nullopt, std::nullopt, std::nullopt,
+         QString()},
+        {"BootLineAfterText",
+         QStringLiteral("xyBOOT ") + bootLine.mid(bootLine.indexOf(QStringLiteral("BOOT")) + 5), false, false,
+         bootFields, std::nullopt, std::nullopt, std::nullopt, QString()},
         {"BootLineShort", QStringLiteral("BOOT abc"), false, false,
-         // Each caption goes in at its position or, past the end, at the end, in the order date, version, software.
-         QStringLiteral("\rSoftware:\t\rDatum:\t\rVersion:\t\t\t"), std::nullopt, std::nullopt, std::nullopt, QString()},
-        {"EmptyZez", QString(), false, true, kNoneEnglish, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         // Each caption goes in at its position or, past the end, at the end, in the order date, version,
+         // software.
+         QStringLiteral("\rSoftware:\t\rDatum:\t\rVersion:\t\t\t"), std::nullopt, std::nullopt, std::nullopt,
+         QString()},
+        {"EmptyZez", QString(), false, true, kNoneEnglish, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
         {"LoadResultGerman", QStringLiteral("Load beendet, 0 Fehler aufgetreten"), false, false,
-         QStringLiteral("Load beendet, 0 Fehler aufgetreten"), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         QStringLiteral("Load beendet, 0 Fehler aufgetreten"), std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
         {"LoadResultEnglish", QStringLiteral("Load beendet, 0 Fehler aufgetreten"), false, true,
-         QStringLiteral("Load finished, 0 errors occurred"), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"ZezOtherText", QStringLiteral("Load gestartet"), false, false, std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt, std::nullopt},
+         QStringLiteral("Load finished, 0 errors occurred"), std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"ZezOtherText", QStringLiteral("Load gestartet"), false, false, std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt},
     };
 }
 
@@ -117,9 +132,10 @@ TEST_P(DeviceInfoTest, LabelsAndFields)
 {
     const Case& c = GetParam();
     const DeviceInfoUpdate update = ComputeDeviceInfo(c.text, c.pic32Row, c.english);
-    // A PIC32 text sets every label and field (an expectation left out is not checked); a ZEZ text changes only
-    // what the case names.
-    auto check = [&](const char* what, const std::optional<QString>& expected, const std::optional<QString>& actual) {
+    // A PIC32 text sets every label and field (an expectation left out is not checked); a ZEZ text changes
+    // only what the case names.
+    auto check = [&](const char* what, const std::optional<QString>& expected,
+                     const std::optional<QString>& actual) {
         if (expected) {
             ASSERT_TRUE(actual.has_value()) << what;
             EXPECT_EQ(actual->toStdString(), expected->toStdString()) << what;
@@ -137,7 +153,9 @@ TEST_P(DeviceInfoTest, LabelsAndFields)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DeviceInfoTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(DeviceInfoLayout, EnglishKeepsPositions)
 {

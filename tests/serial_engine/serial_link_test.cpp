@@ -1,5 +1,5 @@
-// The serial link on a pseudo-terminal: line profiles by device row, the byte-to-text rule, quiet reads with a
-// bound, and timer ticks that are not the engine's.
+// The serial link on a pseudo-terminal: line profiles by device row, the byte-to-text rule, quiet reads with
+// a bound, and timer ticks that are not the engine's.
 #include <gtest/gtest.h>
 #include <termios.h>
 

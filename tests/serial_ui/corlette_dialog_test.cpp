@@ -37,6 +37,7 @@
 #include "serial/ui/widgets/dialog_units.h"
 #include "serial/ui/widgets/file_filter.h"
 #include "serial/ui/widgets/template_controls.h"
+#include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
 
 namespace corlette {
@@ -104,16 +105,22 @@ protected:
         m_settings->sync();
     }
 
+    static std::unique_ptr<CorletteDialog> CreateDialogWithPorts(const std::vector<std::string>& paths)
+    {
+        auto dialog = std::make_unique<CorletteDialog>();
+        dialog->Controller()->SetExtraPortPaths(paths);
+        return dialog;
+    }
+
     /// Builds the dialog with the given pseudo-terminals in its COM list, shows it and waits for the end
     /// of its start-up (the engine's timer runs from then on).
     std::unique_ptr<CorletteDialog> StartDialog(const std::vector<const sim::PseudoTerminal*>& ports)
     {
-        auto dialog = std::make_unique<CorletteDialog>();
         std::vector<std::string> paths;
         for (const auto* port : ports) {
             paths.push_back(port->SlavePath());
         }
-        dialog->Controller()->SetExtraPortPaths(paths);
+        auto dialog = CreateDialogWithPorts(paths);
         dialog->show();
         // The start-up ends by storing the chosen port.
         const bool started = QTest::qWaitFor([] { return SettingsPtr()->contains(QStringLiteral("PrevCOM")); },
@@ -467,6 +474,45 @@ TEST_F(DialogTest, CloseAskedForDuringAHandlerHappensOnceItHasReturned)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
+{
+    sim::bootloader::BootloaderDevice device;  // row 0, switched off
+    Store(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+    auto dialog = CreateDialogWithPorts({device.PortPath()});
+    dialog->show();
+    device.PowerOn();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->Text(kIdStatusLine) == S(u"Gerät angeschlossen und bereit"); }, kUiTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Text(kIdLeftPanel).contains(QStringLiteral("aktuelle Firmware:")); },
+                                kUiTimeoutMs));
+
+    dialog->LanguageAction(1)->trigger();
+    EXPECT_EQ(dialog->Text(kIdStatusLine), QStringLiteral("device connected and ready"));
+    EXPECT_EQ(dialog->Text(kIdLeftPanel), QStringLiteral("No active device is connected!"));
+    // The next poll fills the panels and the device information in English.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dialog->Controller()->m_deviceInfoText.Get().startsWith(
+                QStringLiteral("Internal bootloader of the device:"));
+        },
+        kUiTimeoutMs));
+
+    QString line;
+    OnNextModal([&](QWidget* modal) {
+        auto* about = qobject_cast<AboutBox*>(modal);
+        ASSERT_NE(about, nullptr);
+        line = ControlText(about->Control(1012));
+        qobject_cast<QPushButton*>(about->Control(1))->click();
+    });
+    qobject_cast<QPushButton*>(dialog->Control(kIdInfo))->click();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Internal bootloader of the device:"))) << line.toStdString();
+    EXPECT_FALSE(dialog->IsVisible(kIdDiagnosticLine));
+
+    // Closed while the session runs: its worker ends with the controller.
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->Controller(), nullptr);
+}
+
 // ---- File dialogs ----
 
 TEST(FileFilterTest, WindowsFiltersBecomeNameFilters)
@@ -589,6 +635,7 @@ TEST_F(DialogTest, ClosingReleasesAWorkerThatWaitsForTheInterfaceThread)
 TEST_F(DialogTest, ClosingWhileTheEngineSearchesEndsItsWorkers)
 {
     sim::PseudoTerminal port;
+    Store(QStringLiteral("PrevCOM"), QString::fromStdString(port.SlavePath()));
     auto dialog = StartDialog({&port});
     // Let the timer start the search on the port, whose workers write to the controls.
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Controller()->m_searching.load(); }, kUiTimeoutMs));

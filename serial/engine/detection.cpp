@@ -86,7 +86,7 @@ void SearchThread(CCorletteDlg& dlg)
     auto reportIdle = [&dlg] {
         // The probe thread may still be in its last write; the port is handed on only after it has left.
         const auto deadline = Clock::now() + kProbeThreadExitBound;
-        while (dlg.m_probeRunning && Clock::now() < deadline) {
+        while (dlg.m_probeRunning && !dlg.ShuttingDown() && Clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
         }
         dlg.m_searchIdle = true;

@@ -308,3 +308,26 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
 
 }  // namespace
 }  // namespace corlette
+
+namespace corlette {
+namespace {
+
+TEST(ControllerDetection, SearchStartedDuringADisconnectEndsAtOnceWithoutCounting)
+{
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg(ui, profile);
+    dlg.m_disconnecting = true;
+    dlg.m_searchIdle = false;
+    dlg.m_probeRunning = true;
+    dlg.m_searching = true;
+    dlg.StartWorker(&SearchThread);
+    dlg.StartWorker(&ProbeThread, true);
+    ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle && !dlg.m_probeRunning; }));
+    EXPECT_EQ(dlg.m_probeThreads, 0);
+    EXPECT_EQ(ui.State(kIdDiagnosticLine).text, QStringLiteral("X"));
+    EXPECT_EQ(ui.State(kIdStatusLine).text, QString());
+}
+
+}  // namespace
+}  // namespace corlette

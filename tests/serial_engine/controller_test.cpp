@@ -2,6 +2,7 @@
 // against the bootloader simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 #include "serial/engine/control_ids.h"
@@ -276,6 +277,25 @@ TEST_F(ControllerTest, PortThatFailsToOpenGivesOneBoxAndOneRefresh)
     // The refresh found the port busy, so it left the list and the choice.
     EXPECT_TRUE(dlg->m_portPath.Get().isEmpty());
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
+}
+
+TEST_F(ControllerTest, GoingAwayDuringSearchOrSessionEndsEveryWorker)
+{
+    for (const bool inSession : {false, true}) {
+        SCOPED_TRACE(inSession ? "session" : "search");
+        dlg.reset();
+        Start(Pic32(), 0);
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+        if (inSession) {
+            device->PowerOn();
+            ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+        }
+        // The destructor joins every worker; run it on a helper thread so that a hang fails instead of
+        // blocking.
+        auto going = std::async(std::launch::async, [&] { dlg.reset(); });
+        ASSERT_EQ(going.wait_for(20s), std::future_status::ready);
+        device->ClearReceived();
+    }
 }
 
 TEST(ControllerPortList, ListsMoreThanTenPorts)

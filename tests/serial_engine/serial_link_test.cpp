@@ -1,5 +1,6 @@
 // The serial link on a pseudo-terminal: line profiles by device row, the byte-to-text rule, quiet reads with
 // a bound, and timer ticks that are not the engine's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -18,16 +19,20 @@ using namespace std::chrono_literals;
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
 
-speed_t LineSpeed(const sim::PseudoTerminal& pty)
-{
-    termios tio{};
-    EXPECT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
-    return ::cfgetospeed(&tio);
-}
-
 class SerialLinkTest : public ::testing::Test {
 protected:
+    // Line settings of the port, seen through a handle of our own on the terminal (opened before the
+    // controller takes the port exclusively).
+    speed_t LineSpeed()
+    {
+        termios tio{};
+        EXPECT_EQ(::tcgetattr(observer.Get(), &tio), 0);
+        return ::cfgetospeed(&tio);
+    }
+
     sim::PseudoTerminal pty;
+    platform::posix::UniqueFd observer{
+        ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
     FakeDialogControls ui;
     MemoryProfile profile;
     CCorletteDlg dlg{ui, profile};
@@ -38,13 +43,13 @@ TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfigurat
     const QString path = QString::fromStdString(pty.SlavePath());
     ui.ComboSelect(kIdDeviceList, 1);
     ASSERT_EQ(dlg.OpenPortForSession(path), 1);
-    EXPECT_EQ(LineSpeed(pty), speed_t{B57600});
+    EXPECT_EQ(LineSpeed(), speed_t{B57600});
     ui.ComboSelect(kIdDeviceList, 0);
     EXPECT_EQ(dlg.OpenPortForSession(path), 1);
-    EXPECT_EQ(LineSpeed(pty), speed_t{B57600});
+    EXPECT_EQ(LineSpeed(), speed_t{B57600});
     dlg.ClosePort();
     ASSERT_EQ(dlg.OpenPortForSession(path), 1);
-    EXPECT_EQ(LineSpeed(pty), speed_t{B115200});
+    EXPECT_EQ(LineSpeed(), speed_t{B115200});
     EXPECT_TRUE(ui.Boxes().empty());
 }
 

@@ -285,6 +285,41 @@ TEST_F(DialogTest, EveryControlOfTheTemplateAfterInitialisation)
     EXPECT_TRUE(Settings().allKeys().isEmpty());
 }
 
+TEST_F(DialogTest, InfoDialogTemplate)
+{
+    CAboutDlg info(nullptr);
+    const DialogBaseUnits units = BaseUnitsOf(info.font());
+    struct Expected {
+        int id;
+        const char16_t* text;
+        int x, y, width, height;
+    };
+    const Expected expected[] = {
+        {-1, u"", 11, 14, 0, 0},  // the icon sizes itself
+        {-1, u"Bootloader-Software für QV-Geräte\rVersion 1.23", 40, 10, 119, 18},
+        {-1, u"Copyright (C) Quorvane", 40, 29, 119, 8},
+        {1, u"OK", 166, 15, 50, 16},
+        {1012, u"", 40, 56, 111, 50},
+    };
+    const QList<QWidget*> controls = info.Controls();
+    ASSERT_EQ(controls.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(testing::Message() << "place " << i);
+        EXPECT_EQ(controls[i]->property(kControlIdProperty).toInt(), e.id);
+        EXPECT_EQ(ControlText(controls[i]), S(e.text));
+        EXPECT_EQ(controls[i]->pos(), QPoint(DialogUnitsToPixelsX(e.x, units), DialogUnitsToPixelsY(e.y, units)));
+        if (e.width > 0) {
+            EXPECT_EQ(controls[i]->size(),
+                      QSize(DialogUnitsToPixelsX(e.width, units), DialogUnitsToPixelsY(e.height, units)));
+        }
+    }
+    EXPECT_EQ(info.windowTitle(), QStringLiteral("Info"));
+    EXPECT_EQ(info.size(), QSize(DialogUnitsToPixelsX(223, units), DialogUnitsToPixelsY(134, units)));
+    EXPECT_TRUE(qobject_cast<QPushButton*>(info.Control(1))->isDefault());
+    EXPECT_FALSE(qobject_cast<QLabel*>(controls[0])->pixmap().isNull());
+}
+
 TEST_F(DialogTest, StoredDeviceRowUsesItsLowEightBits)
 {
     struct Case {

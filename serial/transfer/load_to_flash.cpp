@@ -72,9 +72,10 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
 
     // Blocks go out back to back; a last part shorter than a block is neither sent nor counted.
     std::array<char, kBlockSize> block{};
+    LineWriter line(dlg);
     int blocksWritten = 0;
     while (!dlg.ShuttingDown() && file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
-        dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+        line.Write(block.data(), block.size());
         if (++blocksWritten % kBlocksPerStep == 0) {
             ui.ProgressStepIt();
         }
@@ -116,9 +117,10 @@ void LoadChunks(CCorletteDlg& dlg, QFile& file)
         ui.ProgressSetStep(1);
         ui.ProgressSetPos(0);
         std::array<char, kBlockSize> chunk{};
+        LineWriter line(dlg);
         for (qint64 n = file.read(chunk.data(), chunk.size()); n > 0 && !dlg.ShuttingDown();
              n = file.read(chunk.data(), chunk.size())) {
-            dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<size_t>(n));
+            line.Write(chunk.data(), static_cast<size_t>(n));
             ui.ProgressStepIt();
             reply += ReadBytesUntilQuiet(dlg);
         }

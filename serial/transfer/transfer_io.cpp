@@ -1,6 +1,8 @@
 #include "serial/transfer/transfer_io.h"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
@@ -10,7 +12,24 @@ namespace {
 
 std::atomic<std::chrono::milliseconds::rep> g_makeReadyTimeoutMs{20000};
 
+constexpr auto kWriterLead = std::chrono::milliseconds(2);
+
 }  // namespace
+
+LineWriter::LineWriter(CCorletteDlg& dlg)
+    : m_dlg(dlg), m_byteTime(10'000'000'000LL / std::max<uint32_t>(dlg.m_lineBaud.load(), 300))
+{
+}
+
+void LineWriter::Write(const char* data, size_t count)
+{
+    m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
+    const auto now = std::chrono::steady_clock::now();
+    m_lineFree = std::max(m_lineFree, now) + m_byteTime * static_cast<int64_t>(count);
+    if (m_lineFree - now > kWriterLead && !m_dlg.ShuttingDown()) {
+        std::this_thread::sleep_until(m_lineFree - kWriterLead);
+    }
+}
 
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
 {

@@ -4,12 +4,29 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 
 #include "serial/engine/vocabulary.h"
 
 namespace corlette {
 
 class CCorletteDlg;
+
+/// Writes bulk data (blocks and chunks) to the controller's port no faster than the line carries it. A COM
+/// port's write returns once its bytes are on the wire, and the device's acknowledgements are counted by that
+/// clock; a USB adapter or a pseudo-terminal takes the bytes at once into a buffer, and a writer that ran
+/// ahead would find the answers to its last blocks still on their way. A few milliseconds of lead are allowed.
+class LineWriter {
+public:
+    explicit LineWriter(CCorletteDlg& dlg);
+    /// One write of all `count` bytes; returns once the line would have carried them (less the lead).
+    void Write(const char* data, size_t count);
+
+private:
+    CCorletteDlg& m_dlg;
+    std::chrono::nanoseconds m_byteTime;
+    std::chrono::steady_clock::time_point m_lineFree{};
+};
 
 /// One-byte reads from the controller's port until a read brings nothing; the bytes as they came.
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg);

@@ -56,8 +56,9 @@ void Compare(CCorletteDlg& dlg, QFile& file)
     ui.ProgressSetStep(1);
     ui.ProgressSetPos(0);
     std::array<char, kBlockSize> block{};
+    LineWriter line(dlg);
     while (!dlg.ShuttingDown() && file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
-        dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+        line.Write(block.data(), block.size());
         ui.ProgressStepIt();
     }
 

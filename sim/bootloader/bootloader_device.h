@@ -101,8 +101,6 @@ public:
     void PowerOff();
     bool Stopping() const;
     BootloaderDevice& Device() { return m_device; }
-    /// A handle on the program's end of the line, for holding back what the program sends (tcflow).
-    int ProgramSideFd() const;
 
 private:
     BootloaderDevice& m_device;

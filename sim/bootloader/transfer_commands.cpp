@@ -27,10 +27,11 @@ constexpr size_t kBlockSize = 512;
 constexpr auto kFirstData = 1000ms;
 // A PIC32 image ends when the program has sent nothing for this long (it waits 50 ms, reads, then 13 x 40 ms).
 constexpr auto kEndOfBlocks = 200ms;
-// A ZEZ chunk is complete at 512 bytes or when nothing follows at once; the load ends after a longer pause
-// (the program waits 200 ms after its last chunk before it reads the report).
+// A ZEZ chunk is complete at 512 bytes or when nothing follows at once. Chunks follow each other a chunk's
+// line time plus a quiet read (40 ms) apart; the load ends after a longer pause, early enough for the program,
+// which reads the report 200 ms after the quiet read that follows its last chunk.
 constexpr auto kEndOfChunk = 5ms;
-constexpr auto kEndOfChunks = 120ms;
+constexpr auto kEndOfChunks = 250ms;
 // The verify's answer follows this long after the last block (the program reads it 500 ms after its last block).
 constexpr auto kEndOfVerifyBlocks = 200ms;
 

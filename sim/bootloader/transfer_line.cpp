@@ -1,7 +1,5 @@
 #include "sim/bootloader/transfer_line.h"
 
-#include <termios.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -19,11 +17,6 @@ constexpr auto kWaitSlice = 20ms;  // how long one wait for input lasts, so that
 
 }  // namespace
 
-int CommandContext::ProgramSideFd() const
-{
-    return m_device.m_pty.SlaveFd();
-}
-
 std::chrono::nanoseconds LineByteTime(uint32_t baudRate)
 {
     return std::chrono::nanoseconds(10'000'000'000LL / std::max<uint32_t>(baudRate, 300));
@@ -33,81 +26,26 @@ std::chrono::nanoseconds LineByteTime(uint32_t baudRate)
 
 LineReceiver::LineReceiver(CommandContext& context) : m_context(context)
 {
-    const DeviceSettings settings = m_context.Settings();
-    m_previousPaceInput = settings.paceInput;
-    m_paced = settings.paceInput;
-    m_byteTime = LineByteTime(settings.baudRate);
-    m_fd = m_context.ProgramSideFd();
-    m_lineFreeAt = Clock::now();
+    m_previousPaceInput = m_context.Settings().paceInput;
     m_context.UpdateSettings([](DeviceSettings& s) { s.paceInput = false; });
 }
 
 LineReceiver::~LineReceiver()
 {
-    Hold(false);
     const bool previous = m_previousPaceInput;
     m_context.UpdateSettings([previous](DeviceSettings& s) { s.paceInput = previous; });
 }
 
-void LineReceiver::Hold(bool hold)
-{
-    if (hold == m_held || m_fd < 0) {
-        return;
-    }
-    ::tcflow(m_fd, hold ? TCOOFF : TCOON);
-    m_held = hold;
-}
-
-void LineReceiver::ReleaseWhenDue()
-{
-    if (m_held && Clock::now() >= m_lineFreeAt) {
-        Hold(false);
-    }
-}
-
-void LineReceiver::Account(size_t count)
-{
-    if (!m_paced) {
-        return;
-    }
-    const auto now = Clock::now();
-    m_lineFreeAt = std::max(m_lineFreeAt, now - kCatchUpCredit) + m_byteTime * static_cast<Clock::rep>(count);
-    if (m_lineFreeAt > now) {
-        Hold(true);
-    }
-}
-
 std::vector<uint8_t> LineReceiver::Receive(size_t max, std::chrono::milliseconds silence)
 {
-    Clock::duration silent{};
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + silence;
     while (!m_context.Stopping()) {
-        if (m_held) {
-            // The wire is busy with what was taken. Bytes the program managed to write before it was held are
-            // taken at once (its write has returned, so they count as sent); then the hold ends on time.
-            const auto busy = std::min<Clock::duration>(m_lineFreeAt - Clock::now(), kWaitSlice);
-            std::vector<uint8_t> early = m_context.Read(
-                max, std::chrono::floor<std::chrono::milliseconds>(std::max<Clock::duration>(busy, 0ms)));
-            if (!early.empty()) {
-                Account(early.size());
-                return early;
-            }
-            std::this_thread::sleep_until(std::min(m_lineFreeAt, Clock::now() + kWaitSlice));
-            ReleaseWhenDue();
-            if (m_held) {
-                continue;
-            }
-        }
-        const auto slice = std::min<Clock::duration>(kWaitSlice, silence - silent);
-        const auto started = Clock::now();
-        std::vector<uint8_t> bytes =
-            m_context.Read(max, std::chrono::ceil<std::chrono::milliseconds>(std::max<Clock::duration>(slice, 0ms)));
-        if (!bytes.empty()) {
-            Account(bytes.size());
+        const auto left = deadline - Clock::now();
+        const auto slice = std::min<Clock::duration>(kWaitSlice, std::max<Clock::duration>(left, 0ms));
+        std::vector<uint8_t> bytes = m_context.Read(max, std::chrono::ceil<std::chrono::milliseconds>(slice));
+        if (!bytes.empty() || Clock::now() >= deadline) {
             return bytes;
-        }
-        silent += Clock::now() - started;
-        if (silent >= silence) {
-            break;
         }
     }
     return {};

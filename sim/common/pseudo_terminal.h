@@ -21,8 +21,6 @@ public:
 
     const std::string& SlavePath() const { return m_slavePath; }
     int MasterFd() const { return m_master.Get(); }
-    /// The device end's own handle on the slave (for flow control of what the program sends, tcflow).
-    int SlaveFd() const { return m_slaveKeeper.Get(); }
 
     /// Bytes the program wrote, waiting at most `timeout` for the first one; empty on time-out.
     std::vector<uint8_t> ReadSome(std::chrono::milliseconds timeout, size_t max = 4096);

@@ -29,13 +29,9 @@ using testing::TickUntil;
 using testing::WaitUntil;
 using Bytes = std::vector<uint8_t>;
 
-/// A PIC32 device that takes its input as fast as it comes: the search's probe flood then leaves no backlog
-/// in the pseudo-terminal that would hold the first menu query back (a ZEZ device and one PIC32 test below
-/// take their input at the line rate).
 DeviceSettings Pic32(std::map<std::string, std::string> options = {})
 {
     DeviceSettings settings;
-    settings.paceInput = false;
     settings.options = std::move(options);
     return settings;
 }
@@ -180,12 +176,10 @@ TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
     EXPECT_EQ(Bytes(received.begin() + static_cast<std::ptrdiff_t>(load + 7), received.begin() + static_cast<std::ptrdiff_t>(prog)), image);
 }
 
-TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPollAtTheLineRate)
+TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPoll)
 {
-    DeviceSettings settings = Pic32();
-    Start(settings, 0);
+    Start(Pic32(), 0);
     Connect();
-    device->UpdateSettings([](DeviceSettings& s) { s.paceInput = true; });  // blocks at 115200 baud from here
     const Bytes image = Image(8192);
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
     EXPECT_TRUE(ui.Boxes().empty());

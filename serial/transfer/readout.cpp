@@ -26,7 +26,7 @@ bool PrepareReadout(CCorletteDlg& dlg)
     const auto deadline = std::chrono::steady_clock::now() + MakeReadyTimeout();
     while (!dlg.ShuttingDown()) {
         dlg.Wait(kMakePollInterval);
-        reply += BytesToText(ReadBytesUntilQuiet(dlg));
+        reply += BytesToText(ReadBytesUntilQuiet(dlg, deadline));
         if (reply.contains(kMakeFinished)) {
             return true;
         }

@@ -31,13 +31,16 @@ void LineWriter::Write(const char* data, size_t count)
     }
 }
 
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
+QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline)
 {
     QByteArray bytes;
     uint8_t byte = 0;
     // A line that never falls quiet still ends the read when the controller goes away.
     while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
         bytes.append(static_cast<char>(byte));
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
     }
     return bytes;
 }

@@ -438,6 +438,19 @@ INSTANTIATE_TEST_SUITE_P(
                    ") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis."}),
     [](const ::testing::TestParamInfo<VerifyCase>& param) { return std::string(param.param.name); });
 
+TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
+{
+    Start(Pic32(), 0);
+    Connect();
+    const QString path = dir.filePath(QStringLiteral("gone.spic32"));
+    ui.AnswerNextFileDialog(path);  // chosen, then gone before the verify opens it
+    dlg->OnCompareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1));
+    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
+    EXPECT_EQ(device->CommandCount("verify"), 0u);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+}
+
 TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
 {
     Start(Zez(), 2);

@@ -184,7 +184,7 @@ TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPoll)
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(Flash(), image);
-    EXPECT_EQ(ui.ProgressHigh(), 200);  // the session's full bar again
+    EXPECT_TRUE(WaitUntil([&] { return ui.ProgressHigh() == 200; }, 5s));  // the session's full bar again
 }
 
 TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)

@@ -125,7 +125,8 @@ int main()
     dlg->OnInitDialog();
     dlg->OnShowWindow(true, 0);
     device->PowerOn();
-    if (!corlette::testing::TickUntil(*dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s)) {
+    if (!corlette::testing::TickUntil(
+            *dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s)) {
         std::fprintf(stderr, "serial_transfer_bench: no device session\n");
         return 1;
     }
@@ -172,8 +173,9 @@ int main()
     }
     std::vector<uint8_t> flash;
     device->WithFlash([&flash](std::vector<uint8_t>& f) { flash = f; });
-    const bool loaded = flash.size() == image.size() && std::equal(flash.begin(), flash.end(), image.begin(),
-                                                                   [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+    const bool loaded = flash.size() == image.size() &&
+                        std::equal(flash.begin(), flash.end(), image.begin(),
+                                   [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
 
     // Line: "\rSload\r", the blocks, "\rSprog\r". Waits: 200 ms after the command, 50 ms before the count,
     // 13 x 40 ms, 37 x 100 ms, and the two reads that end 10 ms after their last byte.
@@ -183,7 +185,8 @@ int main()
     const double programCpu = processCpu - mainCpu - simCpu;
 
     // ---- Readout ----
-    if (!corlette::testing::TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }, 30s)) {
+    if (!corlette::testing::TickUntil(
+            *dlg, [&] { return dlg->m_sessionActive.load(); }, 30s)) {
         std::fprintf(stderr, "serial_transfer_bench: no session after the load\n");
         return 1;
     }
@@ -192,8 +195,9 @@ int main()
     dlg->OnFirmwareToFile();
     const double readout = RunTransfer(*dlg);
     QFile readFile(target);
-    const bool readBack = readFile.open(QIODevice::ReadOnly) &&
-                          readFile.readAll() == QByteArray(image.data(), static_cast<qsizetype>(image.size()));
+    const bool readBack =
+        readFile.open(QIODevice::ReadOnly) &&
+        readFile.readAll() == QByteArray(image.data(), static_cast<qsizetype>(image.size()));
     if (readout < 0) {
         std::fprintf(stderr, "serial_transfer_bench: the readout did not complete\n");
         return 1;
@@ -205,19 +209,25 @@ int main()
     const double readoutReference = readoutLine + readoutWaits;
 
     std::printf("Corlette transfer of a %zu-byte image at 115200 baud (10 bits a byte)\n", kImageSize);
-    std::printf("load:    measured %7.3f s, reference %7.3f s (line %.3f s + waits %.3f s), ratio %.4f (target <= 1.03)%s\n",
-                load, loadReference, loadLine, loadWaits, load / loadReference, loaded ? "" : "  FLASH DIFFERS");
-    std::printf("readout: measured %7.3f s, reference %7.3f s (line %.3f s + waits %.3f s), ratio %.4f (target <= 1.03)%s\n",
-                readout, readoutReference, readoutLine, readoutWaits, readout / readoutReference,
-                readBack ? "" : "  FILE DIFFERS");
-    std::printf("load processor time of the program's threads: %.3f s of %.3f s = %.2f %% of one core (target < 10 %%)\n",
-                programCpu, load, 100.0 * programCpu / load);
-    std::printf("  (process %.3f s, minus the simulator's thread %.3f s and the driving thread %.3f s)\n", processCpu,
-                simCpu, mainCpu);
+    std::printf(
+        "load:    measured %7.3f s, reference %7.3f s (line %.3f s + waits %.3f s), ratio %.4f (target <= "
+        "1.03)%s\n",
+        load, loadReference, loadLine, loadWaits, load / loadReference, loaded ? "" : "  FLASH DIFFERS");
+    std::printf(
+        "readout: measured %7.3f s, reference %7.3f s (line %.3f s + waits %.3f s), ratio %.4f (target <= "
+        "1.03)%s\n",
+        readout, readoutReference, readoutLine, readoutWaits, readout / readoutReference,
+        readBack ? "" : "  FILE DIFFERS");
+    std::printf(
+        "load processor time of the program's threads: %.3f s of %.3f s = %.2f %% of one core (target < 10 "
+        "%%)\n",
+        programCpu, load, 100.0 * programCpu / load);
+    std::printf("  (process %.3f s, minus the simulator's thread %.3f s and the driving thread %.3f s)\n",
+                processCpu, simCpu, mainCpu);
 
     dlg.reset();
     device.reset();
-    const bool ok = loaded && readBack && load / loadReference <= 1.03 && readout / readoutReference <= 1.03 &&
-                    programCpu / load < 0.10;
+    const bool ok = loaded && readBack && load / loadReference <= 1.03 &&
+                    readout / readoutReference <= 1.03 && programCpu / load < 0.10;
     return ok ? 0 : 2;
 }

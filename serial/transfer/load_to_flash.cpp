@@ -48,9 +48,9 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
     const QByteArray header = file.read(kHeaderSize);
     file.seek(0);
     if (!IsFileCompatible(dlg.m_deviceReply.Get(), header, dlg.m_english)) {
-        const MessageResult answer = ui.MessageBox(dlg.Say(text::kCompatibilityQuestion),
-                                                   dlg.Say(text::kCaptionCompatibility), MessageButtons::OkCancel,
-                                                   MessageIcon::Exclamation);
+        const MessageResult answer =
+            ui.MessageBox(dlg.Say(text::kCompatibilityQuestion), dlg.Say(text::kCaptionCompatibility),
+                          MessageButtons::OkCancel, MessageIcon::Exclamation);
         if (answer != MessageResult::Ok) {
             DisarmAutoLoad(dlg);
             return;  // nothing has gone to the device
@@ -74,7 +74,8 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
     std::array<char, kBlockSize> block{};
     LineWriter line(dlg);
     int blocksWritten = 0;
-    while (!dlg.ShuttingDown() && file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+    while (!dlg.ShuttingDown() &&
+           file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
         line.Write(block.data(), block.size());
         if (++blocksWritten % kBlocksPerStep == 0) {
             ui.ProgressStepIt();

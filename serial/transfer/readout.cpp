@@ -64,8 +64,8 @@ void ReceiveFlash(CCorletteDlg& dlg, QFile& file)
     const qint64 rest = length % static_cast<qint64>(kBlockSize);
     const QString path = dlg.m_readoutPath.Get();
     if (rest != 0) {
-        ui.MessageBox(dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path, dlg.Say(text::kCaptionError),
-                      MessageButtons::Ok, MessageIcon::Hand);
+        ui.MessageBox(dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path,
+                      dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
     } else {
         // No caption: the box shows the application's name.
         ui.MessageBox(dlg.Say(text::kReadoutReceived).arg(packets) + path, QString(), MessageButtons::Ok,

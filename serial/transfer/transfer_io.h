@@ -15,7 +15,8 @@ class CCorletteDlg;
 /// Writes bulk data (blocks and chunks) to the controller's port no faster than the line carries it. A COM
 /// port's write returns once its bytes are on the wire, and the device's acknowledgements are counted by that
 /// clock; a USB adapter or a pseudo-terminal takes the bytes at once into a buffer, and a writer that ran
-/// ahead would find the answers to its last blocks still on their way. A few milliseconds of lead are allowed.
+/// ahead would find the answers to its last blocks still on their way. A few milliseconds of lead are
+/// allowed.
 class LineWriter {
 public:
     explicit LineWriter(CCorletteDlg& dlg);
@@ -30,8 +31,8 @@ private:
 
 /// One-byte reads from the controller's port until a read brings nothing (or `deadline` has passed, for a
 /// line that never falls quiet); the bytes as they came.
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg,
-                               std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline =
+                                                      std::chrono::steady_clock::time_point::max());
 
 /// Received bytes as text, each byte one character by sign extension (0xE4 becomes U+FFE4).
 QString BytesToText(const QByteArray& bytes);

@@ -31,8 +31,8 @@ void ReportComparison(CCorletteDlg& dlg, const QString& reply)
     const QString kept = marker >= 0 ? reply.left(marker) : reply;
     const bool differs = !kept.isEmpty() && kept.contains(u'?');
     if (differs) {
-        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) + kept, caption,
-                      MessageButtons::Ok, MessageIcon::Exclamation);
+        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) + kept,
+                      caption, MessageButtons::Ok, MessageIcon::Exclamation);
     } else if (marker < 0) {
         ui.MessageBox(dlg.Say(text::kCompareMatchesBegin) + path + dlg.Say(text::kCompareIncomplete), caption,
                       MessageButtons::Ok, MessageIcon::Hand);
@@ -57,7 +57,8 @@ void Compare(CCorletteDlg& dlg, QFile& file)
     ui.ProgressSetPos(0);
     std::array<char, kBlockSize> block{};
     LineWriter line(dlg);
-    while (!dlg.ShuttingDown() && file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+    while (!dlg.ShuttingDown() &&
+           file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
         line.Write(block.data(), block.size());
         ui.ProgressStepIt();
     }

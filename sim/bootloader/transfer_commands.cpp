@@ -1,4 +1,5 @@
-// Transfer commands of the simulated bootloaders: load (PIC32 blocks or ZEZ chunks), prog, make, read, verify.
+// Transfer commands of the simulated bootloaders: load (PIC32 blocks or ZEZ chunks), prog, make, read,
+// verify.
 //
 // Fault modes (DeviceSettings::options):
 //   "load.silent"       "1": no answer to "\rSload\r" (and nothing is taken as data)
@@ -25,14 +26,16 @@ using namespace std::chrono_literals;
 constexpr size_t kBlockSize = 512;
 // The program sends its first data unit 200 ms after the command and a read until quiet.
 constexpr auto kFirstData = 1000ms;
-// A PIC32 image ends when the program has sent nothing for this long (it waits 50 ms, reads, then 13 x 40 ms).
+// A PIC32 image ends when the program has sent nothing for this long (it waits 50 ms, reads, then 13 x 40
+// ms).
 constexpr auto kEndOfBlocks = 200ms;
 // A ZEZ chunk is complete at 512 bytes or when nothing follows at once. Chunks follow each other a chunk's
-// line time plus a quiet read (40 ms) apart; the load ends after a longer pause, early enough for the program,
-// which reads the report 200 ms after the quiet read that follows its last chunk.
+// line time plus a quiet read (40 ms) apart; the load ends after a longer pause, early enough for the
+// program, which reads the report 200 ms after the quiet read that follows its last chunk.
 constexpr auto kEndOfChunk = 5ms;
 constexpr auto kEndOfChunks = 250ms;
-// The verify's answer follows this long after the last block (the program reads it 500 ms after its last block).
+// The verify's answer follows this long after the last block (the program reads it 500 ms after its last
+// block).
 constexpr auto kEndOfVerifyBlocks = 200ms;
 
 long Option(const DeviceSettings& settings, const std::string& name, long fallback)
@@ -151,12 +154,14 @@ void HandleVerify(CommandContext& context)
     {
         LineReceiver in(context);
         for (bool first = true;; first = false) {
-            const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfVerifyBlocks);
+            const std::vector<uint8_t> block =
+                in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfVerifyBlocks);
             if (block.size() < kBlockSize) {
                 break;
             }
-            const bool same = offset + kBlockSize <= flash.size() &&
-                              std::equal(block.begin(), block.end(), flash.begin() + static_cast<std::ptrdiff_t>(offset));
+            const bool same =
+                offset + kBlockSize <= flash.size() &&
+                std::equal(block.begin(), block.end(), flash.begin() + static_cast<std::ptrdiff_t>(offset));
             verdict += same ? '.' : '?';
             offset += kBlockSize;
         }

@@ -87,7 +87,8 @@ LineSender::~LineSender()
 bool LineSender::Send(const std::vector<uint8_t>& bytes)
 {
     if (!m_paced) {
-        // In slices: each write towards the program is bounded, and a long stream must not run into the bound.
+        // In slices: each write towards the program is bounded, and a long stream must not run into the
+        // bound.
         for (size_t at = 0; at < bytes.size() && !m_context.Stopping(); at += kUnpacedSlice) {
             const size_t n = std::min(kUnpacedSlice, bytes.size() - at);
             m_context.Write(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),

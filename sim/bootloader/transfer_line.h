@@ -12,8 +12,8 @@ namespace sim::bootloader {
 
 /// Takes bulk data off the line as it comes. The device's own input pacing is off while it runs (it is
 /// restored at the end): what a bulk transfer sends is at the device as soon as the program's write has
-/// returned, as on a real line, where a write returns once its bytes have gone out (the program paces its bulk
-/// writes to the line rate itself).
+/// returned, as on a real line, where a write returns once its bytes have gone out (the program paces its
+/// bulk writes to the line rate itself).
 class LineReceiver {
 public:
     explicit LineReceiver(CommandContext& context);

@@ -25,7 +25,8 @@ const std::string kProducer = "Quorvane GmbH   ";  // 16 characters
 const std::string kHardware = "ALDERON6-R2     ";
 
 /// A menu reply: "Bootloader" at 2, the producer key `gap` characters behind it, then the hardware line.
-std::string Reply(int gap = 13, const std::string& key = "Hersteller:", const std::string& hardware = kHardware)
+std::string Reply(int gap = 13,
+                  const std::string& key = "Hersteller:", const std::string& hardware = kHardware)
 {
     std::string text = "\r\nBootloader:";
     text += std::string(static_cast<size_t>(gap - 11), ' ');
@@ -71,18 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnprogrammedHardwareAcceptsAnything", Reply(13, "Hersteller:", kFF16), "", false, true},
         Case{"FifteenFFIsNotUnprogrammed", Reply(13, "Hersteller:", std::string(15, '\xFF') + " "), "", false,
              false},
-        Case{"HardwareBehindZeroByte", Reply(), Header(kProducer + std::string(1, '\0') + kHardware), false, false},
-        Case{"ValuesBeyondByte100",
-             Reply(), std::string(100, 'x') + kProducer + kHardware, false, false},
-        Case{"EnglishKeyWithEnglishFlag", Reply(13, "Producer  :"), Header(kProducer + kHardware), true, true},
+        Case{"HardwareBehindZeroByte", Reply(), Header(kProducer + std::string(1, '\0') + kHardware), false,
+             false},
+        Case{"ValuesBeyondByte100", Reply(), std::string(100, 'x') + kProducer + kHardware, false, false},
+        Case{"EnglishKeyWithEnglishFlag", Reply(13, "Producer  :"), Header(kProducer + kHardware), true,
+             true},
         Case{"GermanTextWithEnglishFlag", Reply(), Header(kProducer + kHardware), true, false},
-        Case{"EnglishTextWithGermanFlag", Reply(13, "Producer  :"), Header(kProducer + kHardware), false, false},
+        Case{"EnglishTextWithGermanFlag", Reply(13, "Producer  :"), Header(kProducer + kHardware), false,
+             false},
         Case{"TranslatedHardwareValue", Reply(13, "Hersteller:", "ALD6 4fold       "),
              Header(kProducer + "ALD6 4fach       "), false, false},
-        Case{"NeitherMarkerNorKey", "Kein aktives Ger\xE4t angeschlossen!", Header(kProducer + kHardware), false,
-             false},
+        Case{"NeitherMarkerNorKey", "Kein aktives Ger\xE4t angeschlossen!", Header(kProducer + kHardware),
+             false, false},
         // Without "Bootloader" a key at position 12 still stands 13 behind "nothing" (-1).
-        Case{"KeyAtTwelveWithoutMarker", "123456789012Hersteller: " + kProducer + "\r\nHardware  : " + kHardware,
+        Case{"KeyAtTwelveWithoutMarker",
+             "123456789012Hersteller: " + kProducer + "\r\nHardware  : " + kHardware,
              Header(kProducer + kHardware), false, true},
         // Without the hardware key the value is read from positions 11 to 26.
         Case{"HardwareKeyMissing", "Bootloader:  Hersteller: " + kProducer + "\r\n",
@@ -93,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HighBytesDifferentByte", Reply(13, "Hersteller:", "GER\xC4T 7         "),
              Header(kProducer + "GER\xE4T 7         "), false, false},
         // The field may take the terminating zero as its sixteenth character...
-        Case{"FieldEndsAtTerminator", "\r\nBootloader:  Hersteller: " + kProducer + "Hardware  : " + kHardware.substr(0, 15),
+        Case{"FieldEndsAtTerminator",
+             "\r\nBootloader:  Hersteller: " + kProducer + "Hardware  : " + kHardware.substr(0, 15),
              Header(kProducer + kHardware.substr(0, 15)), false, true},
         // ... but a field that reaches further makes the file incompatible.
         Case{"FieldPastTheEnd", "\r\nBootloader:  Hersteller: " + kProducer + "Hardware  : ALD",

@@ -36,14 +36,16 @@ TEST_P(Filters, FollowLanguageAndRow)
 INSTANTIATE_TEST_SUITE_P(
     Table, Filters,
     ::testing::Values(
-        FilterCase{FileChoice::AutoLoad, false, 1, "ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||", "sx", false},
-        FilterCase{FileChoice::AutoLoad, true, 3, "ZEZ Software (*.sx) |*.sx|All Files (*.*) |*.*||", "sx", false},
-        FilterCase{FileChoice::AutoLoad, false, -1, "ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||", "sx",
+        FilterCase{FileChoice::AutoLoad, false, 1, "ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||",
+                   "sx", false},
+        FilterCase{FileChoice::AutoLoad, true, 3, "ZEZ Software (*.sx) |*.sx|All Files (*.*) |*.*||", "sx",
                    false},
-        FilterCase{FileChoice::AutoLoad, false, 0, "PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||",
-                   "spic32", false},
-        FilterCase{FileChoice::AutoLoad, true, 0, "PIC32 Software (*.spic32) |*.spic32|All Files (*.*) |*.*||",
-                   "spic32", false},
+        FilterCase{FileChoice::AutoLoad, false, -1, "ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||",
+                   "sx", false},
+        FilterCase{FileChoice::AutoLoad, false, 0,
+                   "PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||", "spic32", false},
+        FilterCase{FileChoice::AutoLoad, true, 0,
+                   "PIC32 Software (*.spic32) |*.spic32|All Files (*.*) |*.*||", "spic32", false},
         FilterCase{FileChoice::Readout, true, 0, "PIC32 Software (*.spic32) |*.spic32||", "spic32", true},
         FilterCase{FileChoice::Readout, false, 2, "ZEZ Software (*.sx) |*.sx||", "sx", true},
         FilterCase{FileChoice::Compare, false, 1, "PIC32 Software (*.spic32) |*.spic32||", "spic32", false}));
@@ -58,7 +60,7 @@ protected:
 TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 {
     const QString path = QStringLiteral("C:\\Alpha\\Beta\\Gamma\\firmware.spic32");  // 35 characters
-    ui.SetControlWidth(kIdPathLine, 6 * 34);                                      // 6 pixels a character
+    ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
     ui.AnswerNextFileDialog(path);
     dlg.m_sessionPolls = 7;
     dlg.OnAutoLoadOn();

@@ -85,9 +85,11 @@ protected:
     /// Starts a device session (search, recognition, first poll).
     void Connect()
     {
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }, 30s));
+        ASSERT_TRUE(TickUntil(
+            *dlg, [&] { return dlg->m_sessionActive.load(); }, 30s));
         if (DeviceRow() == 0) {
-            ASSERT_TRUE(TickUntil(*dlg, [&] { return device->MenuReplies() >= 1 && dlg->m_sessionPolls >= 1; }, 30s));
+            ASSERT_TRUE(TickUntil(
+                *dlg, [&] { return device->MenuReplies() >= 1 && dlg->m_sessionPolls >= 1; }, 30s));
         }
     }
 
@@ -124,19 +126,23 @@ protected:
         device->WithFlash([&bytes](Bytes& f) { f = bytes; });
     }
 
-    /// Arms `path` with "Auto-Load on" and runs the engine until the load has ended and handed back to a session.
+    /// Arms `path` with "Auto-Load on" and runs the engine until the load has ended and handed back to a
+    /// session.
     void ArmAndLoad(const QString& path)
     {
         ui.AnswerNextFileDialog(path);
         dlg->OnAutoLoadOn();
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("load") >= 1 || !ui.Boxes().empty(); }, 30s));
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return !dlg->m_transferActive && dlg->m_sessionActive; }, 60s));
+        ASSERT_TRUE(TickUntil(
+            *dlg, [&] { return device->CommandCount("load") >= 1 || !ui.Boxes().empty(); }, 30s));
+        ASSERT_TRUE(TickUntil(
+            *dlg, [&] { return !dlg->m_transferActive && dlg->m_sessionActive; }, 60s));
     }
 
     /// Runs the engine until the transfer thread has shown `boxes` message boxes and ended.
     bool TickUntilBoxes(size_t boxes, std::chrono::milliseconds timeout = 60s)
     {
-        return TickUntil(*dlg, [&] { return ui.Boxes().size() >= boxes && !dlg->m_transferActive; }, timeout);
+        return TickUntil(
+            *dlg, [&] { return ui.Boxes().size() >= boxes && !dlg->m_transferActive; }, timeout);
     }
 
     QTemporaryDir dir;
@@ -159,7 +165,8 @@ TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
     EXPECT_EQ(Flash(), image);
     EXPECT_EQ(device->CommandCount("prog"), 1u);
     ASSERT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_EQ(ui.FileDialogs()[0].filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||"));
+    EXPECT_EQ(ui.FileDialogs()[0].filter,
+              QStringLiteral("PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||"));
     EXPECT_EQ(ui.State(kIdPathLine).text, path);  // wide enough for the whole path
     EXPECT_GE(dlg->m_sessionPolls, 1);
     // The session after the load shows the device and does not load again.
@@ -173,7 +180,9 @@ TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
     const size_t prog = wire.rfind("\rSprog\r");
     ASSERT_NE(load, std::string::npos);
     ASSERT_NE(prog, std::string::npos);
-    EXPECT_EQ(Bytes(received.begin() + static_cast<std::ptrdiff_t>(load + 7), received.begin() + static_cast<std::ptrdiff_t>(prog)), image);
+    EXPECT_EQ(Bytes(received.begin() + static_cast<std::ptrdiff_t>(load + 7),
+                    received.begin() + static_cast<std::ptrdiff_t>(prog)),
+              image);
 }
 
 TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPoll)
@@ -195,10 +204,12 @@ TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)
 
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(Flash(), file);
-    EXPECT_EQ(ui.FileDialogs().at(0).filter, QStringLiteral("ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||"));
+    EXPECT_EQ(ui.FileDialogs().at(0).filter,
+              QStringLiteral("ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||"));
     EXPECT_EQ(ui.FileDialogs().at(0).defaultExtension, QStringLiteral("sx"));
     // The report from "Load beendet" on, in the panel (the device's "*" per chunk came before it).
-    EXPECT_EQ(ui.State(kIdLeftPanel).text, QStringLiteral("Load beendet: 3 Pakete, 0 Fehler aufgetreten\r\n"));
+    EXPECT_EQ(ui.State(kIdLeftPanel).text,
+              QStringLiteral("Load beendet: 3 Pakete, 0 Fehler aufgetreten\r\n"));
     EXPECT_EQ(device->CommandCount("prog"), 0u);
 }
 
@@ -225,7 +236,8 @@ TEST_P(LoadFaultTest, ShowsTheErrorAndRestartsTheSession)
     EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     if (fault.flashHoldsImage) {
-        EXPECT_EQ(Flash(), Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() / 512 * 512)));
+        EXPECT_EQ(Flash(), Bytes(image.begin(),
+                                 image.begin() + static_cast<std::ptrdiff_t>(image.size() / 512 * 512)));
     }
     EXPECT_GE(dlg->m_sessionPolls, 1);
     EXPECT_EQ(dlg->m_autoLoadPath.Get().isEmpty(), false);  // still armed for the next device
@@ -236,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 488 bytes are never sent: the length check fails although the device acknowledged the block.
         LoadFault{"ImageOf1000Bytes", 1000, {}, text::kLoadLengthError.german, true},
-        LoadFault{"DroppedAcknowledgement", 2048, {{"load.drop_acks", "1"}}, text::kLoadLengthError.german, true},
+        LoadFault{
+            "DroppedAcknowledgement", 2048, {{"load.drop_acks", "1"}}, text::kLoadLengthError.german, true},
         LoadFault{"SilentAfterLoad", 2048, {{"load.silent", "1"}}, text::kLoadNotStarted.german, false}),
     [](const ::testing::TestParamInfo<LoadFault>& param) { return std::string(param.param.name); });
 
@@ -335,9 +348,10 @@ TEST_F(TransferTest, ReadoutOfAnIncompleteFlashReportsTheRest)
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text, QStringLiteral("Fehler beim Auslesen der Datei!\n\n1 Pakete à 512 Bytes + 488 Rest-Bytes "
-                                       "empfangen\n\n\nSpeicherort:\n") +
-                            target);
+    EXPECT_EQ(box.text,
+              QStringLiteral("Fehler beim Auslesen der Datei!\n\n1 Pakete à 512 Bytes + 488 Rest-Bytes "
+                             "empfangen\n\n\nSpeicherort:\n") +
+                  target);
     EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     EXPECT_EQ(ReadFile(target), flash);
@@ -418,7 +432,8 @@ TEST_P(VerifyTest, ReportsTheDevicesVerdict)
     const auto box = ui.Boxes()[0];
     EXPECT_EQ(box.caption, QStringLiteral("Software-Vergleich"));
     EXPECT_EQ(box.icon, c.icon);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Die Datei (") + path + QStringLiteral(")"))) << qPrintable(box.text);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Die Datei (") + path + QStringLiteral(")")))
+        << qPrintable(box.text);
     EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(c.ending))) << qPrintable(box.text);
     EXPECT_EQ(ui.FileDialogs().at(0).filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
     EXPECT_EQ(ui.ProgressHigh() == 200 || ui.ProgressHigh() == 4, true);
@@ -431,10 +446,16 @@ INSTANTIATE_TEST_SUITE_P(
     Verdicts, VerifyTest,
     ::testing::Values(
         VerifyCase{"Match", true, {}, MessageIcon::Information, ") und Software im Flash sind identisch."},
-        VerifyCase{"Mismatch", false, {}, MessageIcon::Exclamation,
+        VerifyCase{"Mismatch",
+                   false,
+                   {},
+                   MessageIcon::Exclamation,
                    ") stimmt nicht mit der Software im Flash überein.\n\n\n..?.\r\n"},
         // No "Verify" after the blocks: no result, and no claim that the file matches.
-        VerifyCase{"NoResult", true, {{"verify.no_result", "1"}}, MessageIcon::Hand,
+        VerifyCase{"NoResult",
+                   true,
+                   {{"verify.no_result", "1"}},
+                   MessageIcon::Hand,
                    ") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis."}),
     [](const ::testing::TestParamInfo<VerifyCase>& param) { return std::string(param.param.name); });
 

@@ -120,7 +120,8 @@ void CCorletteDlg::OnCompareToFile()
     m_sessionActive = false;
     Wait(kSessionEndWait);
     // A session still inside a long reply gets a little longer, so that the port has one user at a time.
-    for (auto waited = 0ms; !m_sessionIdle && waited < kSessionEndExtraBound; waited += kSessionEndPollInterval) {
+    for (auto waited = 0ms; !m_sessionIdle && waited < kSessionEndExtraBound;
+         waited += kSessionEndPollInterval) {
         Wait(kSessionEndPollInterval);
     }
     // Marked before the worker starts, so that no timer tick in between starts a search on the port.

@@ -8,6 +8,7 @@
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/serial_common/controller_rig.h"
 #include "tests/serial_common/fake_dialog_controls.h"
 #include "tests/serial_common/tick_driver.h"
 
@@ -20,53 +21,25 @@ using sim::bootloader::DeviceKind;
 using sim::bootloader::DeviceSettings;
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
+using testing::Pic32Device;
 using testing::TickFor;
 using testing::TickUntil;
 using testing::WaitUntil;
+using testing::ZezDevice;
 
-DeviceSettings Pic32()
-{
-    return DeviceSettings{};
-}
-
-DeviceSettings Zez()
-{
-    DeviceSettings settings;
-    settings.kind = DeviceKind::Zez;
-    settings.baudRate = 57600;
-    return settings;
-}
-
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test, protected testing::ControllerRig {
 protected:
-    // Builds the controller the way the dialog does (initialisation, first showing) with the simulator's port
-    // chosen before; the device starts switched off.
-    void Start(const DeviceSettings& settings, int row)
-    {
-        device = std::make_unique<BootloaderDevice>(settings);
-        profile.WriteInt(QStringLiteral("PrevDevice"), row);
-        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
-        dlg = std::make_unique<CCorletteDlg>(ui, profile);
-        dlg->SetExtraPortPaths({device->PortPath()});
-        dlg->OnInitDialog();
-        dlg->OnShowWindow(true, 0);
-        ASSERT_EQ(dlg->m_portPath.Get().toStdString(), device->PortPath());
-    }
+    void Start(const DeviceSettings& settings, int row) { StartController(settings, row); }
 
     bool Searching() { return dlg->m_searching && dlg->m_hPort.IsOpen(); }
     bool InSession() { return dlg->m_sessionActive.load(); }
 
     QString Label(int id) { return ui.State(id).text; }
-
-    FakeDialogControls ui;
-    MemoryProfile profile;
-    std::unique_ptr<BootloaderDevice> device;
-    std::unique_ptr<CCorletteDlg> dlg;  // last: goes first, joining its workers
 };
 
 TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Suche nach Gerät"));
     EXPECT_EQ(Label(kIdLeftPanel), QStringLiteral("Kein aktives Gerät angeschlossen!"));
@@ -110,7 +83,7 @@ TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
 
 TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
 {
-    Start(Zez(), 1);
+    Start(ZezDevice(), 1);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
@@ -124,7 +97,7 @@ TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
 
 TEST_F(ControllerTest, BootWithoutSpaceIsNotRecognised)
 {
-    DeviceSettings settings = Zez();
+    DeviceSettings settings = ZezDevice();
     settings.bootWithoutSpace = true;
     Start(settings, 1);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
@@ -138,7 +111,7 @@ TEST_F(ControllerTest, BootWithoutSpaceIsNotRecognised)
 
 TEST_F(ControllerTest, TwoRepliesWithoutMarkerAreToleratedTheThirdEndsTheSession)
 {
-    DeviceSettings settings = Pic32();
+    DeviceSettings settings = Pic32Device();
     settings.markerlessReplies = 3;
     Start(settings, 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
@@ -168,7 +141,7 @@ TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
     for (const auto& variant : variants) {
         SCOPED_TRACE(variant.name);
         dlg.reset();
-        DeviceSettings settings = Pic32();
+        DeviceSettings settings = Pic32Device();
         variant.change(settings);
         Start(settings, 0);
         dlg->m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
@@ -189,7 +162,7 @@ TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
 
 TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     dlg->OnStopStart();
     EXPECT_TRUE(dlg->m_stopped);
@@ -214,7 +187,7 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
 
 TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     dlg->m_autoLoadPath.Set(QStringLiteral("/tmp/armed.spic32"));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     ui.ComboSelect(kIdDeviceList, 2);
@@ -227,7 +200,7 @@ TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
 
 TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     dlg->m_transferActive = true;
     dlg->OnQuit();
@@ -249,7 +222,7 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
 
 TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     dlg->OnDeviceListDropDown();
     ASSERT_TRUE(WaitUntil([&] { return dlg->m_searchIdle.load(); }));
@@ -263,7 +236,7 @@ TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
 
 TEST_F(ControllerTest, PortThatFailsToOpenGivesOneBoxAndOneRefresh)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     platform::SerialPort blocker;
     ASSERT_EQ(blocker.Open(device->PortPath()), platform::SerialOpenError::None);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_portListRefreshed.load(); }));
@@ -284,7 +257,7 @@ TEST_F(ControllerTest, GoingAwayDuringSearchOrSessionEndsEveryWorker)
     for (const bool inSession : {false, true}) {
         SCOPED_TRACE(inSession ? "session" : "search");
         dlg.reset();
-        Start(Pic32(), 0);
+        Start(Pic32Device(), 0);
         ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
         if (inSession) {
             device->PowerOn();

@@ -12,6 +12,7 @@
 #include "serial/engine/corlette_dlg.h"
 #include "serial/transfer/transfer_io.h"
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/serial_common/controller_rig.h"
 #include "tests/serial_common/fake_dialog_controls.h"
 #include "tests/serial_common/tick_driver.h"
 
@@ -24,25 +25,12 @@ using sim::bootloader::DeviceKind;
 using sim::bootloader::DeviceSettings;
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
+using testing::Pic32Device;
 using testing::TickFor;
 using testing::TickUntil;
 using testing::WaitUntil;
+using testing::ZezDevice;
 using Bytes = std::vector<uint8_t>;
-
-DeviceSettings Pic32(std::map<std::string, std::string> options = {})
-{
-    DeviceSettings settings;
-    settings.options = std::move(options);
-    return settings;
-}
-
-DeviceSettings Zez()
-{
-    DeviceSettings settings;
-    settings.kind = DeviceKind::Zez;
-    settings.baudRate = 57600;
-    return settings;
-}
 
 /// An image of `size` bytes; `withIdentity` puts the simulated device's producer and hardware values into
 /// its header.
@@ -60,7 +48,7 @@ Bytes Image(size_t size, bool withIdentity = true, uint8_t salt = 0)
     return image;
 }
 
-class TransferTest : public ::testing::Test {
+class TransferTest : public ::testing::Test, protected testing::ControllerRig {
 protected:
     void TearDown() override
     {
@@ -71,14 +59,7 @@ protected:
     /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
     void Start(const DeviceSettings& settings, int row)
     {
-        device = std::make_unique<BootloaderDevice>(settings);
-        profile.WriteInt(QStringLiteral("PrevDevice"), row);
-        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
-        dlg = std::make_unique<CCorletteDlg>(ui, profile);
-        dlg->SetExtraPortPaths({device->PortPath()});
-        dlg->OnInitDialog();
-        dlg->OnShowWindow(true, 0);
-        ASSERT_EQ(dlg->m_portPath.Get().toStdString(), device->PortPath());
+        StartController(settings, row);
         device->PowerOn();
     }
 
@@ -146,17 +127,13 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeDialogControls ui;
-    MemoryProfile profile;
-    std::unique_ptr<BootloaderDevice> device;
-    std::unique_ptr<CCorletteDlg> dlg;
 };
 
 // ---- Load ----
 
 TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     const Bytes image = Image(2048);
     const QString path = WriteFile(QStringLiteral("fw.spic32"), image);
     ArmAndLoad(path);
@@ -187,7 +164,7 @@ TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
 
 TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPoll)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     Connect();
     const Bytes image = Image(8192);
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
@@ -198,7 +175,7 @@ TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPoll)
 
 TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)
 {
-    Start(Zez(), 1);
+    Start(ZezDevice(), 1);
     const Bytes file = Image(1300, false);
     ArmAndLoad(WriteFile(QStringLiteral("fw.sx"), file));
 
@@ -226,7 +203,7 @@ class LoadFaultTest : public TransferTest, public ::testing::WithParamInterface<
 TEST_P(LoadFaultTest, ShowsTheErrorAndRestartsTheSession)
 {
     const LoadFault& fault = GetParam();
-    Start(Pic32(fault.options), 0);
+    Start(Pic32Device(fault.options), 0);
     const Bytes image = Image(fault.imageSize);
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
 
@@ -255,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransferTest, SilentDeviceGetsNoDataAndNoProg)
 {
-    Start(Pic32({{"load.silent", "1"}}), 0);
+    Start(Pic32Device({{"load.silent", "1"}}), 0);
     const Bytes flash = Image(1024, true, 9);
     SetFlash(flash);
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), Image(2048)));
@@ -269,7 +246,7 @@ TEST_F(TransferTest, SilentDeviceGetsNoDataAndNoProg)
 
 TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     ui.AnswerNextBox(MessageResult::Cancel);
     ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), Image(2048, false)));
 
@@ -286,7 +263,7 @@ TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
 
 TEST_F(TransferTest, OkOnTheCompatibilityQuestionLoadsAnyway)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     ui.AnswerNextBox(MessageResult::Ok);
     const Bytes image = Image(1024, false);
     ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), image));
@@ -298,7 +275,7 @@ TEST_F(TransferTest, OkOnTheCompatibilityQuestionLoadsAnyway)
 
 TEST_F(TransferTest, ArmedFileThatVanishedGivesABoxAndTheSessionGoesOn)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     const QString path = WriteFile(QStringLiteral("gone.spic32"), Image(1024));
     ui.AnswerNextFileDialog(path);
     dlg->OnAutoLoadOn();
@@ -313,7 +290,7 @@ TEST_F(TransferTest, ArmedFileThatVanishedGivesABoxAndTheSessionGoesOn)
 
 TEST_F(TransferTest, ReadoutOfAWholeFlash)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     const Bytes flash = Image(262144);
     SetFlash(flash);
     Connect();
@@ -339,7 +316,7 @@ TEST_F(TransferTest, ReadoutOfAWholeFlash)
 
 TEST_F(TransferTest, ReadoutOfAnIncompleteFlashReportsTheRest)
 {
-    Start(Pic32({{"make.delay_ms", "450"}}), 0);  // ready only after several looks
+    Start(Pic32Device({{"make.delay_ms", "450"}}), 0);  // ready only after several looks
     const Bytes flash = Image(1000);
     SetFlash(flash);
     Connect();
@@ -359,7 +336,7 @@ TEST_F(TransferTest, ReadoutOfAnIncompleteFlashReportsTheRest)
 
 TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     Connect();
     dlg->OnFirmwareToFile();  // no answer queued: the save dialog is cancelled
     ASSERT_TRUE(TickUntil(*dlg, [&] { return !ui.FileDialogs().empty(); }));
@@ -375,7 +352,7 @@ TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 TEST_F(TransferTest, DeviceThatNeverGetsReadyEndsTheReadoutWithABox)
 {
     SetMakeReadyTimeout(1500ms);
-    Start(Pic32({{"make.never_ready", "1"}}), 0);
+    Start(Pic32Device({{"make.never_ready", "1"}}), 0);
     Connect();
     const QString target = dir.filePath(QStringLiteral("never.spic32"));
     ui.AnswerNextFileDialog(target);
@@ -391,7 +368,7 @@ TEST_F(TransferTest, DeviceThatNeverGetsReadyEndsTheReadoutWithABox)
 
 TEST_F(TransferTest, ReadoutTargetThatCannotBeCreated)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     Connect();
     const QString target = dir.filePath(QStringLiteral("no/such/folder/fw.spic32"));
     ui.AnswerNextFileDialog(target);
@@ -417,7 +394,7 @@ class VerifyTest : public TransferTest, public ::testing::WithParamInterface<Ver
 TEST_P(VerifyTest, ReportsTheDevicesVerdict)
 {
     const VerifyCase& c = GetParam();
-    Start(Pic32(c.options), 0);
+    Start(Pic32Device(c.options), 0);
     const Bytes image = Image(2048);
     Bytes flash = image;
     if (!c.sameFlash) {
@@ -461,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
 {
-    Start(Pic32(), 0);
+    Start(Pic32Device(), 0);
     Connect();
     const QString path = dir.filePath(QStringLiteral("gone.spic32"));
     ui.AnswerNextFileDialog(path);  // chosen, then gone before the verify opens it
@@ -474,7 +451,7 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
 
 TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
 {
-    Start(Zez(), 2);
+    Start(ZezDevice(), 2);
     Connect();
     const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
     ui.AnswerNextFileDialog(path);

@@ -96,6 +96,9 @@ void CCorletteDlg::OnTimer(int id)
     }
     if (m_sessionRequest) {
         m_sessionRequest = false;
+        // The session counts as alive from here: a thread slow to start must not let the next tick begin a
+        // search on the port the session is about to use.
+        m_sessionIdle = false;
         StartWorker(&SessionThread);
         return;
     }

@@ -324,3 +324,23 @@ TEST(ControllerDetection, SearchStartedDuringADisconnectEndsAtOnceWithoutCountin
 
 }  // namespace
 }  // namespace corlette
+
+namespace corlette {
+namespace {
+
+TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
+{
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg(ui, profile);
+    dlg.m_portPath.Set(QStringLiteral("/dev/pts/none"));
+    dlg.m_portUnavailable = false;
+    dlg.m_sessionRequest = true;
+    dlg.OnTimer(kEngineTimerId);
+    // Whether or not the session thread has run yet, the next tick must not start a search.
+    EXPECT_FALSE(dlg.m_sessionRequest);
+    EXPECT_FALSE(dlg.m_sessionIdle);
+}
+
+}  // namespace
+}  // namespace corlette

@@ -108,7 +108,7 @@ int main()
     DeviceSettings settings;
     settings.paceInput = false;
     settings.recordReceived = false;
-    settings.options["make.delay_ms"] = "0";
+    settings.options.emplace("make.delay_ms", "0");
     const std::set<std::string> before = Tasks();
     auto device = std::make_unique<BootloaderDevice>(settings);
     std::string simTask;

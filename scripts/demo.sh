@@ -35,6 +35,11 @@ fi
 
 status=0
 for pid in "${pids[@]}"; do
-  wait "$pid" || status=$?
+  code=0
+  wait "$pid" || code=$?
+  # 143: closed by the QV_DEMO_SECONDS timer, which is how such a demo is meant to end
+  if [ "$code" -ne 0 ] && [ "$code" -ne 143 ]; then
+    status=$code
+  fi
 done
 exit $status

@@ -35,6 +35,9 @@ void Usage()
                  "  --no-firmware            flash holds no firmware\n"
                  "  --update-error N         previous update failed with code N\n"
                  "  --markerless N           the first N menu replies carry no marker\n"
+                 "  --option KEY=VALUE       fault mode of the transfer commands, e.g. load.silent=1,\n"
+                 "                           load.drop_acks=N, make.delay_ms=N, make.never_ready=1,\n"
+                 "                           read.break_after=N, verify.no_result=1, prog.busy_ms=N\n"
                  "  --exit-after SEC         end after SEC seconds\n";
 }
 
@@ -101,6 +104,14 @@ int main(int argc, char** argv)
             settings.previousUpdateError = static_cast<int>(Number(value()));
         } else if (arg == "--markerless") {
             settings.markerlessReplies = static_cast<int>(Number(value()));
+        } else if (arg == "--option") {
+            const std::string option = value();
+            const size_t equals = option.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                Usage();
+                return 2;
+            }
+            settings.options[option.substr(0, equals)] = option.substr(equals + 1);
         } else if (arg == "--exit-after") {
             exitAfter = Number(value());
         } else {

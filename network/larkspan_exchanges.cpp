@@ -263,10 +263,13 @@ void LarkspanExchanges::upload()
         fileOffset += fReadBlockSize;
         ++pageNumber;
         diagf("%s\r\n", headerTexts(header).c_str());
-        const int n = sent ? m_session.receiveMessage() : -1;
-        if (sent) {
-            diagf("rxBuf: %s\r\n", std::string(m_session.rxText()).c_str());
-        }
+        // The acknowledgement of the last page may already be the end acknowledgement: a part of it waits
+        // for its rest. A page that did not go out has no acknowledgement; its line shows an empty one.
+        const bool lastPage = fileOffset >= size;
+        const int n = !sent     ? -1
+                      : lastPage ? m_session.receiveText(m_session.timeouts().reply, {kBlockEnd})
+                                 : m_session.receiveMessage();
+        diagf("rxBuf: %s\r\n", sent ? std::string(m_session.rxText()).c_str() : "");
         if (n <= 0) {
             m_diag.flush();
             showText(BoxKind::Error, 34);

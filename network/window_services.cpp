@@ -15,6 +15,8 @@ void QtWindowServices::messageBox(QWidget* owner, BoxKind kind, const QString& t
     const bool error = kind == BoxKind::Error;
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
                     QString::fromLatin1(error ? kErrorTitle : kNotionTitle), text, QMessageBox::Ok, owner);
+    // paths, hosts and device texts are shown as they are, never read as markup
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -22,6 +24,7 @@ bool QtWindowServices::confirm(QWidget* owner, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kNotionTitle), text,
                     QMessageBox::Ok | QMessageBox::Cancel, owner);
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -46,6 +46,7 @@ constexpr FaultEntry kFaultNames[] = {
     {Fault::ModeReplyCrLf, "mode-reply-crlf"},
     {Fault::OtherModeReply, "other-mode-reply"},
     {Fault::BlockEndAck, "blockend-ack"},
+    {Fault::SplitBlockEndAck, "split-blockend-ack"},
     {Fault::SplitTexts, "split-texts"},
     {Fault::Coalesced, "coalesced"},
     {Fault::ReadConfCrLf, "readconf-crlf"},
@@ -602,8 +603,14 @@ void DeviceSimulator::handleConnection(int fd)
             link.waitForClose(deadline());
             return;
         }
-        if (fault == Fault::BlockEndAck && msgLen != 160) {
-            sendText("BLOCK#END");
+        if ((fault == Fault::BlockEndAck || fault == Fault::SplitBlockEndAck) && msgLen != 160) {
+            if (fault == Fault::SplitBlockEndAck) {
+                link.send("BLOCK");
+                std::this_thread::sleep_for(30ms);
+                link.send(std::string_view("#END\0", 5));
+            } else {
+                sendText("BLOCK#END");
+            }
             blockEndSent = true;
         } else if (!sendText(m_options.ack)) {
             return;

@@ -27,6 +27,7 @@ enum class Fault {
     ModeReplyCrLf,      ///< answers the mode request with its text and CR LF
     OtherModeReply,     ///< answers an upload mode request with another upload mode text
     BlockEndAck,        ///< acknowledges the last (short) page with "BLOCK#END"
+    SplitBlockEndAck,   ///< as BlockEndAck, but that "BLOCK#END" comes in two parts, a moment apart
     SplitTexts,         ///< sends each of its texts in two parts, a moment apart
     Coalesced,          ///< joins texts: a status text and "BLOCK#END" in one message, the download in one go
     ReadConfCrLf,       ///< answers "USERMODE:ReadConf" with CR LF

@@ -377,6 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "300 Bytes"},
         UploadCase{"BlockEndAsLastAck", "fw.spic32", 300, Fault::BlockEndAck, "USERMODE:NetLoad", k300,
                    "300 Bytes"},
+        UploadCase{"BlockEndAsLastAckInTwoParts", "fw.spic32", 300, Fault::SplitBlockEndAck,
+                   "USERMODE:NetLoad", k300, "300 Bytes"},
         UploadCase{"StatusJoinedToBlockEnd", "fw.spic32", 300, Fault::Coalesced, "USERMODE:NetLoad", k300,
                    "300 Bytes"},
         UploadCase{"TextsSplitByTheNetwork", "fw.spic32", 300, Fault::SplitTexts, "USERMODE:NetLoad", k300,
@@ -411,18 +413,23 @@ TEST_F(Exchange, UploadWritesItsDiagnostics)
 
 TEST_F(Exchange, BlockEndAsLastAcknowledgementEndsWithoutAnotherRead)
 {
-    startDevice(device(Fault::BlockEndAck));
-    loginOk();
-    m_ui.uploadFile = writeInput("fw.spic32", 300);
-    m_diag.str("");
-    m_exchanges.upload();
-    const std::string diag = m_diag.str();
-    EXPECT_EQ(diag.substr(diag.size() - 18), "rxBuf: BLOCK#END\r\n");
-    size_t reads = 0;
-    for (size_t at = diag.find("rxBuf:"); at != std::string::npos; at = diag.find("rxBuf:", at + 1)) {
-        ++reads;
+    // the acknowledgement whole, and split by the network
+    for (const Fault fault : {Fault::BlockEndAck, Fault::SplitBlockEndAck}) {
+        startDevice(device(fault));
+        loginOk();
+        m_ui.uploadFile = writeInput("fw.spic32", 300);
+        m_diag.str("");
+        m_exchanges.upload();
+        const std::string diag = m_diag.str();
+        ASSERT_GE(diag.size(), 18u);
+        EXPECT_EQ(diag.substr(diag.size() - 18), "rxBuf: BLOCK#END\r\n");
+        size_t reads = 0;
+        for (size_t at = diag.find("rxBuf:"); at != std::string::npos; at = diag.find("rxBuf:", at + 1)) {
+            ++reads;
+        }
+        EXPECT_EQ(reads, 3u);  // one per page, none after the end block
+        EXPECT_EQ(m_ui.restarts, 0);
     }
-    EXPECT_EQ(reads, 3u);  // one per page, none after the end block
 }
 
 struct BrokenUploadCase {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,6 +257,33 @@ TEST_F(Window, AboutDialog)
     EXPECT_EQ(about.exec(), 1);
     QTimer::singleShot(0, &about, &QDialog::reject);
     EXPECT_EQ(about.exec(), 2);
+}
+
+TEST_F(Window, BoxesShowTheirTextsAsTheyAre)
+{
+    // a path may hold what looks like markup; the box must show it unchanged
+    const QString shown = QStringLiteral("File /tmp/<b>fw</b>.spic32 opened!\nUpload now?");
+    QtWindowServices services;
+    std::vector<std::pair<QString, Qt::TextFormat>> seen;
+    const auto readAndClose = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                    seen.emplace_back(box->text(), box->textFormat());
+                    box->done(QMessageBox::Cancel);
+                }
+            }
+        });
+    };
+    readAndClose();
+    services.messageBox(nullptr, BoxKind::Notion, shown);
+    readAndClose();
+    EXPECT_FALSE(services.confirm(nullptr, shown));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& [boxText, format] : seen) {
+        EXPECT_EQ(boxText, shown);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
 }
 
 TEST_F(Window, ExitClosesTheConnectionAndQuits)

@@ -266,7 +266,7 @@ void LarkspanExchanges::upload()
         // The acknowledgement of the last page may already be the end acknowledgement: a part of it waits
         // for its rest. A page that did not go out has no acknowledgement; its line shows an empty one.
         const bool lastPage = fileOffset >= size;
-        const int n = !sent     ? -1
+        const int n = !sent      ? -1
                       : lastPage ? m_session.receiveText(m_session.timeouts().reply, {kBlockEnd})
                                  : m_session.receiveMessage();
         diagf("rxBuf: %s\r\n", sent ? std::string(m_session.rxText()).c_str() : "");

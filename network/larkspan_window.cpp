@@ -200,6 +200,7 @@ void LarkspanWindow::loadIcons(const QString& iconFile)
 {
     QPixmap big;
     QPixmap small;
+    QImage largest;
     QImageReader reader(iconFile);
     const int count = std::max(reader.imageCount(), 1);
     for (int i = 0; i < count; ++i) {
@@ -215,6 +216,20 @@ void LarkspanWindow::loadIcons(const QString& iconFile)
         } else if (image.size() == QSize(16, 16) && small.isNull()) {
             small = QPixmap::fromImage(image);
         }
+        if (image.width() * image.height() > largest.width() * largest.height()) {
+            largest = image;
+        }
+    }
+    // a file without an image of the exact size still gives the icon, scaled from its largest image
+    const auto scaled = [&largest](int side) {
+        return QPixmap::fromImage(
+            largest.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    };
+    if (big.isNull() && !largest.isNull()) {
+        big = scaled(32);
+    }
+    if (small.isNull() && !largest.isNull()) {
+        small = scaled(16);
     }
     if (big.isNull()) {
         showBox(BoxKind::Error, QStringLiteral("Could not load large icon!"));

@@ -25,7 +25,8 @@ public:
                    std::ostream& diag, QWidget* parent = nullptr);
     ~LarkspanWindow() override;
 
-    /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`; a missing image is reported in a box.
+    /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`, scaled from its largest image where
+    /// it has none of that size; a file without any image is reported in a box per icon.
     void loadIcons(const QString& iconFile);
 
     /// Runs the command with `id` as a click or menu choice would.

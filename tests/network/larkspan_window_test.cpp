@@ -228,12 +228,20 @@ TEST_F(Window, IconFileMissingOrPresent)
     EXPECT_EQ(m_services.boxes[1],
               std::make_pair(BoxKind::Error, QStringLiteral("Could not load small icon!")));
 
-    m_services.boxes.clear();
-    m_window->loadIcons(QStringLiteral(LARKSPAN_ICON_FILE));
-    EXPECT_TRUE(m_services.boxes.empty());
-    const QList<QSize> sizes = m_window->windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
-    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    // the shipped icon, and one that holds a single image of another size
+    QImage other(48, 48, QImage::Format_ARGB32);
+    other.fill(Qt::darkBlue);
+    const QString otherFile = QString::fromStdString((dir() / "other.ico").string());
+    ASSERT_TRUE(other.save(otherFile, "ICO"));
+    for (const QString& file : {QStringLiteral(LARKSPAN_ICON_FILE), otherFile}) {
+        m_services.boxes.clear();
+        m_window->setWindowIcon(QIcon());
+        m_window->loadIcons(file);
+        EXPECT_TRUE(m_services.boxes.empty()) << file.toStdString();
+        const QList<QSize> sizes = m_window->windowIcon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(32, 32))) << file.toStdString();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16))) << file.toStdString();
+    }
 }
 
 TEST_F(Window, AboutDialog)

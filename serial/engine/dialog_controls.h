@@ -75,7 +75,7 @@ public:
     virtual void StartTimer(int id, int periodMs) = 0;
 
     /// Waits. On the user-interface thread the dialog keeps painting and serving workers' calls but takes no
-    /// user input meanwhile; elsewhere it is a plain sleep.
+    /// user input and runs no timer tick meanwhile; elsewhere it is a plain sleep.
     virtual void Wait(std::chrono::milliseconds duration) = 0;
 
     /// Ends the program at once with `code` (Quit).

@@ -643,6 +643,27 @@ TEST_F(DialogTest, WorkerCallIsServedWhileTheInterfaceThreadWaits)
     EXPECT_EQ(seen, QStringLiteral("from a worker"));
 }
 
+TEST_F(DialogTest, NoTimerTickRunsWhileTheInterfaceThreadWaits)
+{
+    sim::PseudoTerminal port;
+    Store(QStringLiteral("PrevCOM"), QString::fromStdString(port.SlavePath()));
+    auto dialog = StartDialog({&port});
+    CCorletteDlg& engine = *dialog->Controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.m_searching.load(); }, kUiTimeoutMs));
+    auto* stopStart = qobject_cast<QPushButton*>(dialog->Control(kIdStopStart));
+    stopStart->click();  // Stop: the search ends and the port closes
+    ASSERT_FALSE(engine.m_hPort.IsOpen());
+    stopStart->click();  // Start: the next tick opens the port again
+
+    // A handler's pause (Compare to File gives the ending session 2.5 s) starts nothing meanwhile.
+    dialog->Wait(300ms);
+    EXPECT_FALSE(engine.m_searching);
+    EXPECT_FALSE(engine.m_hPort.IsOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.m_searching.load(); }, kUiTimeoutMs));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->Controller(), nullptr);
+}
+
 TEST_F(DialogTest, ClosingReleasesAWorkerThatWaitsForTheInterfaceThread)
 {
     CorletteDialog dialog;

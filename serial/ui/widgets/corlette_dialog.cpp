@@ -532,7 +532,15 @@ void CorletteDialog::StartTimer(int id, int periodMs)
         QTimer*& timer = m_timers[id];
         if (timer == nullptr) {
             timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, [this, id] { Dispatch([id](CCorletteDlg& dlg) { dlg.OnTimer(id); }); });
+            connect(timer, &QTimer::timeout, this, [this, id] {
+                // A wait on this thread is a pause of the handler that waits: no tick starts anything
+                // meanwhile (Compare to File gives the ending session its time while nothing else may take
+                // the port).
+                if (m_waitDepth > 0) {
+                    return;
+                }
+                Dispatch([id](CCorletteDlg& dlg) { dlg.OnTimer(id); });
+            });
         }
         timer->start(periodMs);
     });
@@ -544,10 +552,13 @@ void CorletteDialog::Wait(std::chrono::milliseconds duration)
         std::this_thread::sleep_for(duration);
         return;
     }
-    // Paints and serves the workers' calls, but takes no input from the user meanwhile.
+    // Paints and serves the workers' calls, but takes no input from the user and runs no timer tick
+    // meanwhile.
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    ++m_waitDepth;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    --m_waitDepth;
 }
 
 void CorletteDialog::ExitProcess(int code)

@@ -120,6 +120,8 @@ private:
     std::unique_ptr<ProfileSettings> m_profile;
     std::unique_ptr<CCorletteDlg> m_controller;
     int m_handlerDepth = 0;
+    /// Waits on this thread in progress: no timer tick runs inside one.
+    int m_waitDepth = 0;
     std::optional<int> m_deferredResult;
     bool m_shown = false;
 };

@@ -99,10 +99,11 @@ void ReadoutThread(CCorletteDlg& dlg)
     }
 
     EnableControlsAfterTransfer(dlg);
-    // The timer starts a new session on the port, which stays in the readout configuration.
+    // The timer starts a new session on the port, which stays in the readout configuration. The request
+    // goes up before the transfer stops counting, so that no tick in between starts a search instead.
     dlg.m_readoutRequest = false;
-    dlg.m_transferActive = false;
     dlg.m_sessionRequest = true;
+    dlg.m_transferActive = false;
 }
 
 }  // namespace corlette

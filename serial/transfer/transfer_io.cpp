@@ -31,6 +31,11 @@ void LineWriter::Write(const char* data, size_t count)
     }
 }
 
+QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
+{
+    return ReadBytesUntilQuiet(dlg, std::chrono::steady_clock::now() + CCorletteDlg::kReadUntilQuietBound);
+}
+
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline)
 {
     QByteArray bytes;

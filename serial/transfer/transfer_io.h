@@ -29,10 +29,10 @@ private:
     std::chrono::steady_clock::time_point m_lineFree{};
 };
 
-/// One-byte reads from the controller's port until a read brings nothing (or `deadline` has passed, for a
-/// line that never falls quiet); the bytes as they came.
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline =
-                                                      std::chrono::steady_clock::time_point::max());
+/// One-byte reads from the controller's port until a read brings nothing; the bytes as they came. A line
+/// that never falls quiet ends the read after CCorletteDlg::kReadUntilQuietBound, or at `deadline`.
+QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg);
+QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline);
 
 /// Received bytes as text, each byte one character by sign extension (0xE4 becomes U+FFE4).
 QString BytesToText(const QByteArray& bytes);

@@ -1,5 +1,5 @@
 // The serial link on a pseudo-terminal: line profiles by device row, the byte-to-text rule, quiet reads with
-// a bound, and timer ticks that are not the engine's.
+// a bound (the transfers' too), and timer ticks that are not the engine's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -9,6 +9,7 @@
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
+#include "serial/transfer/transfer_io.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/serial_common/fake_dialog_controls.h"
 
@@ -103,11 +104,14 @@ TEST_F(SerialLinkTest, QuietReadEndsOnALineThatNeverFallsQuiet)
     });
     QString text;
     dlg.ReadUntilQuiet(&text);
+    // The transfers' quiet reads (load and verify replies) end the same way.
+    const QByteArray transferReply = ReadBytesUntilQuiet(dlg);
     const bool stillBabbling = !stop;
     stop = true;
     babbler.join();
     EXPECT_TRUE(stillBabbling);
     EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(transferReply.isEmpty());
 }
 
 TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)

@@ -214,9 +214,15 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
     dlg->m_transferActive = false;
     dlg->OnQuit();
     EXPECT_EQ(ui.ExitCode(), 0);
+    // The probe thread still writes while Quit sends the reset one byte at a time, so probes may stand
+    // between its bytes.
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<uint8_t> bytes = device->Received();
-        return std::string(bytes.begin(), bytes.end()).find("\rSreset\r") != std::string::npos;
+        std::string received(bytes.begin(), bytes.end());
+        for (size_t at; (at = received.find("BoOt\r")) != std::string::npos;) {
+            received.erase(at, 5);
+        }
+        return received.find("\rSreset\r") != std::string::npos;
     }));
 }
 

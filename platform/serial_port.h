@@ -66,8 +66,6 @@ public:
     size_t Write(const uint8_t* data, size_t count);
     size_t Write(const std::string& text);
 
-    /// Discards everything not yet read or not yet sent.
-    void Purge();
     void Close();
 
 private:

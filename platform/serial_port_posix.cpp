@@ -338,16 +338,6 @@ size_t SerialPort::Write(const std::string& text)
     return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-void SerialPort::Purge()
-{
-    const int fd = m_impl->BeginUse();
-    if (fd < 0) {
-        return;
-    }
-    ::tcflush(fd, TCIOFLUSH);
-    m_impl->EndUse();
-}
-
 void SerialPort::Close()
 {
     std::unique_lock lock(m_impl->mutex);

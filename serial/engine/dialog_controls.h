@@ -44,7 +44,6 @@ public:
     virtual int ComboSelection(int id) = 0;  ///< -1 when no row is selected
     virtual bool ComboSelect(int id,
                              int row) = 0;  ///< row -1 clears; an invalid row clears and returns false
-    virtual bool ComboDroppedDown(int id) = 0;
 
     // Progress bar 1006. StepIt wraps to the lower end past the upper end, as the common control does.
     virtual void ProgressSetRange(int low, int high) = 0;

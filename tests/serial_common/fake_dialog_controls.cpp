@@ -88,11 +88,7 @@ bool FakeDialogControls::IsVisible(int id)
     return m_controls[id].visible;
 }
 
-void FakeDialogControls::SetFocus(int id)
-{
-    std::lock_guard lock(m_mutex);
-    m_focus = id;
-}
+void FakeDialogControls::SetFocus(int /*id*/) {}
 
 void FakeDialogControls::ComboReset(int id)
 {
@@ -137,12 +133,6 @@ bool FakeDialogControls::ComboSelect(int id, int row)
     }
     control.selection = -1;
     return row == -1;
-}
-
-bool FakeDialogControls::ComboDroppedDown(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return m_controls[id].droppedDown;
 }
 
 void FakeDialogControls::ProgressSetRange(int low, int high)
@@ -285,12 +275,6 @@ void FakeDialogControls::SetTextWidthFunction(std::function<int(const QString&)>
     m_measure = std::move(measure);
 }
 
-void FakeDialogControls::SetDroppedDown(int id, bool dropped)
-{
-    std::lock_guard lock(m_mutex);
-    m_controls[id].droppedDown = dropped;
-}
-
 FakeDialogControls::Control FakeDialogControls::State(int id)
 {
     std::lock_guard lock(m_mutex);
@@ -333,34 +317,16 @@ std::optional<std::pair<int, int>> FakeDialogControls::Timer()
     return m_timer;
 }
 
-int FakeDialogControls::ProgressLow()
-{
-    std::lock_guard lock(m_mutex);
-    return m_progressLow;
-}
-
 int FakeDialogControls::ProgressHigh()
 {
     std::lock_guard lock(m_mutex);
     return m_progressHigh;
 }
 
-int FakeDialogControls::ProgressStep()
-{
-    std::lock_guard lock(m_mutex);
-    return m_progressStep;
-}
-
 int FakeDialogControls::ProgressStepCount()
 {
     std::lock_guard lock(m_mutex);
     return m_progressSteps;
-}
-
-int FakeDialogControls::FocusedControl()
-{
-    std::lock_guard lock(m_mutex);
-    return m_focus;
 }
 
 int MemoryProfile::GetInt(const QString& name, int defaultValue)

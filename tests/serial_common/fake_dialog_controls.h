@@ -26,7 +26,6 @@ public:
         bool visible = true;
         QStringList rows;  // combo boxes
         int selection = -1;
-        bool droppedDown = false;
     };
     struct Box {
         QString text;
@@ -52,7 +51,6 @@ public:
     QString ComboRowText(int id, int row) override;
     int ComboSelection(int id) override;
     bool ComboSelect(int id, int row) override;
-    bool ComboDroppedDown(int id) override;
     void ProgressSetRange(int low, int high) override;
     void ProgressSetPos(int pos) override;
     int ProgressPos() override;
@@ -75,7 +73,6 @@ public:
     void AnswerNextAboutBox(bool leftByOk);
     void SetControlWidth(int id, int pixels);
     void SetTextWidthFunction(std::function<int(const QString&)> measure);  ///< default: 6 pixels a character
-    void SetDroppedDown(int id, bool dropped);
 
     Control State(int id);
     std::vector<Box> Boxes();
@@ -84,11 +81,8 @@ public:
     int CheckedLanguageItem();
     std::optional<int> ExitCode();
     std::optional<std::pair<int, int>> Timer();
-    int ProgressLow();
     int ProgressHigh();
-    int ProgressStep();
     int ProgressStepCount();  ///< StepIt calls since the last SetRange
-    int FocusedControl();
 
 private:
     std::mutex m_mutex;
@@ -103,7 +97,6 @@ private:
     std::map<int, int> m_widths;
     std::function<int(const QString&)> m_measure;
     int m_checkedLanguage = -1;
-    int m_focus = -1;
     std::optional<int> m_exitCode;
     std::optional<std::pair<int, int>> m_timer;
 };

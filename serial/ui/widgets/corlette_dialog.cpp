@@ -384,16 +384,6 @@ bool CorletteDialog::ComboSelect(int id, int row)
         false);
 }
 
-bool CorletteDialog::ComboDroppedDown(int id)
-{
-    return m_caller.Call(
-        [this, id] {
-            auto* combo = qobject_cast<NotifyingComboBox*>(Control(id));
-            return combo != nullptr && combo->IsDroppedDown();
-        },
-        false);
-}
-
 void CorletteDialog::ApplyProgress()
 {
     // The bar keeps the position itself: Qt's bar ignores values outside its range and shows a busy

@@ -75,7 +75,6 @@ public:
     QString ComboRowText(int id, int row) override;
     int ComboSelection(int id) override;
     bool ComboSelect(int id, int row) override;
-    bool ComboDroppedDown(int id) override;
     void ProgressSetRange(int low, int high) override;
     void ProgressSetPos(int pos) override;
     int ProgressPos() override;

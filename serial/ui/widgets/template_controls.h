@@ -18,7 +18,6 @@ public:
     explicit NotifyingComboBox(QWidget* parent = nullptr);
     void showPopup() override;
     void hidePopup() override;
-    bool IsDroppedDown() const { return m_droppedDown; }
 
 signals:
     void droppedDown();

@@ -53,17 +53,23 @@ inline constexpr Bilingual kWaitForProcess{u"Bitte warten Sie zunächst das Ende
 
 // Firmware transfer: compatibility question, load, readout and verify results.
 inline constexpr Bilingual kCompatibilityQuestion{
-    u"Die Datei ist offensichtlich nicht mit dem angeschlossenen Gerät kompatibel.\nSoll die Software dennoch geladen werden?",
-    u"This file is obviously incompatible to the connected device.\nDo you still wish to transfer the software?"};
+    u"Die Datei ist offensichtlich nicht mit dem angeschlossenen Gerät kompatibel.\nSoll die Software "
+    u"dennoch geladen werden?",
+    u"This file is obviously incompatible to the connected device.\nDo you still wish to transfer the "
+    u"software?"};
 inline constexpr Bilingual kLoadNotStarted{u"Load der Datei konnte nicht gestartet werden.",
                                            u"Loading of the file could not be initiated."};
 inline constexpr Bilingual kLoadLengthError{
-    u"Laden der Software fehlerhaft.\n\nDie geladene Datei hat keine gültige Länge oder die Übertragung wurde vorzeitig unterbrochen.",
+    u"Laden der Software fehlerhaft.\n\nDie geladene Datei hat keine gültige Länge oder die Übertragung "
+    u"wurde vorzeitig unterbrochen.",
     u"The copied file has no valid length or the transfer was interrupted."};
 // Formatted with the packets, then the rest bytes; the target path follows the text.
 inline constexpr Bilingual kReadoutErroneous{
     u"Fehler beim Auslesen der Datei!\n\n%1 Pakete à 512 Bytes + %2 Rest-Bytes empfangen\n\n\nSpeicherort:\n",
     u"File readout erroneous!\n\n%1 packets à 512 bytes + %2 additional bytes received.\n\n\nSave Folder:\n"};
+inline constexpr Bilingual kReadoutNeverEnds{
+    u"Das Gerät sendet ohne Ende; das Auslesen wurde nach %1 Bytes abgebrochen.\n\nSpeicherort:\n",
+    u"The device kept sending without end; the readout was stopped after %1 bytes.\n\nSave Folder:\n"};
 inline constexpr Bilingual kReadoutReceived{u"Datei empfangen: %1 Pakete à 512 Bytes\n\nSpeicherort:\n",
                                             u"File received: %1 packets à 512 bytes\n\nSave Folder:\n"};
 // The compare path goes between the two halves.
@@ -73,16 +79,19 @@ inline constexpr Bilingual kCompareDiffersEnd{u") stimmt nicht mit der Software 
 inline constexpr Bilingual kCompareMatchesBegin{u"Die Datei (", u"The selected file ("};
 inline constexpr Bilingual kCompareMatchesEnd{u") und Software im Flash sind identisch.",
                                               u") matches the software in the flash memory."};
-inline constexpr Bilingual kCompareIncomplete{u") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis.",
-                                              u") was not compared to the end by the device; no result arrived."};
+inline constexpr Bilingual kCompareIncomplete{
+    u") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis.",
+    u") was not compared to the end by the device; no result arrived."};
 // The path follows each of these texts.
 inline constexpr Bilingual kFileCannotBeOpened{u"Die Datei kann nicht geöffnet werden:\n",
                                                u"The file cannot be opened:\n"};
 inline constexpr Bilingual kFileCannotBeCreated{u"Die Datei kann nicht angelegt werden:\n",
                                                 u"The file cannot be created:\n"};
 inline constexpr Bilingual kMakeNotReady{
-    u"Das Gerät hat das Auslesen nicht vorbereitet (keine Meldung \"Make beendet\"). Die Firmware wurde nicht ausgelesen.",
-    u"The device did not get ready for the readout (no \"Make beendet\" report). The firmware was not read out."};
+    u"Das Gerät hat das Auslesen nicht vorbereitet (keine Meldung \"Make beendet\"). Die Firmware wurde "
+    u"nicht ausgelesen.",
+    u"The device did not get ready for the readout (no \"Make beendet\" report). The firmware was not read "
+    u"out."};
 
 // File choice: dialog filters (row 0 replaces "ZEZ" by "PIC32" and "*.sx" by "*.spic32").
 inline constexpr Bilingual kAutoLoadFilter{u"ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||",
@@ -91,11 +100,13 @@ inline constexpr Bilingual kFirmwareFilter{u"ZEZ Software (*.sx) |*.sx||", u"ZEZ
 
 // Serial link and information display.
 inline constexpr Bilingual kBuildCommDcbFailed{u"BuildCommDCB failed", u"BuildCommDCB failed"};
-inline constexpr Bilingual kInternalBootloader{u"Interner Bootloader im Gerät:", u"Internal bootloader of the device:"};
+inline constexpr Bilingual kInternalBootloader{u"Interner Bootloader im Gerät:",
+                                               u"Internal bootloader of the device:"};
 inline constexpr Bilingual kStartButton{u"Start", u"Start"};
 inline constexpr Bilingual kStopButton{u"Stop", u"Stop"};
 inline constexpr char16_t kPreviousUpdateSuccessful[] = u"Previous update of firmware was successful.";
-inline constexpr char16_t kPreviousUpdateErroneous[] = u"Previous update of firmware was erroneous. Error code: ";
+inline constexpr char16_t kPreviousUpdateErroneous[] =
+    u"Previous update of firmware was erroneous. Error code: ";
 inline constexpr char16_t kNoFirmwareLoadedEnglish[] = u"Firmware in Flash:\rNo firmware loaded.";
 
 // Help text (button "Hilfe..." / "Help..."); its caption is kCaptionHelp.

@@ -43,11 +43,20 @@ void ReceiveFlash(CCorletteDlg& dlg, QFile& file)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSread\r");
+    const qint64 limit = ReadoutLimitBytes();
+    qint64 total = 0;
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
+        if (total >= limit) {
+            // A line that never falls silent would otherwise fill the disk and hold the dialog for good.
+            ui.MessageBox(dlg.Say(text::kReadoutNeverEnds).arg(total) + dlg.m_readoutPath.Get(),
+                          dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+            return;
+        }
         const bool received = dlg.m_hPort.ReadByte(byte);
         if (received) {
             file.write(reinterpret_cast<const char*>(&byte), 1);
+            ++total;
         }
         if (reads % kReadsPerStep == 0) {
             ui.ProgressStepIt();  // the bar starts again from its beginning past its end

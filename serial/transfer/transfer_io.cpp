@@ -11,6 +11,7 @@ namespace corlette {
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> g_makeReadyTimeoutMs{20000};
+std::atomic<qint64> g_readoutLimitBytes{qint64{16} * 1024 * 1024};
 
 constexpr auto kWriterLead = std::chrono::milliseconds(2);
 
@@ -95,6 +96,16 @@ std::chrono::milliseconds MakeReadyTimeout()
 void SetMakeReadyTimeout(std::chrono::milliseconds timeout)
 {
     g_makeReadyTimeoutMs = timeout.count();
+}
+
+qint64 ReadoutLimitBytes()
+{
+    return g_readoutLimitBytes.load();
+}
+
+void SetReadoutLimitBytes(qint64 bytes)
+{
+    g_readoutLimitBytes = bytes;
 }
 
 }  // namespace corlette

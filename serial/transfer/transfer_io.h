@@ -54,4 +54,9 @@ void RestartSession(CCorletteDlg& dlg);
 std::chrono::milliseconds MakeReadyTimeout();
 void SetMakeReadyTimeout(std::chrono::milliseconds timeout);
 
+/// The most bytes a readout takes from the device (16 MiB unless changed, far above any flash of the
+/// devices; tests lower it). A device that sends past it is stopped with an error.
+qint64 ReadoutLimitBytes();
+void SetReadoutLimitBytes(qint64 bytes);
+
 }  // namespace corlette

@@ -7,6 +7,7 @@
 //   "make.delay_ms"     N: "Make beendet" follows N ms after "\rSmake\r" (default 250)
 //   "make.never_ready"  "1": "Make beendet" never comes
 //   "read.break_after"  N: the flash stream stops after N bytes
+//   "read.endless"      "1": after the flash the stream goes on without end
 //   "verify.no_result"  "1": no answer after the verify's blocks
 //   "prog.busy_ms"      N: the device copies its flash into the chip for N ms (default 500), reading nothing
 // A differing flash for the verify is simply another flash image (BootloaderDevice::WithFlash).
@@ -138,7 +139,14 @@ void HandleRead(CommandContext& context)
     if (breakAfter >= 0 && static_cast<size_t>(breakAfter) < flash.size()) {
         flash.resize(static_cast<size_t>(breakAfter));
     }
-    LineSender(context).Send(flash);
+    LineSender out(context);
+    out.Send(flash);
+    if (Flag(context.Settings(), "read.endless")) {
+        const std::vector<uint8_t> filler(kBlockSize, 0xFF);
+        while (!context.Stopping() && out.Send(filler)) {
+        }
+        return;
+    }
     // Then silence: the program's read gives up after 400 ms without a byte.
 }
 

@@ -54,6 +54,7 @@ protected:
     {
         dlg.reset();  // joins the workers before the device goes
         SetMakeReadyTimeout(20s);
+        SetReadoutLimitBytes(qint64{16} * 1024 * 1024);
     }
 
     /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
@@ -332,6 +333,26 @@ TEST_F(TransferTest, ReadoutOfAnIncompleteFlashReportsTheRest)
     EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     EXPECT_EQ(ReadFile(target), flash);
+}
+
+TEST_F(TransferTest, ReadoutOfAStreamWithoutEndStopsAtItsBound)
+{
+    SetReadoutLimitBytes(4096);
+    Start(Pic32Device({{"read.endless", "1"}}), 0);
+    SetFlash(Image(1024));
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("endless.spic32"));
+    ui.AnswerNextFileDialog(target);
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1));
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.text, QStringLiteral("Das Gerät sendet ohne Ende; das Auslesen wurde nach 4096 Bytes "
+                                       "abgebrochen.\n\nSpeicherort:\n") +
+                            target);
+    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    EXPECT_EQ(ReadFile(target).size(), 4096u);
+    EXPECT_FALSE(dlg->m_readoutRequest);
 }
 
 TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)

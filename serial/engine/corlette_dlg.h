@@ -71,6 +71,8 @@ public:
     Flag m_probeRunning{false};
     /// Baud rate the port was last configured with (the probe keeps pace with the line).
     std::atomic<uint32_t> m_lineBaud{115200};
+    /// Set by a front end to stop a running load, readout or verify at its next block.
+    Flag m_cancelTransfer{false};
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }
@@ -118,6 +120,9 @@ public:
     // ---- Engine: serial link ----
     /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
     void SetExtraPortPaths(std::vector<std::string> paths);
+    /// Limits the port scan to these paths, for a front end that serves one given port and must not touch
+    /// the others; empty (the dialog) scans every port.
+    void SetPortScope(std::vector<std::string> paths);
     /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
     std::vector<QString> ScanPorts();
     enum class RefreshMode { StartUp, Refresh, ScanOnly };
@@ -164,6 +169,7 @@ private:
     std::list<Worker> m_workers;
     std::mutex m_extraPortsMutex;
     std::vector<std::string> m_extraPortPaths;
+    std::vector<std::string> m_portScope;
 };
 
 // Worker entry points, each taking the controller as its only argument.

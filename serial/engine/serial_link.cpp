@@ -34,18 +34,29 @@ void CCorletteDlg::SetExtraPortPaths(std::vector<std::string> paths)
     m_extraPortPaths = std::move(paths);
 }
 
+void CCorletteDlg::SetPortScope(std::vector<std::string> paths)
+{
+    std::lock_guard lock(m_extraPortsMutex);
+    m_portScope = std::move(paths);
+}
+
 std::vector<QString> CCorletteDlg::ScanPorts()
 {
     std::vector<std::string> extra = platform::ExtraSerialPortsFromEnvironment();
+    std::vector<std::string> scope;
     {
         std::lock_guard lock(m_extraPortsMutex);
         extra.insert(extra.end(), m_extraPortPaths.begin(), m_extraPortPaths.end());
+        scope = m_portScope;
     }
     const auto candidates = platform::EnumerateSerialPorts(extra);
     std::vector<QString> scan;
     for (const auto& candidate : candidates) {
         if (scan.size() == kMaxScannedPorts) {
             break;
+        }
+        if (!scope.empty() && std::find(scope.begin(), scope.end(), candidate.path) == scope.end()) {
+            continue;  // another front end's port, or one this one was not given
         }
         // Only a port that can be had exclusively counts; one held open by anyone (this program included) is
         // absent.

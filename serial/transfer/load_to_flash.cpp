@@ -76,6 +76,9 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
     int blocksWritten = 0;
     while (!dlg.ShuttingDown() &&
            file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+        if (dlg.m_cancelTransfer) {
+            return;  // stopped in the data phase: the chip is not programmed from a partial image
+        }
         line.Write(block.data(), block.size());
         if (++blocksWritten % kBlocksPerStep == 0) {
             ui.ProgressStepIt();
@@ -119,8 +122,8 @@ void LoadChunks(CCorletteDlg& dlg, QFile& file)
         ui.ProgressSetPos(0);
         std::array<char, kBlockSize> chunk{};
         LineWriter line(dlg);
-        for (qint64 n = file.read(chunk.data(), chunk.size()); n > 0 && !dlg.ShuttingDown();
-             n = file.read(chunk.data(), chunk.size())) {
+        for (qint64 n = file.read(chunk.data(), chunk.size());
+             n > 0 && !dlg.ShuttingDown() && !dlg.m_cancelTransfer; n = file.read(chunk.data(), chunk.size())) {
             line.Write(chunk.data(), static_cast<size_t>(n));
             ui.ProgressStepIt();
             reply += ReadBytesUntilQuiet(dlg);

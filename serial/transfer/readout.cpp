@@ -53,6 +53,9 @@ void ReceiveFlash(CCorletteDlg& dlg, QFile& file)
                           dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
             return;
         }
+        if (dlg.m_cancelTransfer) {
+            return;  // stopped: no verdict on a partial stream
+        }
         const bool received = dlg.m_hPort.ReadByte(byte);
         if (received) {
             file.write(reinterpret_cast<const char*>(&byte), 1);

@@ -59,6 +59,9 @@ void Compare(CCorletteDlg& dlg, QFile& file)
     LineWriter line(dlg);
     while (!dlg.ShuttingDown() &&
            file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+        if (dlg.m_cancelTransfer) {
+            return;  // stopped: a comparison of part of the file says nothing
+        }
         line.Write(block.data(), block.size());
         ui.ProgressStepIt();
     }

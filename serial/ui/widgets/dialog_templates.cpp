@@ -44,8 +44,6 @@ constexpr ControlTemplate kInfoControls[] = {
     {kIdAboutDeviceLine, K::StaticLeft, u"", 40, 56, 111, 50, true, true},
 };
 
-constexpr const char16_t* kDeviceRows[] = {u"Alderon 6", u"QV380 MUX", u"Interface K2/3TX7", u"Corvid 4a/5a"};
-
 }  // namespace
 
 const DialogTemplate& MainDialogTemplate()
@@ -62,7 +60,7 @@ const DialogTemplate& InfoDialogTemplate()
 
 std::span<const char16_t* const> DeviceListRows()
 {
-    return kDeviceRows;
+    return kDeviceRowNames;
 }
 
 }  // namespace corlette

@@ -1,0 +1,122 @@
+// corlette-cli loading a 256 KiB PIC32 image into four simulated devices at once, against one device alone
+// in the same run. The devices' lines run at 115200 baud (10 bits a byte) in both directions. Prints the
+// wall time of both runs and their ratio, and the processor time the program used per port.
+//
+// Targets: four ports at most 1.05 x the time of one; processor time under 5 % of one core per port.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bootloader/bootloader_device.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using sim::bootloader::BootloaderDevice;
+using sim::bootloader::DeviceSettings;
+
+constexpr size_t kImageSize = 256 * 1024;
+constexpr double kWallTarget = 1.05;
+constexpr double kCpuTarget = 0.05;
+
+struct Measurement {
+    int exitCode = -1;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+/// Runs corlette-cli to its end; its wall time and the processor time it used (user and system).
+Measurement RunCli(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), CORLETTE_CLI_PATH);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    Measurement measurement;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, CORLETTE_CLI_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
+        return measurement;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) {
+        return measurement;
+    }
+    measurement.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    measurement.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    measurement.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return measurement;
+}
+
+/// Loads the image into `count` fresh devices at once.
+Measurement LoadOnPorts(int count, const QString& image)
+{
+    std::vector<std::unique_ptr<BootloaderDevice>> devices;
+    std::vector<std::string> arguments{"load", image.toStdString(), "--quiet"};
+    for (int i = 0; i < count; ++i) {
+        DeviceSettings settings;
+        settings.paceOutput = true;
+        settings.recordReceived = false;
+        devices.push_back(std::make_unique<BootloaderDevice>(settings));
+        devices.back()->PowerOn();
+        arguments.push_back("--port");
+        arguments.push_back(devices.back()->PortPath());
+    }
+    Measurement measurement = RunCli(arguments);
+    for (auto& device : devices) {
+        if (device->CommandCount("prog") != 1) {
+            measurement.exitCode = -1;
+        }
+    }
+    return measurement;
+}
+
+}  // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("bench.spic32"));
+    {
+        QByteArray bytes(kImageSize, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+        }
+        bytes.replace(0, 40, "SPIC32 Quorvane GmbH    ALDERON6-R2     ");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(image));
+            return 1;
+        }
+    }
+
+    const Measurement one = LoadOnPorts(1, image);
+    const Measurement four = LoadOnPorts(4, image);
+    if (one.exitCode != 0 || four.exitCode != 0) {
+        std::fprintf(stderr, "a load failed (exit %d and %d)\n", one.exitCode, four.exitCode);
+        return 1;
+    }
+    const double ratio = four.wallSeconds / one.wallSeconds;
+    const double cpuPerPort = four.cpuSeconds / four.wallSeconds / 4;
+    std::printf("256 KiB load at 115200 baud: one port %.2f s, four ports at once %.2f s\n", one.wallSeconds,
+                four.wallSeconds);
+    std::printf("wall time four ports / one port: %.3f (target at most %.2f)\n", ratio, kWallTarget);
+    std::printf("processor time per port: %.2f %% of one core (one port alone: %.2f %%; target under %.0f %%)\n",
+                cpuPerPort * 100, one.cpuSeconds / one.wallSeconds * 100, kCpuTarget * 100);
+    return ratio <= kWallTarget && cpuPerPort < kCpuTarget ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corlette::cli {
+
+enum class Command { Ports, Info, Load, Readout, Verify };
+
+/// A command line after parsing and checking: every file and port exists, the row is known.
+struct Options {
+    Command command = Command::Ports;
+    QString file;                      ///< absolute path (load, verify: the image; readout: the target)
+    qint64 fileSize = 0;               ///< load and verify
+    std::vector<QString> portPaths;    ///< device paths, in the order given
+    int row = 0;
+    std::chrono::seconds wait{60};
+    bool waitGiven = false;
+    bool force = false;
+    bool verify = false;
+    bool watch = false;
+    int count = 0;  ///< 0: no limit
+    QString reportPath;
+    bool english = true;
+    bool quiet = false;
+};
+
+/// The outcome of reading the command line: options to run, or an exit code and what to print.
+struct ParseOutcome {
+    std::optional<Options> options;
+    int exitCode = 0;
+    std::string out;  ///< for standard output (help, version)
+    std::string err;  ///< for standard error (usage and input errors)
+};
+
+/// Reads and checks the command line; nothing is opened but the files' metadata and the port list.
+ParseOutcome ParseCommandLine(int argc, char** argv);
+
+/// English unless the environment's locale is German; the default of `--lang`.
+bool EnglishByEnvironment();
+
+/// Name of a command as typed ("load").
+QString CommandName(Command command);
+
+}  // namespace corlette::cli

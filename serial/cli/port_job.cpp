@@ -1,0 +1,502 @@
+#include "serial/cli/port_job.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <thread>
+
+#include "platform/serial_port.h"
+#include "serial/cli/cli_texts.h"
+#include "serial/cli/device_texts.h"
+#include "serial/cli/port_names.h"
+#include "serial/cli/run_profile.h"
+#include "serial/engine/control_ids.h"
+#include "serial/engine/corlette_dlg.h"
+
+namespace corlette::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTimerPeriod = 50ms;
+// A device that answered the probe reports its identification at the session's first poll, within about a
+// second; one that has not after this long will not.
+constexpr auto kIdentificationBound = 15s;
+// The port has seen a device go away once the probe has gone unanswered for this long.
+constexpr auto kAbsenceProof = 1s;
+// A port that could not be opened is picked again this often, as a technician would.
+constexpr auto kPortRetryInterval = 1s;
+// After Ctrl+C a transfer stops at its next block; the engine's own bounds end any wait it is in.
+constexpr auto kStopBound = 30s;
+// A ZEZ session does not notice its device go away; between two devices the station disconnects it again.
+constexpr auto kZezSessionHold = 3s;
+
+std::vector<QString> DeviceRows()
+{
+    std::vector<QString> rows;
+    for (const char16_t* name : kDeviceRowNames) {
+        rows.push_back(QString::fromUtf16(name));
+    }
+    return rows;
+}
+
+bool IsFailureBox(const RaisedBox& box)
+{
+    return box.icon == MessageIcon::Hand || box.icon == MessageIcon::Exclamation;
+}
+
+/// The engine's own first line of a question ("This file is obviously incompatible to the connected device.").
+QString FirstLine(const QString& text)
+{
+    return OneLine(text.section(u'\n', 0, 0));
+}
+
+}  // namespace
+
+PortJob::PortJob(const Options& options, QString portPath, Station& station)
+    : m_options(options),
+      m_portPath(std::move(portPath)),
+      m_station(station),
+      m_ui(DeviceRows(), options.force)
+{
+}
+
+QString PortJob::Say(const Bilingual& text) const
+{
+    return QString::fromUtf16(m_options.english ? text.english : text.german);
+}
+
+void PortJob::Run()
+{
+    RunProfile profile;
+    profile.WriteInt(QStringLiteral("PrevDevice"), m_options.row);
+    profile.WriteString(QStringLiteral("PrevCOM"), m_portPath);
+    profile.WriteInt(QStringLiteral("PrevLang"), m_options.english ? 1 : 0);
+    {
+        CCorletteDlg dlg(m_ui, profile);
+        m_station.RegisterCancelFlag(&dlg.m_cancelTransfer);
+        dlg.SetPortScope({m_portPath.toStdString()});
+        dlg.SetExtraPortPaths({m_portPath.toStdString()});
+        dlg.OnInitDialog();
+        dlg.OnShowWindow(true, 0);
+        switch (m_options.command) {
+        case Command::Info:
+            RunInfo(dlg);
+            break;
+        case Command::Load:
+            RunLoads(dlg);
+            break;
+        case Command::Readout:
+            RunReadout(dlg);
+            break;
+        case Command::Verify:
+            RunVerify(dlg);
+            break;
+        case Command::Ports:
+            break;
+        }
+        m_station.UnregisterCancelFlag(&dlg.m_cancelTransfer);
+    }  // the controller joins its workers and closes the port
+    std::lock_guard lock(m_mutex);
+    m_done = true;
+}
+
+void PortJob::Tick(CCorletteDlg& dlg)
+{
+    dlg.OnTimer(kEngineTimerId);
+    std::this_thread::sleep_for(kTimerPeriod);
+}
+
+template <typename Predicate>
+PortJob::Wait PortJob::TickUntil(CCorletteDlg& dlg, Predicate done, std::optional<Clock::time_point> deadline)
+{
+    for (;;) {
+        if (done()) {
+            return Wait::Done;
+        }
+        if (m_station.Interrupted()) {
+            return Wait::Interrupted;
+        }
+        if (deadline && Clock::now() >= *deadline) {
+            return Wait::TimedOut;
+        }
+        Tick(dlg);
+    }
+}
+
+bool PortJob::Identified(CCorletteDlg& dlg)
+{
+    if (!dlg.m_sessionActive) {
+        return false;
+    }
+    // A PIC32 device identifies itself with its menu; a ZEZ device with the line that answered the probe.
+    return m_options.row != kRowPic32 ||
+           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader")));
+}
+
+PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline, bool untilLoad)
+{
+    auto nextRetry = Clock::now() + kPortRetryInterval;
+    std::optional<Clock::time_point> sessionSince;
+    const Wait result = TickUntil(
+        dlg,
+        [&] {
+            const auto now = Clock::now();
+            if (dlg.m_transferActive || dlg.m_loadRequest || (!untilLoad && Identified(dlg))) {
+                return true;
+            }
+            if (dlg.m_sessionActive) {
+                sessionSince = sessionSince.value_or(now);
+                return now - *sessionSince >= kIdentificationBound;
+            }
+            sessionSince.reset();
+            const bool portLost = dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
+            if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
+                // Pick the port again from a fresh list, as after restoring the window.
+                nextRetry = now + kPortRetryInterval;
+                dlg.OnShowWindow(true, 1);
+                const QString name = PortName(m_portPath);
+                for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
+                    if (m_ui.ComboRowText(kIdPortList, row) == name) {
+                        m_ui.ComboSelect(kIdPortList, row);
+                        dlg.OnPortListSelChange();
+                        break;
+                    }
+                }
+            }
+            return false;
+        },
+        deadline);
+    return result;
+}
+
+DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
+{
+    DeviceRecord record;
+    record.port = PortName(m_portPath);
+    record.row = m_options.row;
+    record.start = QDateTime::currentDateTimeUtc();
+    QStringList panels;
+    if (m_options.row == kRowPic32) {
+        if (dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader"))) {
+            panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel);
+        }
+    } else {
+        panels << m_ui.Text(kIdLeftPanel);
+    }
+    record.identification = IdentificationFields(panels);
+    return record;
+}
+
+void PortJob::Fail(DeviceRecord& record, const QString& reason)
+{
+    if (record.result != DeviceResult::Failed || record.error.isEmpty()) {
+        record.result = DeviceResult::Failed;
+        record.error = reason;
+    }
+}
+
+void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
+{
+    record.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    m_station.Finished(record);
+}
+
+void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_transfer = kind;
+        m_transferStart = Clock::now();
+    }
+    std::optional<Clock::time_point> stopBy;
+    for (;;) {
+        if (!dlg.m_transferActive && !dlg.m_loadRequest && !(kind == Transfer::Readout && dlg.m_readoutRequest)) {
+            break;
+        }
+        if (m_station.Interrupted()) {
+            stopBy = stopBy.value_or(Clock::now() + kStopBound);
+            if (Clock::now() >= *stopBy) {
+                break;  // the controller's end stops it
+            }
+        }
+        Tick(dlg);
+    }
+    std::lock_guard lock(m_mutex);
+    m_transfer = Transfer::None;
+}
+
+void PortJob::RunInfo(CCorletteDlg& dlg)
+{
+    const auto started = Clock::now();
+    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
+    if (wait == Wait::Interrupted) {
+        return;
+    }
+    DeviceRecord record = NewRecord(dlg);
+    if (!Identified(dlg)) {
+        Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
+    } else {
+        record.result = DeviceResult::Ok;
+        QStringList panels;
+        if (m_options.row == kRowPic32) {
+            panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel)
+                   << m_ui.Text(kIdUpdateResultLine);
+        } else {
+            panels << m_ui.Text(kIdLeftPanel);
+        }
+        record.information = PanelLines(panels);
+    }
+    Finish(record, started);
+}
+
+void PortJob::RunLoads(CCorletteDlg& dlg)
+{
+    auto deadline = [this]() -> std::optional<Clock::time_point> {
+        if (m_options.watch && !m_options.waitGiven) {
+            return std::nullopt;  // a station waits for its next device until Ctrl+C
+        }
+        return Clock::now() + m_options.wait;
+    };
+    auto arm = [&] {
+        m_ui.SetFileAnswer(m_options.file);
+        dlg.OnAutoLoadOn();
+    };
+    if (!m_station.ClaimLoad()) {
+        return;
+    }
+    arm();
+    for (;;) {
+        const auto waitStart = Clock::now();
+        const Wait wait = WaitForDevice(dlg, deadline(), true);
+        if (wait == Wait::Interrupted) {
+            return;
+        }
+        const bool loadStarted = dlg.m_transferActive || dlg.m_loadRequest;
+        if (wait == Wait::TimedOut && m_options.watch && m_devicesSeen > 0) {
+            return;  // the station has been idle for the wait: its work is done
+        }
+        DeviceRecord record = NewRecord(dlg);
+        const auto started = Clock::now();
+        ++m_devicesSeen;
+        if (!loadStarted) {
+            Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
+            Finish(record, waitStart);
+            if (wait == Wait::TimedOut || !m_options.watch) {
+                return;
+            }
+        } else {
+            m_ui.TakeBoxes();
+            FollowTransfer(dlg, Transfer::Load);
+            record.result = DeviceResult::Ok;
+            for (const RaisedBox& box : m_ui.TakeBoxes()) {
+                if (box.buttons == MessageButtons::OkCancel) {
+                    if (!m_options.force) {
+                        Fail(record, FirstLine(box.text));
+                    }
+                } else if (IsFailureBox(box)) {
+                    Fail(record, OneLine(box.text));
+                }
+            }
+            if (m_options.row != kRowPic32 && record.result == DeviceResult::Ok && !m_station.Interrupted()) {
+                // The device's own report of the load: "Load beendet: N Pakete, 0 Fehler aufgetreten".
+                record.report = OneLine(m_ui.Text(kIdLeftPanel));
+                static const QRegularExpression kErrors(QStringLiteral("(\\d+) (Fehler|errors)"));
+                const auto errors = kErrors.match(record.report);
+                if (!record.report.contains(QLatin1String("Load ")) ||
+                    (errors.hasMatch() && errors.captured(1).toLongLong() != 0)) {
+                    Fail(record, record.report.isEmpty() ? Say(text::kNoEnd) : record.report);
+                }
+            }
+            if (record.result == DeviceResult::Ok) {
+                record.bytes = m_options.fileSize;
+            }
+            if (!dlg.m_autoLoadPath.IsEmpty()) {
+                dlg.OnAutoLoadOff();  // the next device is armed for once it has come
+            }
+            if (record.result == DeviceResult::Ok && m_options.verify && !m_station.Interrupted()) {
+                // The session after the load shows the new state; then "Compare to File".
+                const Wait session = TickUntil(
+                    dlg, [&] { return dlg.m_sessionActive && !dlg.m_transferActive && dlg.m_sessionPolls >= 2; },
+                    Clock::now() + kIdentificationBound);
+                if (session == Wait::Done) {
+                    m_ui.SetFileAnswer(m_options.file);
+                    dlg.OnCompareToFile();
+                    if (dlg.m_transferActive) {
+                        FollowTransfer(dlg, Transfer::Verify);
+                    }
+                    bool verdict = false;
+                    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+                        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
+                        if (IsFailureBox(box)) {
+                            Fail(record, OneLine(box.text));
+                        }
+                    }
+                    if (!verdict && !m_station.Interrupted()) {
+                        Fail(record, Say(text::kVerifyNotStarted));
+                    }
+                } else if (session == Wait::TimedOut) {
+                    Fail(record, Say(text::kVerifyNotStarted));
+                }
+            }
+            if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
+                record.result = DeviceResult::Interrupted;
+            }
+            Finish(record, started);
+        }
+        if (!m_options.watch || m_station.Interrupted()) {
+            return;
+        }
+
+        // The next device: the finished one is disconnected (its bootloader is reset, as with the button),
+        // and the file is armed again only once the probe has gone unanswered, so that a device that stays
+        // connected is never loaded twice.
+        if (dlg.m_sessionActive) {
+            dlg.OnDisconnect();
+        }
+        std::optional<Clock::time_point> searchingSince;
+        std::optional<Clock::time_point> sessionSince;
+        const Wait absence = TickUntil(
+            dlg,
+            [&] {
+                const auto now = Clock::now();
+                if (dlg.m_sessionActive && m_options.row != kRowPic32) {
+                    sessionSince = sessionSince.value_or(now);
+                    if (now - *sessionSince >= kZezSessionHold) {
+                        dlg.OnDisconnect();
+                        sessionSince.reset();
+                    }
+                } else {
+                    sessionSince.reset();
+                }
+                if (!dlg.m_searching || dlg.m_sessionActive) {
+                    searchingSince.reset();
+                    return false;
+                }
+                searchingSince = searchingSince.value_or(now);
+                return now - *searchingSince >= kAbsenceProof;
+            },
+            deadline());
+        if (absence != Wait::Done || !m_station.ClaimLoad()) {
+            return;
+        }
+        arm();
+    }
+}
+
+void PortJob::RunReadout(CCorletteDlg& dlg)
+{
+    const auto started = Clock::now();
+    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
+    if (wait == Wait::Interrupted) {
+        return;
+    }
+    DeviceRecord record = NewRecord(dlg);
+    if (!Identified(dlg)) {
+        Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
+        Finish(record, started);
+        return;
+    }
+    const auto readoutStart = Clock::now();
+    m_ui.SetFileAnswer(m_options.file);
+    m_ui.TakeBoxes();
+    dlg.OnFirmwareToFile();
+    FollowTransfer(dlg, Transfer::Readout);
+    bool received = false;
+    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+        if (IsFailureBox(box)) {
+            Fail(record, OneLine(box.text));
+        } else if (box.icon == MessageIcon::Information) {
+            received = true;
+            record.report = OneLine(box.text);
+        }
+    }
+    if (received && record.result != DeviceResult::Failed) {
+        record.result = m_station.Interrupted() ? DeviceResult::Interrupted : DeviceResult::Ok;
+        record.bytes = QFileInfo(m_options.file).size();
+    } else if (record.result != DeviceResult::Failed) {
+        if (m_station.Interrupted()) {
+            record.result = DeviceResult::Interrupted;
+        } else {
+            Fail(record, Say(text::kNoEnd));
+        }
+    }
+    Finish(record, readoutStart);
+}
+
+void PortJob::RunVerify(CCorletteDlg& dlg)
+{
+    const auto started = Clock::now();
+    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
+    if (wait == Wait::Interrupted) {
+        return;
+    }
+    DeviceRecord record = NewRecord(dlg);
+    if (!Identified(dlg)) {
+        Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
+        Finish(record, started);
+        return;
+    }
+    const auto verifyStart = Clock::now();
+    m_ui.SetFileAnswer(m_options.file);
+    m_ui.TakeBoxes();
+    dlg.OnCompareToFile();
+    if (dlg.m_transferActive) {
+        FollowTransfer(dlg, Transfer::Verify);
+    }
+    record.result = DeviceResult::Ok;
+    bool verdict = false;
+    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
+        if (IsFailureBox(box)) {
+            Fail(record, OneLine(box.text));
+        } else {
+            record.report = OneLine(box.text);
+        }
+    }
+    if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
+        record.result = DeviceResult::Interrupted;
+    } else if (!verdict) {
+        Fail(record, Say(text::kVerifyNotStarted));
+    }
+    if (record.result == DeviceResult::Ok) {
+        record.bytes = m_options.fileSize;
+    }
+    Finish(record, verifyStart);
+}
+
+PortProgress PortJob::Progress()
+{
+    const ControlsSnapshot snapshot = m_ui.Snapshot();
+    PortProgress progress;
+    progress.port = PortName(m_portPath);
+    progress.status = OneLine(snapshot.status);
+    std::lock_guard lock(m_mutex);
+    progress.done = m_done;
+    if (m_transfer == Transfer::None) {
+        return progress;
+    }
+    progress.transferring = true;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - m_transferStart).count();
+    if (m_transfer == Transfer::Readout) {
+        // The bar of a readout runs round; every step stands for a hundred reads of one byte.
+        progress.bytes = static_cast<qint64>(snapshot.progressSteps) * 100;
+    } else if (snapshot.progressHigh > snapshot.progressLow) {
+        const double fraction = std::clamp(static_cast<double>(snapshot.progressPos - snapshot.progressLow) /
+                                               (snapshot.progressHigh - snapshot.progressLow),
+                                           0.0, 1.0);
+        progress.percent = static_cast<int>(fraction * 100);
+        progress.bytes = static_cast<qint64>(fraction * static_cast<double>(m_options.fileSize));
+        if (fraction > 0) {
+            progress.secondsLeft = elapsed * (1 - fraction) / fraction;
+        }
+    }
+    if (elapsed > 0) {
+        progress.bytesPerSecond = static_cast<double>(progress.bytes) / elapsed;
+    }
+    return progress;
+}
+
+}  // namespace corlette::cli

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "serial/cli/cli_options.h"
+#include "serial/cli/device_record.h"
+#include "serial/cli/station.h"
+#include "serial/cli/terminal_controls.h"
+#include "serial/engine/vocabulary.h"
+
+namespace corlette {
+class CCorletteDlg;
+}
+
+namespace corlette::cli {
+
+/// What a progress display shows of one port.
+struct PortProgress {
+    QString port;
+    QString status;           ///< the dialog's status line
+    bool transferring = false;
+    int percent = -1;         ///< -1: unknown (readout)
+    qint64 bytes = 0;
+    double bytesPerSecond = 0;
+    double secondsLeft = -1;  ///< -1: unknown
+    bool done = false;
+};
+
+/// One port of a run: its own controller and terminal controls, driven from one thread that plays the
+/// dialog's user-interface thread: it runs the 50 ms timer and presses the buttons a technician would (arming
+/// the file, "Firmware -> File", "Compare to File", "Disconnect" between two devices of a station), so the
+/// device sees what the dialog would send.
+class PortJob {
+public:
+    PortJob(const Options& options, QString portPath, Station& station);
+    PortJob(const PortJob&) = delete;
+    PortJob& operator=(const PortJob&) = delete;
+
+    /// Runs the command on this port to its end; call on the port's own thread.
+    void Run();
+    /// Thread-safe.
+    PortProgress Progress();
+
+private:
+    enum class Wait { Done, TimedOut, Interrupted };
+    enum class Transfer { None, Load, Readout, Verify };
+
+    void RunInfo(CCorletteDlg& dlg);
+    void RunLoads(CCorletteDlg& dlg);
+    void RunReadout(CCorletteDlg& dlg);
+    void RunVerify(CCorletteDlg& dlg);
+
+    /// One tick of the timer, then the rest of its period.
+    void Tick(CCorletteDlg& dlg);
+    /// Ticks until `done` holds, Ctrl+C, or `deadline`.
+    template <typename Predicate>
+    Wait TickUntil(CCorletteDlg& dlg, Predicate done,
+                   std::optional<std::chrono::steady_clock::time_point> deadline);
+    /// Waits for a device to switch on in its bootloader and identify itself (`untilLoad`: and for the armed
+    /// load to start); a port that could not be opened is tried again meanwhile, as a technician would pick it
+    /// again. A session that has gone on for long without either also ends the wait.
+    Wait WaitForDevice(CCorletteDlg& dlg, std::optional<std::chrono::steady_clock::time_point> deadline,
+                       bool untilLoad = false);
+    /// The device of the session has reported its identification (a PIC32 device its menu).
+    bool Identified(CCorletteDlg& dlg);
+    /// Runs a transfer the engine has started until it has handed the port back.
+    void FollowTransfer(CCorletteDlg& dlg, Transfer kind);
+
+    DeviceRecord NewRecord(CCorletteDlg& dlg);
+    void Fail(DeviceRecord& record, const QString& reason);
+    void Finish(DeviceRecord& record, std::chrono::steady_clock::time_point started);
+    QString Say(const Bilingual& text) const;
+
+    const Options& m_options;
+    const QString m_portPath;
+    Station& m_station;
+    TerminalControls m_ui;
+    int m_devicesSeen = 0;
+
+    std::mutex m_mutex;  // guards the progress fields below
+    Transfer m_transfer = Transfer::None;
+    std::chrono::steady_clock::time_point m_transferStart;
+    bool m_done = false;
+};
+
+}  // namespace corlette::cli

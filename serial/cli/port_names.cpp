@@ -1,0 +1,52 @@
+#include "serial/cli/port_names.h"
+
+#include <QFileInfo>
+
+#include "platform/port_enumeration.h"
+#include "serial/cli/run_profile.h"
+#include "serial/cli/terminal_controls.h"
+#include "serial/engine/corlette_dlg.h"
+
+namespace corlette::cli {
+
+std::vector<QString> ListPorts()
+{
+    TerminalControls ui({}, false);
+    RunProfile profile;
+    CCorletteDlg dlg(ui, profile);
+    std::vector<QString> names;
+    for (const QString& path : dlg.ScanPorts()) {
+        if (!path.isEmpty()) {
+            names.push_back(PortName(path));
+        }
+    }
+    return names;
+}
+
+std::optional<QString> ResolvePort(const std::string& given)
+{
+    if (given.empty()) {
+        return std::nullopt;
+    }
+    if (given.front() == '/') {
+        const QFileInfo info(QString::fromStdString(given));
+        if (info.exists() && !info.isDir()) {
+            return info.absoluteFilePath();
+        }
+        return std::nullopt;
+    }
+    const QString wanted = QString::fromStdString(given);
+    for (const auto& candidate : platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
+        if (QString::fromStdString(candidate.displayName).compare(wanted, Qt::CaseInsensitive) == 0) {
+            return QString::fromStdString(candidate.path);
+        }
+    }
+    return std::nullopt;
+}
+
+QString PortName(const QString& path)
+{
+    return QString::fromStdString(platform::PortDisplayName(path.toStdString()));
+}
+
+}  // namespace corlette::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corlette::cli {
+
+/// The ports the dialog's port list would show now (free serial ports and QV_EXTRA_SERIAL_PORTS), by the
+/// names it shows.
+std::vector<QString> ListPorts();
+
+/// The device path of `given`: a device path ("/dev/ttyUSB0") that exists, or a name as the port list shows
+/// it ("ttyUSB0", case-insensitive), also for a port that another program holds now.
+std::optional<QString> ResolvePort(const std::string& given);
+
+/// The name the port list shows for a device path.
+QString PortName(const QString& path);
+
+}  // namespace corlette::cli

@@ -1,0 +1,398 @@
+// corlette-cli end to end: the real program, started as a process, against simulated devices on
+// pseudo-terminals hosted by the test.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bootloader/bootloader_device.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sim::bootloader::BootloaderDevice;
+using sim::bootloader::DeviceKind;
+using sim::bootloader::DeviceSettings;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kProcessBound = 120'000;  // ms; every run below ends long before
+
+DeviceSettings Pic32()
+{
+    return {};
+}
+
+DeviceSettings Zez()
+{
+    DeviceSettings settings;
+    settings.kind = DeviceKind::Zez;
+    settings.baudRate = 57600;
+    return settings;
+}
+
+/// An image of `size` bytes whose header names the simulated PIC32 device (or another one).
+Bytes Image(size_t size, bool compatible = true, uint8_t salt = 0)
+{
+    Bytes image(size);
+    for (size_t i = 0; i < size; ++i) {
+        image[i] = static_cast<uint8_t>((i * 7 + i / 251 + salt) & 0xFF);
+    }
+    const std::string header = compatible ? "SPIC32 Quorvane GmbH    ALDERON6-R2     "
+                                          : "SPIC32 Someone Else     OTHERBOARD      ";
+    std::copy(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(std::min(header.size(), size)),
+              image.begin());
+    return image;
+}
+
+bool Contains(const Bytes& haystack, const std::string& needle)
+{
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CorletteCliTest : public ::testing::Test {
+protected:
+    BootloaderDevice& AddDevice(const DeviceSettings& settings, bool on = true)
+    {
+        devices.push_back(std::make_unique<BootloaderDevice>(settings));
+        if (on) {
+            devices.back()->PowerOn();
+        }
+        return *devices.back();
+    }
+
+    static QString Port(const BootloaderDevice& device) { return QString::fromStdString(device.PortPath()); }
+
+    QString WriteFile(const QString& name, const Bytes& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    static Bytes ReadFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QByteArray data = file.readAll();
+        return Bytes(data.begin(), data.end());
+    }
+
+    static Bytes Flash(BootloaderDevice& device)
+    {
+        Bytes flash;
+        device.WithFlash([&flash](Bytes& f) { flash = f; });
+        return flash;
+    }
+
+    QJsonObject Report(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void Start(QProcess& process, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORLETTE_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForStarted(10'000));
+    }
+
+    static Run Finish(QProcess& process)
+    {
+        Run run;
+        if (!process.waitForFinished(kProcessBound)) {
+            process.kill();
+            process.waitForFinished(10'000);
+            ADD_FAILURE() << "corlette-cli did not end";
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    Run Cli(const QStringList& arguments)
+    {
+        QProcess process;
+        Start(process, arguments);
+        return Finish(process);
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<BootloaderDevice>> devices;
+};
+
+std::string Describe(const Run& run)
+{
+    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out.toStdString() + "\nstderr:\n" +
+           run.err.toStdString();
+}
+
+TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const QString port = Port(device);
+    const QString image = WriteFile(QStringLiteral("ok.spic32"), Image(2048));
+    const QString empty = WriteFile(QStringLiteral("empty.spic32"), {});
+    const QString odd = WriteFile(QStringLiteral("odd.spic32"), Image(700));
+    const QString missing = dir.filePath(QStringLiteral("missing.spic32"));
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no command", {}, ""},
+        {"unknown option", {"load", image, "--port", port, "--speed", "9"}, "speed"},
+        {"missing file", {"load", missing, "--port", port}, "cannot be opened"},
+        {"file of 0 bytes", {"load", empty, "--port", port}, "empty"},
+        {"not whole blocks", {"load", odd, "--port", port}, "700 bytes"},
+        {"unknown port", {"load", image, "--port", "/dev/no-such-port"}, "unknown port"},
+        {"unknown row", {"load", image, "--port", port, "--device", "7"}, "unknown device"},
+        {"readout of a ZEZ row", {"readout", image, "--port", port, "--device", "QV380 mux"}, "only"},
+        {"count without watch", {"load", image, "--port", port, "--count", "2"}, "--watch"},
+        {"two ports for info", {"info", "--port", port, "--port", port}, "one port"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run run = Cli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << Describe(run);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << Describe(run);
+        EXPECT_TRUE(run.out.isEmpty()) << Describe(run);
+    }
+    EXPECT_TRUE(device.Received().empty());
+}
+
+TEST_F(CorletteCliTest, InfoPrintsThePanelsAsLabelValueLines)
+{
+    struct Case {
+        const char* device;
+        DeviceSettings settings;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"0", Pic32(),
+         {"device: Alderon 6", "Producer: Quorvane GmbH", "Hardware: ALDERON6-R2", "Firmware in Flash:",
+          "Version: 3.10", "Previous update of firmware was successful."}},
+        {"qv380 MUX", Zez(), {"device: QV380 MUX", "Software: QV380MUX", "Version: V 2.13", "Datum: 03.11.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        BootloaderDevice& device = AddDevice(c.settings);
+        const Run run = Cli({"info", "--port", Port(device), "--device", c.device, "--wait", "20"});
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        const QStringList lines = run.out.split(u'\n');
+        for (const QString& line : c.expected) {
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << Describe(run);
+        }
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\t') || line.contains(u'\033')) << Describe(run);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
+{
+    struct Case {
+        const char* device;
+        DeviceSettings settings;
+        const char* name;
+        size_t size;
+        QStringList extra;
+    };
+    const std::vector<Case> cases = {
+        {"0", Pic32(), "fw.spic32", 16 * 1024, {"--verify"}},
+        {"1", Zez(), "fw.sx", 3000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        BootloaderDevice& device = AddDevice(c.settings);
+        const Bytes image = Image(c.size);
+        const QString file = WriteFile(QString::fromUtf8(c.name), image);
+        const QString report = dir.filePath(QStringLiteral("report-%1.json").arg(c.device));
+        const Run run = Cli(QStringList{"load", file, "--port", Port(device), "--device", c.device, "--wait", "20",
+                                        "--report", report} +
+                            c.extra);
+        ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        EXPECT_EQ(Flash(device), image);
+        EXPECT_EQ(device.CommandCount("load"), 1u);
+        EXPECT_EQ(device.CommandCount("verify"), c.extra.contains("--verify") ? 1u : 0u);
+
+        const QJsonObject json = Report(report);
+        EXPECT_EQ(json["tool"].toString(), "corlette-cli");
+        EXPECT_FALSE(json["version"].toString().isEmpty());
+        EXPECT_EQ(json["command"].toString(), "load");
+        EXPECT_EQ(json["file"]["size"].toInteger(), static_cast<qint64>(c.size));
+        EXPECT_EQ(json["file"]["sha256"].toString().size(), 64);
+        const QJsonArray entries = json["devices"].toArray();
+        ASSERT_EQ(entries.size(), 1);
+        const QJsonObject entry = entries[0].toObject();
+        const QString portName = Port(device).mid(5);  // the list's name: without "/dev/"
+        EXPECT_EQ(entry["port"].toString(), portName);
+        EXPECT_EQ(entry["result"].toString(), "ok");
+        EXPECT_EQ(entry["bytes"].toInteger(), static_cast<qint64>(c.size));
+        EXPECT_FALSE(entry["start"].toString().isEmpty());
+        EXPECT_EQ(entry["device_row"].toInt(), QString::fromUtf8(c.device).toInt());
+        const QJsonObject identification = entry["identification"].toObject();
+        if (c.settings.kind == DeviceKind::Pic32) {
+            EXPECT_EQ(identification["hardware"].toString(), "ALDERON6-R2");
+            EXPECT_TRUE(run.out.startsWith(portName + "  ALDERON6-R2 / Quorvane GmbH  ok  ")) << Describe(run);
+        } else {
+            EXPECT_EQ(identification["software"].toString(), "QV380MUX");
+            EXPECT_TRUE(run.out.contains("Load beendet: 6 Pakete, 0 Fehler")) << Describe(run);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, IncompatibleFileIsRefusedUnlessForced)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes image = Image(4096, false);
+    const QString file = WriteFile(QStringLiteral("other.spic32"), image);
+
+    const Run refused = Cli({"load", file, "--port", Port(device), "--wait", "20"});
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_TRUE(refused.out.contains("FAILED  This file is obviously incompatible to the connected device."))
+        << Describe(refused);
+    EXPECT_EQ(device.CommandCount("load"), 0u);
+
+    device.PowerOff();
+    device.PowerOn();
+    const Run forced = Cli({"load", file, "--port", Port(device), "--wait", "20", "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << Describe(forced);
+    EXPECT_EQ(Flash(device), image);
+}
+
+TEST_F(CorletteCliTest, TwoPortsWorkApartAndTheReportNamesTheOneThatFailed)
+{
+    BootloaderDevice& answering = AddDevice(Pic32());
+    BootloaderDevice& silent = AddDevice(Pic32(), false);
+    const Bytes image = Image(8192);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+    const QString report = dir.filePath(QStringLiteral("station.json"));
+
+    const Run run =
+        Cli({"load", file, "--port", Port(answering), "--port", Port(silent), "--wait", "8", "--report", report});
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(Flash(answering), image);
+    EXPECT_TRUE(Flash(silent).empty());
+
+    std::map<QString, QJsonObject> byPort;
+    for (const auto& entry : Report(report)["devices"].toArray()) {
+        byPort[entry.toObject()["port"].toString()] = entry.toObject();
+    }
+    ASSERT_EQ(byPort.size(), 2u);
+    EXPECT_EQ(byPort[Port(answering).mid(5)]["result"].toString(), "ok");
+    EXPECT_EQ(byPort[Port(silent).mid(5)]["result"].toString(), "failed");
+    EXPECT_TRUE(byPort[Port(silent).mid(5)]["error"].toString().contains("No device answered"));
+}
+
+TEST_F(CorletteCliTest, WatchLoadsEachDeviceThatSwitchesOnUntilTheCount)
+{
+    DeviceSettings settings = Pic32();
+    settings.powerOnAfterReset = 8s;  // the station's disconnect switches it off; later it comes back
+    BootloaderDevice& device = AddDevice(settings);
+    const Bytes image = Image(4096);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+
+    const Run run = Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(device.CommandCount("load"), 2u);
+    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
+    EXPECT_TRUE(run.err.isEmpty()) << Describe(run);
+}
+
+TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes flash = Image(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const QString target = dir.filePath(QStringLiteral("flash.spic32"));
+
+    const Run readout = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+    EXPECT_EQ(readout.exitCode, 0) << Describe(readout);
+    EXPECT_EQ(ReadFile(target), flash);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        int exitCode;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"same", flash, 0, "  ok  "},
+        {"different", Image(8192, true, 1), 1, "does not match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.PowerOff();
+        device.PowerOn();
+        const QString file = WriteFile(QStringLiteral("compare.spic32"), c.file);
+        const Run verify = Cli({"verify", file, "--port", Port(device), "--wait", "20"});
+        EXPECT_EQ(verify.exitCode, c.exitCode) << Describe(verify);
+        EXPECT_TRUE(verify.out.contains(QString::fromUtf8(c.words))) << Describe(verify);
+    }
+    EXPECT_EQ(Flash(device), flash);
+}
+
+TEST_F(CorletteCliTest, CtrlCInTheDataPhaseSendsNoProgramCommand)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const QString file = WriteFile(QStringLiteral("big.spic32"), Image(256 * 1024));
+    const QString report = dir.filePath(QStringLiteral("interrupted.json"));
+
+    QProcess process;
+    Start(process, {"load", file, "--port", Port(device), "--wait", "20", "--report", report});
+    // Well inside the data phase: the load command went out and blocks are arriving.
+    ASSERT_TRUE(device.WaitFor(
+        [&] {
+            const Bytes received = device.Received();
+            return device.CommandCount("load") == 1 && received.size() > 20 * 1024;
+        },
+        60s));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const Run run = Finish(process);
+    EXPECT_EQ(run.exitCode, 130) << Describe(run);
+    EXPECT_EQ(device.CommandCount("prog"), 0u);
+    EXPECT_FALSE(Contains(device.Received(), "\rSprog\r"));
+    const QJsonArray entries = Report(report)["devices"].toArray();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].toObject()["result"].toString(), "interrupted");
+}
+
+TEST_F(CorletteCliTest, LinksNoGuiLibrary)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(CORLETTE_CLI_PATH)});
+    ASSERT_TRUE(ldd.waitForFinished(30'000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+}
+
+}  // namespace

@@ -179,15 +179,17 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     app.footer(kFooter);
     Raw raw;
 
-    auto addCommon = [&raw](CLI::App* command) {
+    std::vector<CLI::Option*> waitOptions;
+    auto addCommon = [&raw, &waitOptions](CLI::App* command) {
         auto* port = command->add_option("--port", raw.ports,
                                          "Serial port: a device path (/dev/ttyUSB0) or the name the port list "
                                          "shows (ttyUSB0)");
         port->required();
         command->add_option("--device", raw.device,
                             "Device row 0-3 or its name as the device list shows it (default 0: Alderon 6)");
-        command->add_option("--wait", raw.wait, "Seconds to wait for a device to switch on (default 60)")
-            ->check(CLI::Range(1, 86400));
+        waitOptions.push_back(
+            command->add_option("--wait", raw.wait, "Seconds to wait for a device to switch on (default 60)")
+                ->check(CLI::Range(1, 86400)));
         command->add_option("--lang", raw.lang, "Language of the texts: de or en")
             ->check(CLI::IsMember({"de", "en"}));
     };
@@ -240,7 +242,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     }
     options.english = raw.lang.empty() ? EnglishByEnvironment() : raw.lang == "en";
     options.wait = std::chrono::seconds(raw.wait);
-    options.waitGiven = app.get_subcommands().front()->count("--wait") > 0;
+    options.waitGiven = std::any_of(waitOptions.begin(), waitOptions.end(),
+                                    [](const CLI::Option* option) { return option->count() > 0; });
     options.force = raw.force;
     options.verify = raw.verify;
     options.watch = raw.watch;

@@ -33,6 +33,28 @@ constexpr auto kStopBound = 30s;
 // A ZEZ session does not notice its device go away; between two devices the station disconnects it again.
 constexpr auto kZezSessionHold = 3s;
 
+/// How long a condition has held without a break.
+class Stretch {
+public:
+    /// Notes whether the condition holds at `now`; how long it has held (zero when it does not).
+    Clock::duration Hold(bool holds, Clock::time_point now)
+    {
+        if (!holds) {
+            m_running = false;
+            return Clock::duration::zero();
+        }
+        if (!m_running) {
+            m_running = true;
+            m_since = now;
+        }
+        return now - m_since;
+    }
+
+private:
+    bool m_running = false;
+    Clock::time_point m_since{};
+};
+
 std::vector<QString> DeviceRows()
 {
     std::vector<QString> rows;
@@ -139,7 +161,7 @@ bool PortJob::Identified(CCorletteDlg& dlg)
 PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline, bool untilLoad)
 {
     auto nextRetry = Clock::now() + kPortRetryInterval;
-    std::optional<Clock::time_point> sessionSince;
+    Stretch session;
     const Wait result = TickUntil(
         dlg,
         [&] {
@@ -147,11 +169,12 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
             if (dlg.m_transferActive || dlg.m_loadRequest || (!untilLoad && Identified(dlg))) {
                 return true;
             }
-            if (dlg.m_sessionActive) {
-                sessionSince = sessionSince.value_or(now);
-                return now - *sessionSince >= kIdentificationBound;
+            if (session.Hold(dlg.m_sessionActive, now) >= kIdentificationBound) {
+                return true;
             }
-            sessionSince.reset();
+            if (dlg.m_sessionActive) {
+                return false;
+            }
             const bool portLost = dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
                 // Pick the port again from a fresh list, as after restoring the window.
@@ -211,16 +234,13 @@ void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
         m_transfer = kind;
         m_transferStart = Clock::now();
     }
-    std::optional<Clock::time_point> stopBy;
+    Stretch interrupted;
     for (;;) {
         if (!dlg.m_transferActive && !dlg.m_loadRequest && !(kind == Transfer::Readout && dlg.m_readoutRequest)) {
             break;
         }
-        if (m_station.Interrupted()) {
-            stopBy = stopBy.value_or(Clock::now() + kStopBound);
-            if (Clock::now() >= *stopBy) {
-                break;  // the controller's end stops it
-            }
+        if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
+            break;  // the controller's end stops it
         }
         Tick(dlg);
     }
@@ -356,27 +376,16 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         if (dlg.m_sessionActive) {
             dlg.OnDisconnect();
         }
-        std::optional<Clock::time_point> searchingSince;
-        std::optional<Clock::time_point> sessionSince;
+        Stretch searching;
+        Stretch zezSession;
         const Wait absence = TickUntil(
             dlg,
             [&] {
                 const auto now = Clock::now();
-                if (dlg.m_sessionActive && m_options.row != kRowPic32) {
-                    sessionSince = sessionSince.value_or(now);
-                    if (now - *sessionSince >= kZezSessionHold) {
-                        dlg.OnDisconnect();
-                        sessionSince.reset();
-                    }
-                } else {
-                    sessionSince.reset();
+                if (zezSession.Hold(dlg.m_sessionActive && m_options.row != kRowPic32, now) >= kZezSessionHold) {
+                    dlg.OnDisconnect();
                 }
-                if (!dlg.m_searching || dlg.m_sessionActive) {
-                    searchingSince.reset();
-                    return false;
-                }
-                searchingSince = searchingSince.value_or(now);
-                return now - *searchingSince >= kAbsenceProof;
+                return searching.Hold(dlg.m_searching && !dlg.m_sessionActive, now) >= kAbsenceProof;
             },
             deadline());
         if (absence != Wait::Done || !m_station.ClaimLoad()) {
@@ -404,6 +413,7 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
     m_ui.TakeBoxes();
     dlg.OnFirmwareToFile();
     FollowTransfer(dlg, Transfer::Readout);
+    record.result = DeviceResult::Ok;
     bool received = false;
     for (const RaisedBox& box : m_ui.TakeBoxes()) {
         if (IsFailureBox(box)) {
@@ -413,10 +423,10 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
             record.report = OneLine(box.text);
         }
     }
-    if (received && record.result != DeviceResult::Failed) {
+    if (received && record.result == DeviceResult::Ok) {
         record.result = m_station.Interrupted() ? DeviceResult::Interrupted : DeviceResult::Ok;
         record.bytes = QFileInfo(m_options.file).size();
-    } else if (record.result != DeviceResult::Failed) {
+    } else if (record.result == DeviceResult::Ok) {
         if (m_station.Interrupted()) {
             record.result = DeviceResult::Interrupted;
         } else {

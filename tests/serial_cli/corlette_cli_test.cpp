@@ -58,7 +58,7 @@ bool Contains(const Bytes& haystack, const std::string& needle)
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
-struct Run {
+struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
@@ -121,9 +121,9 @@ protected:
         ASSERT_TRUE(process.waitForStarted(10'000));
     }
 
-    static Run Finish(QProcess& process)
+    static CliRun Finish(QProcess& process)
     {
-        Run run;
+        CliRun run;
         if (!process.waitForFinished(kProcessBound)) {
             process.kill();
             process.waitForFinished(10'000);
@@ -135,7 +135,7 @@ protected:
         return run;
     }
 
-    Run Cli(const QStringList& arguments)
+    CliRun Cli(const QStringList& arguments)
     {
         QProcess process;
         Start(process, arguments);
@@ -146,7 +146,7 @@ protected:
     std::vector<std::unique_ptr<BootloaderDevice>> devices;
 };
 
-std::string Describe(const Run& run)
+std::string Describe(const CliRun& run)
 {
     return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out.toStdString() + "\nstderr:\n" +
            run.err.toStdString();
@@ -179,7 +179,7 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Run run = Cli(c.arguments);
+        const CliRun run = Cli(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << Describe(run);
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << Describe(run);
         EXPECT_TRUE(run.out.isEmpty()) << Describe(run);
@@ -203,7 +203,7 @@ TEST_F(CorletteCliTest, InfoPrintsThePanelsAsLabelValueLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         BootloaderDevice& device = AddDevice(c.settings);
-        const Run run = Cli({"info", "--port", Port(device), "--device", c.device, "--wait", "20"});
+        const CliRun run = Cli({"info", "--port", Port(device), "--device", c.device, "--wait", "20"});
         EXPECT_EQ(run.exitCode, 0) << Describe(run);
         const QStringList lines = run.out.split(u'\n');
         for (const QString& line : c.expected) {
@@ -234,7 +234,7 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
         const Bytes image = Image(c.size);
         const QString file = WriteFile(QString::fromUtf8(c.name), image);
         const QString report = dir.filePath(QStringLiteral("report-%1.json").arg(c.device));
-        const Run run = Cli(QStringList{"load", file, "--port", Port(device), "--device", c.device, "--wait", "20",
+        const CliRun run = Cli(QStringList{"load", file, "--port", Port(device), "--device", c.device, "--wait", "20",
                                         "--report", report} +
                             c.extra);
         ASSERT_EQ(run.exitCode, 0) << Describe(run);
@@ -263,7 +263,7 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
             EXPECT_TRUE(run.out.startsWith(portName + "  ALDERON6-R2 / Quorvane GmbH  ok  ")) << Describe(run);
         } else {
             EXPECT_EQ(identification["software"].toString(), "QV380MUX");
-            EXPECT_TRUE(run.out.contains("Load beendet: 6 Pakete, 0 Fehler")) << Describe(run);
+            EXPECT_TRUE(run.out.contains("Load finished: 6 Pakete, 0 errors occurred")) << Describe(run);
         }
     }
 }
@@ -274,7 +274,7 @@ TEST_F(CorletteCliTest, IncompatibleFileIsRefusedUnlessForced)
     const Bytes image = Image(4096, false);
     const QString file = WriteFile(QStringLiteral("other.spic32"), image);
 
-    const Run refused = Cli({"load", file, "--port", Port(device), "--wait", "20"});
+    const CliRun refused = Cli({"load", file, "--port", Port(device), "--wait", "20"});
     EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
     EXPECT_TRUE(refused.out.contains("FAILED  This file is obviously incompatible to the connected device."))
         << Describe(refused);
@@ -282,7 +282,7 @@ TEST_F(CorletteCliTest, IncompatibleFileIsRefusedUnlessForced)
 
     device.PowerOff();
     device.PowerOn();
-    const Run forced = Cli({"load", file, "--port", Port(device), "--wait", "20", "--force"});
+    const CliRun forced = Cli({"load", file, "--port", Port(device), "--wait", "20", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << Describe(forced);
     EXPECT_EQ(Flash(device), image);
 }
@@ -295,7 +295,7 @@ TEST_F(CorletteCliTest, TwoPortsWorkApartAndTheReportNamesTheOneThatFailed)
     const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
     const QString report = dir.filePath(QStringLiteral("station.json"));
 
-    const Run run =
+    const CliRun run =
         Cli({"load", file, "--port", Port(answering), "--port", Port(silent), "--wait", "8", "--report", report});
     EXPECT_EQ(run.exitCode, 1) << Describe(run);
     EXPECT_EQ(Flash(answering), image);
@@ -319,7 +319,7 @@ TEST_F(CorletteCliTest, WatchLoadsEachDeviceThatSwitchesOnUntilTheCount)
     const Bytes image = Image(4096);
     const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
 
-    const Run run = Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet"});
+    const CliRun run = Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet"});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(device.CommandCount("load"), 2u);
     EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
@@ -333,7 +333,7 @@ TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
     device.WithFlash([&flash](Bytes& f) { f = flash; });
     const QString target = dir.filePath(QStringLiteral("flash.spic32"));
 
-    const Run readout = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+    const CliRun readout = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
     EXPECT_EQ(readout.exitCode, 0) << Describe(readout);
     EXPECT_EQ(ReadFile(target), flash);
 
@@ -352,7 +352,7 @@ TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
         device.PowerOff();
         device.PowerOn();
         const QString file = WriteFile(QStringLiteral("compare.spic32"), c.file);
-        const Run verify = Cli({"verify", file, "--port", Port(device), "--wait", "20"});
+        const CliRun verify = Cli({"verify", file, "--port", Port(device), "--wait", "20"});
         EXPECT_EQ(verify.exitCode, c.exitCode) << Describe(verify);
         EXPECT_TRUE(verify.out.contains(QString::fromUtf8(c.words))) << Describe(verify);
     }
@@ -375,7 +375,7 @@ TEST_F(CorletteCliTest, CtrlCInTheDataPhaseSendsNoProgramCommand)
         },
         60s));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const Run run = Finish(process);
+    const CliRun run = Finish(process);
     EXPECT_EQ(run.exitCode, 130) << Describe(run);
     EXPECT_EQ(device.CommandCount("prog"), 0u);
     EXPECT_FALSE(Contains(device.Received(), "\rSprog\r"));

@@ -3,7 +3,9 @@
 // wall time of both runs and their ratio, and the processor time the program used per port.
 //
 // Targets: four ports at most 1.05 x the time of one; processor time under 5 % of one core per port.
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -47,8 +49,14 @@ Measurement RunCli(std::vector<std::string> arguments)
     argv.push_back(nullptr);
     Measurement measurement;
     const auto start = Clock::now();
+    // Only the measurement is this program's output: the result lines go nowhere.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, CORLETTE_CLI_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = ::posix_spawn(&pid, CORLETTE_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return measurement;
     }
     int status = 0;

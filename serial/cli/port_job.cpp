@@ -12,6 +12,7 @@
 #include "serial/cli/run_profile.h"
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
+#include "serial/transfer/firmware_file.h"
 
 namespace corlette::cli {
 
@@ -498,7 +499,13 @@ PortProgress PortJob::Progress()
                                                (snapshot.progressHigh - snapshot.progressLow),
                                            0.0, 1.0);
         progress.percent = static_cast<int>(fraction * 100);
-        progress.bytes = static_cast<qint64>(fraction * static_cast<double>(m_options.fileSize));
+        // A PIC32 load's bar moves one step per four blocks and ends with the programming; every other bar
+        // moves one step per block or chunk.
+        const qint64 bytesPerStep = static_cast<qint64>(kBlockSize) *
+                                    (m_transfer == Transfer::Load && m_options.row == kRowPic32 ? 4 : 1);
+        progress.bytes = std::min<qint64>(m_options.fileSize,
+                                          static_cast<qint64>(snapshot.progressPos - snapshot.progressLow) *
+                                              bytesPerStep);
         if (fraction > 0) {
             progress.secondsLeft = elapsed * (1 - fraction) / fraction;
         }

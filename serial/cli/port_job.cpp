@@ -249,28 +249,67 @@ void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
     m_transfer = Transfer::None;
 }
 
-void PortJob::RunInfo(CCorletteDlg& dlg)
+QString PortJob::NoDeviceReason(CCorletteDlg& dlg) const
+{
+    return dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count());
+}
+
+std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
 {
     const auto started = Clock::now();
-    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
-    if (wait == Wait::Interrupted) {
-        return;
+    if (WaitForDevice(dlg, started + m_options.wait) == Wait::Interrupted) {
+        return std::nullopt;
     }
     DeviceRecord record = NewRecord(dlg);
     if (!Identified(dlg)) {
-        Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
-    } else {
-        record.result = DeviceResult::Ok;
-        QStringList panels;
-        if (m_options.row == kRowPic32) {
-            panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel)
-                   << m_ui.Text(kIdUpdateResultLine);
-        } else {
-            panels << m_ui.Text(kIdLeftPanel);
-        }
-        record.information = PanelLines(panels);
+        Fail(record, NoDeviceReason(dlg));
+        Finish(record, started);
+        return std::nullopt;
     }
-    Finish(record, started);
+    record.result = DeviceResult::Ok;
+    return record;
+}
+
+void PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
+{
+    m_ui.SetFileAnswer(m_options.file);
+    m_ui.TakeBoxes();
+    dlg.OnCompareToFile();
+    if (dlg.m_transferActive) {
+        FollowTransfer(dlg, Transfer::Verify);
+    }
+    bool verdict = false;
+    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
+        if (IsFailureBox(box)) {
+            Fail(record, OneLine(box.text));
+        } else {
+            record.report = OneLine(box.text);
+        }
+    }
+    if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
+        record.result = DeviceResult::Interrupted;
+    } else if (!verdict) {
+        Fail(record, Say(text::kVerifyNotStarted));
+    }
+}
+
+void PortJob::RunInfo(CCorletteDlg& dlg)
+{
+    const auto started = Clock::now();
+    auto record = AwaitDevice(dlg);
+    if (!record) {
+        return;
+    }
+    QStringList panels;
+    if (m_options.row == kRowPic32) {
+        panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel)
+               << m_ui.Text(kIdUpdateResultLine);
+    } else {
+        panels << m_ui.Text(kIdLeftPanel);
+    }
+    record->information = PanelLines(panels);
+    Finish(*record, started);
 }
 
 void PortJob::RunLoads(CCorletteDlg& dlg)
@@ -303,7 +342,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         const auto started = Clock::now();
         ++m_devicesSeen;
         if (!loadStarted) {
-            Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
+            Fail(record, NoDeviceReason(dlg));
             Finish(record, waitStart);
             if (wait == Wait::TimedOut || !m_options.watch) {
                 return;
@@ -343,21 +382,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
                     dlg, [&] { return dlg.m_sessionActive && !dlg.m_transferActive && dlg.m_sessionPolls >= 2; },
                     Clock::now() + kIdentificationBound);
                 if (session == Wait::Done) {
-                    m_ui.SetFileAnswer(m_options.file);
-                    dlg.OnCompareToFile();
-                    if (dlg.m_transferActive) {
-                        FollowTransfer(dlg, Transfer::Verify);
-                    }
-                    bool verdict = false;
-                    for (const RaisedBox& box : m_ui.TakeBoxes()) {
-                        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
-                        if (IsFailureBox(box)) {
-                            Fail(record, OneLine(box.text));
-                        }
-                    }
-                    if (!verdict && !m_station.Interrupted()) {
-                        Fail(record, Say(text::kVerifyNotStarted));
-                    }
+                    Compare(dlg, record);
                 } else if (session == Wait::TimedOut) {
                     Fail(record, Say(text::kVerifyNotStarted));
                 }
@@ -398,84 +423,48 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
 
 void PortJob::RunReadout(CCorletteDlg& dlg)
 {
+    auto record = AwaitDevice(dlg);
+    if (!record) {
+        return;
+    }
     const auto started = Clock::now();
-    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
-    if (wait == Wait::Interrupted) {
-        return;
-    }
-    DeviceRecord record = NewRecord(dlg);
-    if (!Identified(dlg)) {
-        Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
-        Finish(record, started);
-        return;
-    }
-    const auto readoutStart = Clock::now();
     m_ui.SetFileAnswer(m_options.file);
     m_ui.TakeBoxes();
     dlg.OnFirmwareToFile();
     FollowTransfer(dlg, Transfer::Readout);
-    record.result = DeviceResult::Ok;
     bool received = false;
     for (const RaisedBox& box : m_ui.TakeBoxes()) {
         if (IsFailureBox(box)) {
-            Fail(record, OneLine(box.text));
+            Fail(*record, OneLine(box.text));
         } else if (box.icon == MessageIcon::Information) {
             received = true;
-            record.report = OneLine(box.text);
+            record->report = OneLine(box.text);
         }
     }
-    if (received && record.result == DeviceResult::Ok) {
-        record.result = m_station.Interrupted() ? DeviceResult::Interrupted : DeviceResult::Ok;
-        record.bytes = QFileInfo(m_options.file).size();
-    } else if (record.result == DeviceResult::Ok) {
+    if (record->result == DeviceResult::Ok) {
         if (m_station.Interrupted()) {
-            record.result = DeviceResult::Interrupted;
+            record->result = DeviceResult::Interrupted;
+        } else if (!received) {
+            Fail(*record, Say(text::kNoEnd));
         } else {
-            Fail(record, Say(text::kNoEnd));
+            record->bytes = QFileInfo(m_options.file).size();
         }
     }
-    Finish(record, readoutStart);
+    Finish(*record, started);
 }
 
 void PortJob::RunVerify(CCorletteDlg& dlg)
 {
+    auto record = AwaitDevice(dlg);
+    if (!record) {
+        return;
+    }
     const auto started = Clock::now();
-    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
-    if (wait == Wait::Interrupted) {
-        return;
+    Compare(dlg, *record);
+    if (record->result == DeviceResult::Ok) {
+        record->bytes = m_options.fileSize;
     }
-    DeviceRecord record = NewRecord(dlg);
-    if (!Identified(dlg)) {
-        Fail(record, dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count()));
-        Finish(record, started);
-        return;
-    }
-    const auto verifyStart = Clock::now();
-    m_ui.SetFileAnswer(m_options.file);
-    m_ui.TakeBoxes();
-    dlg.OnCompareToFile();
-    if (dlg.m_transferActive) {
-        FollowTransfer(dlg, Transfer::Verify);
-    }
-    record.result = DeviceResult::Ok;
-    bool verdict = false;
-    for (const RaisedBox& box : m_ui.TakeBoxes()) {
-        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
-        if (IsFailureBox(box)) {
-            Fail(record, OneLine(box.text));
-        } else {
-            record.report = OneLine(box.text);
-        }
-    }
-    if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
-        record.result = DeviceResult::Interrupted;
-    } else if (!verdict) {
-        Fail(record, Say(text::kVerifyNotStarted));
-    }
-    if (record.result == DeviceResult::Ok) {
-        record.bytes = m_options.fileSize;
-    }
-    Finish(record, verifyStart);
+    Finish(*record, started);
 }
 
 PortProgress PortJob::Progress()

@@ -70,6 +70,12 @@ private:
     /// Runs a transfer the engine has started until it has handed the port back.
     void FollowTransfer(CCorletteDlg& dlg, Transfer kind);
 
+    /// Waits for a device to identify itself; its record, or nothing when the wait ended otherwise (a record
+    /// of the failure has been published then).
+    std::optional<DeviceRecord> AwaitDevice(CCorletteDlg& dlg);
+    /// "Compare to File" with the command's file during the session, and the device's verdict.
+    void Compare(CCorletteDlg& dlg, DeviceRecord& record);
+    QString NoDeviceReason(CCorletteDlg& dlg) const;
     DeviceRecord NewRecord(CCorletteDlg& dlg);
     void Fail(DeviceRecord& record, const QString& reason);
     void Finish(DeviceRecord& record, std::chrono::steady_clock::time_point started);

@@ -45,130 +45,13 @@ FakeDialogControls::FakeDialogControls()
         control.text = QString::fromUtf16(c.text);
         control.enabled = c.enabled;
         control.visible = c.visible;
-        m_controls[c.id] = control;
-    }
-    m_controls[kIdDeviceList].rows = {QStringLiteral("Alderon 6"), QStringLiteral("QV380 MUX"),
-                                      QStringLiteral("Interface K2/3TX7"), QStringLiteral("Corvid 4a/5a")};
-    m_controls[kIdDeviceList].selection = 0;
-}
-
-void FakeDialogControls::SetText(int id, const QString& text)
-{
-    std::lock_guard lock(m_mutex);
-    m_controls[id].text = text;
-}
-
-QString FakeDialogControls::Text(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return m_controls[id].text;
-}
-
-void FakeDialogControls::Enable(int id, bool enabled)
-{
-    std::lock_guard lock(m_mutex);
-    m_controls[id].enabled = enabled;
-}
-
-bool FakeDialogControls::IsEnabled(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return m_controls[id].enabled;
-}
-
-void FakeDialogControls::Show(int id, bool visible)
-{
-    std::lock_guard lock(m_mutex);
-    m_controls[id].visible = visible;
-}
-
-bool FakeDialogControls::IsVisible(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return m_controls[id].visible;
-}
-
-void FakeDialogControls::SetFocus(int /*id*/) {}
-
-void FakeDialogControls::ComboReset(int id)
-{
-    std::lock_guard lock(m_mutex);
-    m_controls[id].rows.clear();
-    m_controls[id].selection = -1;
-}
-
-int FakeDialogControls::ComboAdd(int id, const QString& text)
-{
-    std::lock_guard lock(m_mutex);
-    m_controls[id].rows.append(text);
-    return static_cast<int>(m_controls[id].rows.size()) - 1;
-}
-
-int FakeDialogControls::ComboCount(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_controls[id].rows.size());
-}
-
-QString FakeDialogControls::ComboRowText(int id, int row)
-{
-    std::lock_guard lock(m_mutex);
-    const auto& rows = m_controls[id].rows;
-    return row >= 0 && row < rows.size() ? rows[row] : QString();
-}
-
-int FakeDialogControls::ComboSelection(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return m_controls[id].selection;
-}
-
-bool FakeDialogControls::ComboSelect(int id, int row)
-{
-    std::lock_guard lock(m_mutex);
-    auto& control = m_controls[id];
-    if (row >= 0 && row < control.rows.size()) {
-        control.selection = row;
-        return true;
-    }
-    control.selection = -1;
-    return row == -1;
-}
-
-void FakeDialogControls::ProgressSetRange(int low, int high)
-{
-    std::lock_guard lock(m_mutex);
-    m_progressLow = low;
-    m_progressHigh = high;
-    m_progressSteps = 0;
-    m_progressPos = std::clamp(m_progressPos, low, std::max(low, high));
-}
-
-void FakeDialogControls::ProgressSetPos(int pos)
-{
-    std::lock_guard lock(m_mutex);
-    m_progressPos = std::clamp(pos, m_progressLow, std::max(m_progressLow, m_progressHigh));
-}
-
-int FakeDialogControls::ProgressPos()
-{
-    std::lock_guard lock(m_mutex);
-    return m_progressPos;
-}
-
-void FakeDialogControls::ProgressSetStep(int step)
-{
-    std::lock_guard lock(m_mutex);
-    m_progressStep = step;
-}
-
-void FakeDialogControls::ProgressStepIt()
-{
-    std::lock_guard lock(m_mutex);
-    ++m_progressSteps;
-    m_progressPos += m_progressStep;
-    if (m_progressPos > m_progressHigh) {
-        m_progressPos = m_progressLow + (m_progressPos - m_progressHigh);  // the common control wraps
+        if (c.id == kIdDeviceList) {
+            for (const char16_t* row : kDeviceRowNames) {
+                control.rows << QString::fromUtf16(row);
+            }
+            control.selection = 0;
+        }
+        Preset(c.id, control);
     }
 }
 
@@ -275,12 +158,6 @@ void FakeDialogControls::SetTextWidthFunction(std::function<int(const QString&)>
     m_measure = std::move(measure);
 }
 
-FakeDialogControls::Control FakeDialogControls::State(int id)
-{
-    std::lock_guard lock(m_mutex);
-    return m_controls[id];
-}
-
 std::vector<FakeDialogControls::Box> FakeDialogControls::Boxes()
 {
     std::lock_guard lock(m_mutex);
@@ -319,14 +196,12 @@ std::optional<std::pair<int, int>> FakeDialogControls::Timer()
 
 int FakeDialogControls::ProgressHigh()
 {
-    std::lock_guard lock(m_mutex);
-    return m_progressHigh;
+    return ProgressState().high;
 }
 
 int FakeDialogControls::ProgressStepCount()
 {
-    std::lock_guard lock(m_mutex);
-    return m_progressSteps;
+    return ProgressState().steps;
 }
 
 int MemoryProfile::GetInt(const QString& name, int defaultValue)

@@ -11,22 +11,16 @@
 #include <optional>
 #include <vector>
 
-#include "serial/engine/dialog_controls.h"
+#include "serial/engine/control_store.h"
 #include "serial/engine/profile_settings.h"
 
 namespace corlette::testing {
 
 /// DialogControls for tests: remembers every control's state, records boxes and dialogs, and answers them
 /// from scripted queues. Thread-safe; nothing blocks except Wait.
-class FakeDialogControls : public DialogControls {
+class FakeDialogControls : public ControlStore {
 public:
-    struct Control {
-        QString text;
-        bool enabled = true;
-        bool visible = true;
-        QStringList rows;  // combo boxes
-        int selection = -1;
-    };
+    using Control = ControlStore::Control;
     struct Box {
         QString text;
         QString caption;
@@ -37,25 +31,7 @@ public:
     /// The controls of the main dialog with the template's initial texts and states, device list filled.
     FakeDialogControls();
 
-    // DialogControls
-    void SetText(int id, const QString& text) override;
-    QString Text(int id) override;
-    void Enable(int id, bool enabled) override;
-    bool IsEnabled(int id) override;
-    void Show(int id, bool visible) override;
-    bool IsVisible(int id) override;
-    void SetFocus(int id) override;
-    void ComboReset(int id) override;
-    int ComboAdd(int id, const QString& text) override;
-    int ComboCount(int id) override;
-    QString ComboRowText(int id, int row) override;
-    int ComboSelection(int id) override;
-    bool ComboSelect(int id, int row) override;
-    void ProgressSetRange(int low, int high) override;
-    void ProgressSetPos(int pos) override;
-    int ProgressPos() override;
-    void ProgressSetStep(int step) override;
-    void ProgressStepIt() override;
+    // DialogControls: boxes, file dialogs and the window's services
     MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
                              MessageIcon icon) override;
     QString ChooseFile(const FileDialogRequest& request) override;
@@ -74,7 +50,6 @@ public:
     void SetControlWidth(int id, int pixels);
     void SetTextWidthFunction(std::function<int(const QString&)> measure);  ///< default: 6 pixels a character
 
-    Control State(int id);
     std::vector<Box> Boxes();
     std::vector<FileDialogRequest> FileDialogs();
     std::vector<QString> AboutBoxes();
@@ -86,8 +61,6 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<int, Control> m_controls;
-    int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0, m_progressStep = 10, m_progressSteps = 0;
     std::deque<MessageResult> m_boxAnswers;
     std::deque<QString> m_fileAnswers;
     std::deque<bool> m_aboutAnswers;

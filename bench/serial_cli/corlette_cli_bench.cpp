@@ -5,9 +5,9 @@
 // Targets: four ports at most 1.05 x the time of one; processor time under 5 % of one core per port.
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -124,7 +124,8 @@ int main()
     std::printf("256 KiB load at 115200 baud: one port %.2f s, four ports at once %.2f s\n", one.wallSeconds,
                 four.wallSeconds);
     std::printf("wall time four ports / one port: %.3f (target at most %.2f)\n", ratio, kWallTarget);
-    std::printf("processor time per port: %.2f %% of one core (one port alone: %.2f %%; target under %.0f %%)\n",
-                cpuPerPort * 100, one.cpuSeconds / one.wallSeconds * 100, kCpuTarget * 100);
+    std::printf(
+        "processor time per port: %.2f %% of one core (one port alone: %.2f %%; target under %.0f %%)\n",
+        cpuPerPort * 100, one.cpuSeconds / one.wallSeconds * 100, kCpuTarget * 100);
     return ratio <= kWallTarget && cpuPerPort < kCpuTarget ? 0 : 1;
 }

@@ -155,25 +155,26 @@ bool EnglishByEnvironment()
 QString CommandName(Command command)
 {
     switch (command) {
-    case Command::Ports:
-        return QStringLiteral("ports");
-    case Command::Info:
-        return QStringLiteral("info");
-    case Command::Load:
-        return QStringLiteral("load");
-    case Command::Readout:
-        return QStringLiteral("readout");
-    case Command::Verify:
-        return QStringLiteral("verify");
+        case Command::Ports:
+            return QStringLiteral("ports");
+        case Command::Info:
+            return QStringLiteral("info");
+        case Command::Load:
+            return QStringLiteral("load");
+        case Command::Readout:
+            return QStringLiteral("readout");
+        case Command::Verify:
+            return QStringLiteral("verify");
     }
     return {};
 }
 
 ParseOutcome ParseCommandLine(int argc, char** argv)
 {
-    CLI::App app{"corlette-cli: loads, reads out and verifies firmware through a device's serial bootloader, "
-                 "on one port or on several at once.",
-                 "corlette-cli"};
+    CLI::App app{
+        "corlette-cli: loads, reads out and verifies firmware through a device's serial bootloader, "
+        "on one port or on several at once.",
+        "corlette-cli"};
     app.set_version_flag("--version", QV_VERSION, "Print the version and exit");
     app.require_subcommand(1);
     app.footer(kFooter);
@@ -181,9 +182,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
 
     std::vector<CLI::Option*> waitOptions;
     auto addCommon = [&raw, &waitOptions](CLI::App* command) {
-        auto* port = command->add_option("--port", raw.ports,
-                                         "Serial port: a device path (/dev/ttyUSB0) or the name the port list "
-                                         "shows (ttyUSB0)");
+        auto* port =
+            command->add_option("--port", raw.ports,
+                                "Serial port: a device path (/dev/ttyUSB0) or the name the port list "
+                                "shows (ttyUSB0)");
         port->required();
         command->add_option("--device", raw.device,
                             "Device row 0-3 or its name as the device list shows it (default 0: Alderon 6)");
@@ -209,7 +211,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     load->add_option("--report", raw.report, "Write a JSON report of every device to this file");
     load->add_flag("--quiet", raw.quiet, "No progress, only the result lines");
     auto* readout = app.add_subcommand("readout", "Read the firmware in flash into a file");
-    readout->add_option("FILE", raw.file, "Target file (replaced only when the readout is complete)")->required();
+    readout->add_option("FILE", raw.file, "Target file (replaced only when the readout is complete)")
+        ->required();
     addCommon(readout);
     auto* verify = app.add_subcommand("verify", "Have the device compare a file with its flash");
     verify->add_option("FILE", raw.file, "Firmware file")->required();
@@ -248,7 +251,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     options.verify = raw.verify;
     options.watch = raw.watch;
     options.count = raw.count;
-    options.reportPath = raw.report.empty() ? QString() : QFileInfo(QString::fromStdString(raw.report)).absoluteFilePath();
+    options.reportPath =
+        raw.report.empty() ? QString() : QFileInfo(QString::fromStdString(raw.report)).absoluteFilePath();
     options.quiet = raw.quiet;
 
     if (const QString problem = CheckInput(options, raw); !problem.isEmpty()) {
@@ -258,7 +262,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     }
     if (!options.reportPath.isEmpty() && !QFileInfo(options.reportPath).absoluteDir().exists()) {
         outcome.exitCode = 2;
-        outcome.err = Failure(Say(text::kNoFolder, options.english).arg(QFileInfo(options.reportPath).absolutePath()));
+        outcome.err =
+            Failure(Say(text::kNoFolder, options.english).arg(QFileInfo(options.reportPath).absolutePath()));
         return outcome;
     }
     outcome.options = std::move(options);

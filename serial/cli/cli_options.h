@@ -14,9 +14,9 @@ enum class Command { Ports, Info, Load, Readout, Verify };
 /// A command line after parsing and checking: every file and port exists, the row is known.
 struct Options {
     Command command = Command::Ports;
-    QString file;                      ///< absolute path (load, verify: the image; readout: the target)
-    qint64 fileSize = 0;               ///< load and verify
-    std::vector<QString> portPaths;    ///< device paths, in the order given
+    QString file;                    ///< absolute path (load, verify: the image; readout: the target)
+    qint64 fileSize = 0;             ///< load and verify
+    std::vector<QString> portPaths;  ///< device paths, in the order given
     int row = 0;
     std::chrono::seconds wait{60};
     bool waitGiven = false;

@@ -14,10 +14,12 @@ inline constexpr Bilingual kNoIdentification{
     u"The device did not report its identification; nothing was transferred."};
 inline constexpr Bilingual kVerifyNotStarted{u"Das Gerät hat den Vergleich nicht gestartet.",
                                              u"The device did not start the comparison."};
-inline constexpr Bilingual kNoEnd{u"Die Übertragung kam nicht zu Ende.", u"The transfer did not come to an end."};
+inline constexpr Bilingual kNoEnd{u"Die Übertragung kam nicht zu Ende.",
+                                  u"The transfer did not come to an end."};
 inline constexpr Bilingual kInterrupted{u"abgebrochen (Strg+C)", u"interrupted (Ctrl+C)"};
 // %1: the path, %2: the system's reason.
-inline constexpr Bilingual kPortCannotOpen{u"Port ist nicht verfügbar: %1 (%2)", u"Port is not available: %1 (%2)"};
+inline constexpr Bilingual kPortCannotOpen{u"Port ist nicht verfügbar: %1 (%2)",
+                                           u"Port is not available: %1 (%2)"};
 
 }  // namespace corlette::cli::text
 
@@ -26,13 +28,15 @@ namespace corlette::cli::text {
 // Checks of the command line (the command's name leads each message).
 inline constexpr Bilingual kUnknownPort{u"unbekannter Port: %1 (\"corlette-cli ports\" listet sie)",
                                         u"unknown port: %1 (\"corlette-cli ports\" lists them)"};
-inline constexpr Bilingual kOnePort{u"dieser Befehl arbeitet an einem Port", u"this command works on one port"};
+inline constexpr Bilingual kOnePort{u"dieser Befehl arbeitet an einem Port",
+                                    u"this command works on one port"};
 inline constexpr Bilingual kPortTwice{u"Port zweimal angegeben: %1", u"port given twice: %1"};
 inline constexpr Bilingual kUnknownDevice{u"unbekanntes Gerät: %1 (0 bis 3 oder: %2)",
                                           u"unknown device: %1 (0 to 3 or one of: %2)"};
 inline constexpr Bilingual kPic32Only{u"Auslesen und Vergleichen gibt es nur für das Gerät %1 (0).",
                                       u"readout and verify exist for the device %1 (0) only."};
-inline constexpr Bilingual kCountNeedsWatch{u"--count gilt nur mit --watch", u"--count applies with --watch only"};
+inline constexpr Bilingual kCountNeedsWatch{u"--count gilt nur mit --watch",
+                                            u"--count applies with --watch only"};
 // %1: the path, %2: its size.
 inline constexpr Bilingual kFileEmpty{u"Die Datei ist leer: %1", u"The file is empty: %1"};
 inline constexpr Bilingual kFileNotBlocks{

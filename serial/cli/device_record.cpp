@@ -21,8 +21,9 @@ QString Field(const DeviceRecord& record, const QString& key)
 QString IdentificationSummary(const DeviceRecord& record)
 {
     QStringList parts;
-    const QStringList keys = record.row == 0 ? QStringList{QStringLiteral("hardware"), QStringLiteral("producer")}
-                                             : QStringList{QStringLiteral("software"), QStringLiteral("version")};
+    const QStringList keys = record.row == 0
+                                 ? QStringList{QStringLiteral("hardware"), QStringLiteral("producer")}
+                                 : QStringList{QStringLiteral("software"), QStringLiteral("version")};
     for (const QString& key : keys) {
         const QString value = Field(record, key);
         if (!value.isEmpty()) {
@@ -36,16 +37,16 @@ QString ResultLine(const DeviceRecord& record, bool english)
 {
     QString verdict;
     switch (record.result) {
-    case DeviceResult::Ok:
-        verdict = QStringLiteral("ok");
-        break;
-    case DeviceResult::Failed:
-        verdict = QStringLiteral("FAILED  ") + record.error;
-        break;
-    case DeviceResult::Interrupted:
-        verdict = QStringLiteral("FAILED  ") +
-                  QString::fromUtf16(english ? text::kInterrupted.english : text::kInterrupted.german);
-        break;
+        case DeviceResult::Ok:
+            verdict = QStringLiteral("ok");
+            break;
+        case DeviceResult::Failed:
+            verdict = QStringLiteral("FAILED  ") + record.error;
+            break;
+        case DeviceResult::Interrupted:
+            verdict = QStringLiteral("FAILED  ") +
+                      QString::fromUtf16(english ? text::kInterrupted.english : text::kInterrupted.german);
+            break;
     }
     return QStringLiteral("%1  %2  %3  %4 s")
         .arg(record.port, IdentificationSummary(record), verdict, QString::number(record.seconds, 'f', 1));

@@ -27,8 +27,9 @@ bool SplitLabel(const QString& line, QString& label, QString& value)
 QString FieldName(const QString& label)
 {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"Hersteller", "producer"}, {"Producer", "producer"}, {"Hardware", "hardware"}, {"Software", "software"},
-        {"Version", "version"},     {"Datum", "date"},        {"Date", "date"},
+        {"Hersteller", "producer"}, {"Producer", "producer"}, {"Hardware", "hardware"},
+        {"Software", "software"},   {"Version", "version"},   {"Datum", "date"},
+        {"Date", "date"},
     };
     for (const auto& [shown, name] : kNames) {
         if (label.compare(QLatin1String(shown), Qt::CaseInsensitive) == 0) {

@@ -33,7 +33,8 @@ void PrintRecord(ProgressDisplay& display, const Options& options, const DeviceR
 {
     if (options.command == Command::Info && record.result == DeviceResult::Ok) {
         display.Result(QStringLiteral("port: ") + record.port);
-        display.Result(QStringLiteral("device: ") + QString::fromUtf16(corlette::kDeviceRowNames[record.row]));
+        display.Result(QStringLiteral("device: ") +
+                       QString::fromUtf16(corlette::kDeviceRowNames[record.row]));
         for (const QString& line : record.information) {
             display.Result(line);
         }
@@ -114,7 +115,8 @@ int Run(const Options& options)
     if (!options.reportPath.isEmpty() &&
         !WriteReport(options.reportPath, BuildReport(options, records, interrupted, exitCode))) {
         std::fprintf(stderr, "corlette-cli: %s: %s\n", qPrintable(options.reportPath),
-                     options.english ? "the report could not be written" : "der Bericht konnte nicht geschrieben werden");
+                     options.english ? "the report could not be written"
+                                     : "der Bericht konnte nicht geschrieben werden");
         if (exitCode == kExitOk) {
             exitCode = kExitDeviceFailed;
         }

@@ -70,7 +70,8 @@ bool IsFailureBox(const RaisedBox& box)
     return box.icon == MessageIcon::Hand || box.icon == MessageIcon::Exclamation;
 }
 
-/// The engine's own first line of a question ("This file is obviously incompatible to the connected device.").
+/// The engine's own first line of a question ("This file is obviously incompatible to the connected
+/// device.").
 QString FirstLine(const QString& text)
 {
     return OneLine(text.section(u'\n', 0, 0));
@@ -105,20 +106,20 @@ void PortJob::Run()
         dlg.OnInitDialog();
         dlg.OnShowWindow(true, 0);
         switch (m_options.command) {
-        case Command::Info:
-            RunInfo(dlg);
-            break;
-        case Command::Load:
-            RunLoads(dlg);
-            break;
-        case Command::Readout:
-            RunReadout(dlg);
-            break;
-        case Command::Verify:
-            RunVerify(dlg);
-            break;
-        case Command::Ports:
-            break;
+            case Command::Info:
+                RunInfo(dlg);
+                break;
+            case Command::Load:
+                RunLoads(dlg);
+                break;
+            case Command::Readout:
+                RunReadout(dlg);
+                break;
+            case Command::Verify:
+                RunVerify(dlg);
+                break;
+            case Command::Ports:
+                break;
         }
         m_station.UnregisterCancelFlag(&dlg.m_cancelTransfer);
     }  // the controller joins its workers and closes the port
@@ -159,7 +160,8 @@ bool PortJob::Identified(CCorletteDlg& dlg)
            (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader")));
 }
 
-PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline, bool untilLoad)
+PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
+                                     bool untilLoad)
 {
     auto nextRetry = Clock::now() + kPortRetryInterval;
     Stretch session;
@@ -176,7 +178,8 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
             if (dlg.m_sessionActive) {
                 return false;
             }
-            const bool portLost = dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
+            const bool portLost =
+                dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
                 // Pick the port again from a fresh list, as after restoring the window.
                 nextRetry = now + kPortRetryInterval;
@@ -237,7 +240,8 @@ void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
     }
     Stretch interrupted;
     for (;;) {
-        if (!dlg.m_transferActive && !dlg.m_loadRequest && !(kind == Transfer::Readout && dlg.m_readoutRequest)) {
+        if (!dlg.m_transferActive && !dlg.m_loadRequest &&
+            !(kind == Transfer::Readout && dlg.m_readoutRequest)) {
             break;
         }
         if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
@@ -251,7 +255,8 @@ void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
 
 QString PortJob::NoDeviceReason(CCorletteDlg& dlg) const
 {
-    return dlg.m_sessionActive ? Say(text::kNoIdentification) : Say(text::kNoDevice).arg(m_options.wait.count());
+    return dlg.m_sessionActive ? Say(text::kNoIdentification)
+                               : Say(text::kNoDevice).arg(m_options.wait.count());
 }
 
 std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
@@ -379,7 +384,8 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             if (record.result == DeviceResult::Ok && m_options.verify && !m_station.Interrupted()) {
                 // The session after the load shows the new state; then "Compare to File".
                 const Wait session = TickUntil(
-                    dlg, [&] { return dlg.m_sessionActive && !dlg.m_transferActive && dlg.m_sessionPolls >= 2; },
+                    dlg,
+                    [&] { return dlg.m_sessionActive && !dlg.m_transferActive && dlg.m_sessionPolls >= 2; },
                     Clock::now() + kIdentificationBound);
                 if (session == Wait::Done) {
                     Compare(dlg, record);
@@ -408,7 +414,8 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             dlg,
             [&] {
                 const auto now = Clock::now();
-                if (zezSession.Hold(dlg.m_sessionActive && m_options.row != kRowPic32, now) >= kZezSessionHold) {
+                if (zezSession.Hold(dlg.m_sessionActive && m_options.row != kRowPic32, now) >=
+                    kZezSessionHold) {
                     dlg.OnDisconnect();
                 }
                 return searching.Hold(dlg.m_searching && !dlg.m_sessionActive, now) >= kAbsenceProof;
@@ -492,9 +499,9 @@ PortProgress PortJob::Progress()
         // moves one step per block or chunk.
         const qint64 bytesPerStep = static_cast<qint64>(kBlockSize) *
                                     (m_transfer == Transfer::Load && m_options.row == kRowPic32 ? 4 : 1);
-        progress.bytes = std::min<qint64>(m_options.fileSize,
-                                          static_cast<qint64>(snapshot.progressPos - snapshot.progressLow) *
-                                              bytesPerStep);
+        progress.bytes =
+            std::min<qint64>(m_options.fileSize,
+                             static_cast<qint64>(snapshot.progressPos - snapshot.progressLow) * bytesPerStep);
         if (fraction > 0) {
             progress.secondsLeft = elapsed * (1 - fraction) / fraction;
         }

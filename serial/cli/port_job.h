@@ -21,9 +21,9 @@ namespace corlette::cli {
 /// What a progress display shows of one port.
 struct PortProgress {
     QString port;
-    QString status;           ///< the dialog's status line
+    QString status;  ///< the dialog's status line
     bool transferring = false;
-    int percent = -1;         ///< -1: unknown (readout)
+    int percent = -1;  ///< -1: unknown (readout)
     qint64 bytes = 0;
     double bytesPerSecond = 0;
     double secondsLeft = -1;  ///< -1: unknown
@@ -61,8 +61,8 @@ private:
     Wait TickUntil(CCorletteDlg& dlg, Predicate done,
                    std::optional<std::chrono::steady_clock::time_point> deadline);
     /// Waits for a device to switch on in its bootloader and identify itself (`untilLoad`: and for the armed
-    /// load to start); a port that could not be opened is tried again meanwhile, as a technician would pick it
-    /// again. A session that has gone on for long without either also ends the wait.
+    /// load to start); a port that could not be opened is tried again meanwhile, as a technician would pick
+    /// it again. A session that has gone on for long without either also ends the wait.
     Wait WaitForDevice(CCorletteDlg& dlg, std::optional<std::chrono::steady_clock::time_point> deadline,
                        bool untilLoad = false);
     /// The device of the session has reported its identification (a PIC32 device its menu).

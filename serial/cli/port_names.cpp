@@ -36,7 +36,8 @@ std::optional<QString> ResolvePort(const std::string& given)
         return std::nullopt;
     }
     const QString wanted = QString::fromStdString(given);
-    for (const auto& candidate : platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
+    for (const auto& candidate :
+         platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
         if (QString::fromStdString(candidate.displayName).compare(wanted, Qt::CaseInsensitive) == 0) {
             return QString::fromStdString(candidate.path);
         }

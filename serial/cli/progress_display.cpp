@@ -32,7 +32,8 @@ int TerminalWidth(std::FILE* stream)
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(bool terminal, bool quiet, std::FILE* progressStream, std::FILE* resultStream)
+ProgressDisplay::ProgressDisplay(bool terminal, bool quiet, std::FILE* progressStream,
+                                 std::FILE* resultStream)
     : m_terminal(terminal), m_quiet(quiet), m_progress(progressStream), m_results(resultStream)
 {
 }

@@ -15,12 +15,12 @@ namespace {
 QString ResultName(DeviceResult result)
 {
     switch (result) {
-    case DeviceResult::Ok:
-        return QStringLiteral("ok");
-    case DeviceResult::Failed:
-        return QStringLiteral("failed");
-    case DeviceResult::Interrupted:
-        return QStringLiteral("interrupted");
+        case DeviceResult::Ok:
+            return QStringLiteral("ok");
+        case DeviceResult::Failed:
+            return QStringLiteral("failed");
+        case DeviceResult::Interrupted:
+            return QStringLiteral("interrupted");
     }
     return {};
 }

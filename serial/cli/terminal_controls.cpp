@@ -43,8 +43,8 @@ ControlsSnapshot TerminalControls::Snapshot()
     return {Text(kIdStatusLine), progress.low, progress.high, progress.pos, progress.steps};
 }
 
-MessageResult TerminalControls::MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                                           MessageIcon icon)
+MessageResult TerminalControls::MessageBox(const QString& text, const QString& caption,
+                                           MessageButtons buttons, MessageIcon icon)
 {
     std::lock_guard lock(m_mutex);
     m_boxes.push_back({text, caption, buttons, icon});

@@ -46,8 +46,8 @@ Bytes Image(size_t size, bool compatible = true, uint8_t salt = 0)
     for (size_t i = 0; i < size; ++i) {
         image[i] = static_cast<uint8_t>((i * 7 + i / 251 + salt) & 0xFF);
     }
-    const std::string header = compatible ? "SPIC32 Quorvane GmbH    ALDERON6-R2     "
-                                          : "SPIC32 Someone Else     OTHERBOARD      ";
+    const std::string header =
+        compatible ? "SPIC32 Quorvane GmbH    ALDERON6-R2     " : "SPIC32 Someone Else     OTHERBOARD      ";
     std::copy(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(std::min(header.size(), size)),
               image.begin());
     return image;
@@ -195,10 +195,13 @@ TEST_F(CorletteCliTest, InfoPrintsThePanelsAsLabelValueLines)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"0", Pic32(),
-         {"device: Alderon 6", "Producer: Quorvane GmbH", "Hardware: ALDERON6-R2", "Firmware in Flash:",
-          "Version: 3.10", "Previous update of firmware was successful."}},
-        {"qv380 MUX", Zez(), {"device: QV380 MUX", "Software: QV380MUX", "Version: V 2.13", "Datum: 03.11.25"}},
+        {"0",
+         Pic32(),
+         {"device: Alderon 6", "Producer: Quorvane GmbH", "Hardware: ALDERON6-R2",
+          "Firmware in Flash:", "Version: 3.10", "Previous update of firmware was successful."}},
+        {"qv380 MUX",
+         Zez(),
+         {"device: QV380 MUX", "Software: QV380MUX", "Version: V 2.13", "Datum: 03.11.25"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -210,7 +213,8 @@ TEST_F(CorletteCliTest, InfoPrintsThePanelsAsLabelValueLines)
             EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << Describe(run);
         }
         for (const QString& line : lines) {
-            EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\t') || line.contains(u'\033')) << Describe(run);
+            EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\t') || line.contains(u'\033'))
+                << Describe(run);
         }
     }
 }
@@ -234,9 +238,9 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
         const Bytes image = Image(c.size);
         const QString file = WriteFile(QString::fromUtf8(c.name), image);
         const QString report = dir.filePath(QStringLiteral("report-%1.json").arg(c.device));
-        const CliRun run = Cli(QStringList{"load", file, "--port", Port(device), "--device", c.device, "--wait", "20",
-                                        "--report", report} +
-                            c.extra);
+        const CliRun run = Cli(QStringList{"load", file, "--port", Port(device), "--device", c.device,
+                                           "--wait", "20", "--report", report} +
+                               c.extra);
         ASSERT_EQ(run.exitCode, 0) << Describe(run);
         EXPECT_EQ(Flash(device), image);
         EXPECT_EQ(device.CommandCount("load"), 1u);
@@ -260,7 +264,8 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
         const QJsonObject identification = entry["identification"].toObject();
         if (c.settings.kind == DeviceKind::Pic32) {
             EXPECT_EQ(identification["hardware"].toString(), "ALDERON6-R2");
-            EXPECT_TRUE(run.out.startsWith(portName + "  ALDERON6-R2 / Quorvane GmbH  ok  ")) << Describe(run);
+            EXPECT_TRUE(run.out.startsWith(portName + "  ALDERON6-R2 / Quorvane GmbH  ok  "))
+                << Describe(run);
         } else {
             EXPECT_EQ(identification["software"].toString(), "QV380MUX");
             EXPECT_TRUE(run.out.contains("Load finished: 6 Pakete, 0 errors occurred")) << Describe(run);
@@ -295,8 +300,8 @@ TEST_F(CorletteCliTest, TwoPortsWorkApartAndTheReportNamesTheOneThatFailed)
     const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
     const QString report = dir.filePath(QStringLiteral("station.json"));
 
-    const CliRun run =
-        Cli({"load", file, "--port", Port(answering), "--port", Port(silent), "--wait", "8", "--report", report});
+    const CliRun run = Cli(
+        {"load", file, "--port", Port(answering), "--port", Port(silent), "--wait", "8", "--report", report});
     EXPECT_EQ(run.exitCode, 1) << Describe(run);
     EXPECT_EQ(Flash(answering), image);
     EXPECT_TRUE(Flash(silent).empty());

@@ -96,11 +96,10 @@ int DeviceSession::connectDevice()
                                                   : platform::TcpSetupResult::ResolveFailed);
         }
         lock.unlock();
-        const bool stop = serveWindow();
-        lock.lock();
-        if (stop) {
-            return kReceiveStopped;
+        if (m_pump) {
+            m_pump();
         }
+        lock.lock();
     }
     if (job->result == platform::TcpSetupResult::Ok) {
         m_client = std::move(job->client);

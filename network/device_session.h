@@ -25,7 +25,8 @@ inline constexpr int kReceiveStopped = -3;   ///< the user asked to stop
 class DeviceSession {
 public:
     /// The host-name look-up; the system's by default.
-    using Resolver = std::function<std::optional<platform::Ipv4Endpoint>(const std::string& host, uint16_t port)>;
+    using Resolver =
+        std::function<std::optional<platform::Ipv4Endpoint>(const std::string& host, uint16_t port)>;
 
     explicit DeviceSession(SessionTimeouts timeouts = {});
     ~DeviceSession();
@@ -54,15 +55,16 @@ public:
     /// The login in the device's code page, as the device repeats it when it accepts.
     std::string loginOnWire() const;
 
-    /// 0 on success; 1 socket library, 2 socket, 3 host look-up failed or timed out, 4 connect failed or timed
-    /// out; kReceiveStopped when the user asked to stop while it waited.
+    /// 0 on success; 1 socket library, 2 socket, 3 host look-up failed or timed out, 4 connect failed or
+    /// timed out; kReceiveStopped when the user asked to stop while it waited.
     int connectDevice();
     /// Harmless when nothing is open.
     void closeDevice();
     bool isOpen() const { return m_client && m_client->IsOpen(); }
 
     /// Clears rxBuf and takes one message of at most 4096 bytes: the byte count, 0 when the device closed the
-    /// connection, kReceiveFailed, kReceiveTimedOut when no message came within `timeout`, or kReceiveStopped.
+    /// connection, kReceiveFailed, kReceiveTimedOut when no message came within `timeout`, or
+    /// kReceiveStopped.
     int receiveMessage(std::chrono::milliseconds timeout);
     int receiveMessage() { return receiveMessage(m_timeouts.reply); }
     /// As receiveMessage, but while the message ends in a proper leading part of one of `texts`, waits a

@@ -158,8 +158,8 @@ void LarkspanExchanges::login()
     // the device knows its code page only; a character outside it would never match there
     for (const auto& [value, label] : {std::pair{&login, 9}, std::pair{&password, 10}}) {
         if (!toWindows1252(*value)) {
-            m_ui.showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::CharacterNotInCodePage),
-                                                  {tr(label)}));
+            m_ui.showBox(BoxKind::Error,
+                         fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
             return;
         }
     }
@@ -530,9 +530,8 @@ void LarkspanExchanges::download()
         pending.erase(0, used);
         return fits;
     };
-    const QString tooLarge =
-        fillText(extraText(m_language, ExtraText::DownloadTooLarge),
-                 {number(static_cast<long long>(m_limits.maxImageBytes))});
+    const QString tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
+                                      {number(static_cast<long long>(m_limits.maxImageBytes))});
     if (!takeFullPages()) {
         fail(tooLarge);
         return;
@@ -574,8 +573,8 @@ void LarkspanExchanges::download()
     diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);
     m_diag.flush();
     // Unbuffered: a write error reaches this write, not a flush that commit would not report.
-    const bool written = file.write(image.data(), static_cast<qint64>(image.size())) ==
-                         static_cast<qint64>(image.size());
+    const bool written =
+        file.write(image.data(), static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
     if (!written || !file.commit()) {
         failWith(ExtraText::FileWriteFailed);
         return;

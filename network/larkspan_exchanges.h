@@ -15,8 +15,8 @@ namespace larkspan {
 
 /// Sizes of the configuration download.
 struct DownloadLimits {
-    /// Bytes of one EEPROM page of the device: the stream of pages is cut into records of this size. Each page
-    /// must arrive whole within the reply bound.
+    /// Bytes of one EEPROM page of the device: the stream of pages is cut into records of this size. Each
+    /// page must arrive whole within the reply bound.
     size_t pageSize = 128;
     /// The image starts this large and grows as pages arrive ...
     size_t initialImageBytes = 65536;

@@ -27,8 +27,8 @@ inline constexpr const char* kDefaultPortText = "9999";
 inline constexpr const char* kDefaultLogin = "qv410";
 inline constexpr const char* kSettingsFileName = "Larkspan.ini";
 
-/// The values of "Larkspan.ini", held for the program's lifetime as UTF-8 (the file itself is in Windows-1252).
-/// The password is never part of them.
+/// The values of "Larkspan.ini", held for the program's lifetime as UTF-8 (the file itself is in
+/// Windows-1252). The password is never part of them.
 struct LarkspanSettings {
     std::string lang = "de";
     std::string host = kDefaultHost;

@@ -103,21 +103,23 @@ QString extraText(Language language, ExtraText which)
         case ExtraText::NotARegularFile:
             return pick({"Error: This is not a regular file!", "Fehler: Das ist keine gewoehnliche Datei!"});
         case ExtraText::DownloadRefused:
-            return pick({"The device did not start the download!",
-                         "Das Geraet hat den Download nicht begonnen!"});
+            return pick(
+                {"The device did not start the download!", "Das Geraet hat den Download nicht begonnen!"});
         case ExtraText::ConnectionBroken:
-            return pick({"The connection to the device broke off!",
-                         "Die Verbindung zum Geraet ist abgebrochen!"});
+            return pick(
+                {"The connection to the device broke off!", "Die Verbindung zum Geraet ist abgebrochen!"});
         case ExtraText::DeviceTooSlow:
             return pick({"The device did not send its data in time!",
                          "Das Geraet hat seine Daten nicht rechtzeitig gesendet!"});
         case ExtraText::FileWriteFailed:
-            return pick({"Error: File could not be written!", "Fehler: Datei konnte nicht geschrieben werden!"});
+            return pick(
+                {"Error: File could not be written!", "Fehler: Datei konnte nicht geschrieben werden!"});
         case ExtraText::CharacterNotInCodePage:
-            return pick({"%s holds a character that cannot be sent to the device!\nPlease use Western European "
-                         "characters only.",
-                         "%s enthaelt ein Zeichen, das nicht zum Geraet gesendet werden kann!\nBitte nur "
-                         "westeuropaeische Zeichen verwenden."});
+            return pick(
+                {"%s holds a character that cannot be sent to the device!\nPlease use Western European "
+                 "characters only.",
+                 "%s enthaelt ein Zeichen, das nicht zum Geraet gesendet werden kann!\nBitte nur "
+                 "westeuropaeische Zeichen verwenden."});
         case ExtraText::FileLine:
             return pick({"File: %s", "Datei: %s"});
         case ExtraText::FileKept:

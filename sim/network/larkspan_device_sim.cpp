@@ -518,7 +518,8 @@ void DeviceSimulator::handleConnection(int fd)
             }
             if (fault == Fault::DripDownload && sent == m_options.faultAfterPages) {
                 for (const char byte : page) {
-                    if (!link.send(std::string_view(&byte, 1)) || link.fill(Clock::now() + 50ms) != Link::Status::TimedOut) {
+                    if (!link.send(std::string_view(&byte, 1)) ||
+                        link.fill(Clock::now() + 50ms) != Link::Status::TimedOut) {
                         return;  // the client gave up (or the simulator stops)
                     }
                 }

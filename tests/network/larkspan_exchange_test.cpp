@@ -140,9 +140,9 @@ protected:
     {
         ASSERT_EQ(m_ui.boxes.size(), 1u);
         EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-        const QString expected = fillText(extraText(Language::English, headline), {limitText}) + "\n" +
-                                 fileLine + "\n" +
-                                 QStringLiteral("Connection to 127.0.0.1:%1 closed again!").arg(m_sim->port());
+        const QString expected =
+            fillText(extraText(Language::English, headline), {limitText}) + "\n" + fileLine + "\n" +
+            QStringLiteral("Connection to 127.0.0.1:%1 closed again!").arg(m_sim->port());
         EXPECT_TRUE(m_ui.boxes[0].second.endsWith(expected)) << m_ui.boxes[0].second.toStdString();
         EXPECT_EQ(m_session.connected, 0);
         EXPECT_FALSE(m_session.isOpen());
@@ -311,7 +311,7 @@ TEST_F(Exchange, CharacterOutsideTheCodePageIsRefusedBeforeConnecting)
         ASSERT_EQ(m_ui.boxes.size(), 1u);
         EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
         EXPECT_TRUE(m_ui.boxes[0].second.startsWith(std::string(login) == "qv410" ? "Password holds"
-                                                                                    : "Login Name holds"));
+                                                                                  : "Login Name holds"));
     }
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_TRUE(m_sim->sessions().empty());  // nothing was sent
@@ -659,7 +659,8 @@ TEST_F(Exchange, SomethingElseThanAFileIsRefusedWithoutOpeningIt)
     m_ui.uploadFile = path;
     m_exchanges.upload();
     ASSERT_EQ(m_ui.boxes.size(), 1u);
-    EXPECT_EQ(m_ui.boxes[0], std::make_pair(BoxKind::Error, "Error: This is not a regular file!\nFile: " + path));
+    EXPECT_EQ(m_ui.boxes[0],
+              std::make_pair(BoxKind::Error, "Error: This is not a regular file!\nFile: " + path));
     EXPECT_EQ(m_session.connected, 1);  // nothing was sent yet
     EXPECT_TRUE(m_ui.confirmations.empty());
 
@@ -759,7 +760,8 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt},
         DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, std::nullopt},
         DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, ExtraText::DownloadRefused},
-        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow},
+        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20,
+                     ExtraText::DeviceTooSlow},
         DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow},
         DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, ExtraText::DownloadTooLarge}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -179,7 +179,7 @@ TEST_F(SettingsFile, CodePageOfTheFile)
 {
     // read: valid UTF-8 with non-ASCII bytes is ours, anything else the Windows tool's code page
     const std::pair<std::string, std::string> cases[] = {
-        {"LOGIN:J\xFCrgen \x80\r\n", "J\xC3\xBCrgen \xE2\x82\xAC"},         // Windows-1252
+        {"LOGIN:J\xFCrgen \x80\r\n", "J\xC3\xBCrgen \xE2\x82\xAC"},        // Windows-1252
         {"LOGIN:J\xC3\xBCrgen\r\n", "J\xC3\xBCrgen"},                      // UTF-8 of an earlier build
         {"LOGIN:\xC3\xBC and \xFC\r\n", "\xC3\x83\xC2\xBC and \xC3\xBC"},  // not UTF-8 as a whole
         {"LOGIN:plain\r\n", "plain"},
@@ -208,8 +208,8 @@ TEST_F(SettingsFile, OnlyTheFirstPartOfAHugeFileIsRead)
     };
     const Case cases[] = {
         {"LOGIN:first\r\n" + filler + "\r\nPORT:1\r\n", "first"},
-        {filler + "LOGIN:late\r\n", kDefaultLogin},               // beyond the bound: the default
-        {"LOGIN:" + filler + "\r\n", kDefaultLogin},              // a value cut by the bound is none
+        {filler + "LOGIN:late\r\n", kDefaultLogin},   // beyond the bound: the default
+        {"LOGIN:" + filler + "\r\n", kDefaultLogin},  // a value cut by the bound is none
     };
     for (const Case& c : cases) {
         writeFile(file(), c.bytes);
@@ -369,6 +369,23 @@ TEST(TextTable, BothLanguagesHoldEveryEntry)
     EXPECT_EQ(text(Language::English, 15), QStringLiteral("Connect"));
     EXPECT_EQ(text(Language::German, 16), QStringLiteral("Trennen"));
     EXPECT_TRUE(text(Language::English, 35).isEmpty());
+}
+
+TEST(TextTable, ExtraTextsExistInBothLanguages)
+{
+    const ExtraText all[] = {
+        ExtraText::FileReadFailed,  ExtraText::DownloadTooLarge, ExtraText::TransferStopped,
+        ExtraText::NotARegularFile, ExtraText::DownloadRefused,  ExtraText::ConnectionBroken,
+        ExtraText::DeviceTooSlow,   ExtraText::FileWriteFailed,  ExtraText::CharacterNotInCodePage,
+        ExtraText::FileLine,        ExtraText::FileKept,         ExtraText::ClosedAgain};
+    for (const ExtraText which : all) {
+        const QString english = extraText(Language::English, which);
+        const QString german = extraText(Language::German, which);
+        EXPECT_FALSE(english.isEmpty());
+        EXPECT_FALSE(german.isEmpty());
+        EXPECT_NE(english, german);
+        EXPECT_EQ(english.count(QLatin1Char('%')), german.count(QLatin1Char('%'))) << english.toStdString();
+    }
 }
 
 TEST(TextTable, FillsSlotsWithoutReadingTheArguments)

@@ -285,13 +285,16 @@ void LarkspanExchanges::upload()
     }
 
     const StopWatch stopWatch(*this);
-    const QString stopped = transferFailure(ExtraText::TransferStopped, false);
+    const auto endStopped = [&] {
+        m_diag.flush();
+        endStep(m_uploadPath, kUploadButton, 17, transferFailure(ExtraText::TransferStopped, false));
+    };
     const bool requestSent = m_session.sendText(mode->request);
     const int replyLength =
         requestSent ? m_session.receiveText(m_session.timeouts().reply, {kWebLoad, kNetLoad, kWriteConf})
                     : kReceiveFailed;
     if (replyLength == kReceiveStopped) {
-        endStep(m_uploadPath, kUploadButton, 17, stopped);
+        endStopped();
         return;
     }
     if (replyLength <= 0 || !isUploadModeReply(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
@@ -324,8 +327,7 @@ void LarkspanExchanges::upload()
     while (fileOffset < size) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
-            m_diag.flush();
-            endStep(m_uploadPath, kUploadButton, 17, stopped);
+            endStopped();
             return;
         }
         const int txBlockSize =
@@ -351,8 +353,7 @@ void LarkspanExchanges::upload()
                                  : m_session.receiveMessage();
         diagf("rxBuf: %s\r\n", sent ? std::string(m_session.rxText()).c_str() : "");
         if (n == kReceiveStopped) {
-            m_diag.flush();
-            endStep(m_uploadPath, kUploadButton, 17, stopped);
+            endStopped();
             return;
         }
         if (n <= 0) {
@@ -383,8 +384,7 @@ void LarkspanExchanges::upload()
     while (!holdsBlockEnd(m_session.rxBuf.data(), m_session.rxCount())) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
-            m_diag.flush();
-            endStep(m_uploadPath, kUploadButton, 17, stopped);
+            endStopped();
             return;
         }
         const auto left =
@@ -392,8 +392,7 @@ void LarkspanExchanges::upload()
         const int n = left.count() > 0 ? m_session.receiveText(left, {kBlockEnd}) : kReceiveTimedOut;
         diagf("rxBuf: %s\r\n", n > 0 ? std::string(m_session.rxText()).c_str() : "");
         if (n == kReceiveStopped) {
-            m_diag.flush();
-            endStep(m_uploadPath, kUploadButton, 17, stopped);
+            endStopped();
             return;
         }
         if (n <= 0) {

@@ -57,15 +57,14 @@ std::string settingsTextFromFile(const std::string& bytes)
 
 std::string cutToLimit(std::string_view value, size_t limit)
 {
-    if (value.size() <= limit) {
-        return std::string(value);
+    // a character is one byte in the file and on the wire; here it is a UTF-8 sequence, never cut in half
+    size_t characters = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && characters++ == limit) {
+            return std::string(value.substr(0, i));
+        }
     }
-    size_t end = limit;
-    // step back over continuation bytes so that no character is cut in half
-    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return std::string(value.substr(0, end));
+    return std::string(value);
 }
 
 int portNumberFromText(std::string_view portText)

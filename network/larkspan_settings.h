@@ -43,7 +43,7 @@ struct LarkspanSettings {
     bool english() const { return lang == "en"; }
 };
 
-/// Cuts `value` to at most `limit` bytes without splitting a UTF-8 sequence.
+/// Cuts the UTF-8 text `value` to at most `limit` characters.
 std::string cutToLimit(std::string_view value, size_t limit);
 
 /// Value of the decimal digits at the start of `portText` (leading blanks skipped; 0 without digits).

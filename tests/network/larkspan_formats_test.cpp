@@ -70,11 +70,12 @@ TEST(PortNumber, TakesTheLeadingDigits)
     }
 }
 
-TEST(CutToLimit, NeverSplitsACharacter)
+TEST(CutToLimit, CountsCharactersAndNeverSplitsOne)
 {
     EXPECT_EQ(cutToLimit("abcdef", 4), "abcd");
     EXPECT_EQ(cutToLimit("ab", 4), "ab");
-    EXPECT_EQ(cutToLimit("abc\xC3\xA4", 4), "abc");  // "ä" does not fit whole
+    EXPECT_EQ(cutToLimit("abc\xC3\xA4", 4), "abc\xC3\xA4");  // "ä" is one character, as in the file
+    EXPECT_EQ(cutToLimit("abc\xC3\xA4\xE2\x82\xAC", 4), "abc\xC3\xA4");
 }
 
 class SettingsFile : public ::testing::Test {

@@ -24,8 +24,9 @@ QByteArray Value(fuzz::Input& input)
 QString Identification(bool english, const QByteArray& producer, const QString& hardware)
 {
     // "Bootloader:" CR LF puts the producer key 13 characters behind "Bootloader"
-    return QStringLiteral("Bootloader:\r\n") + QString::fromUtf16(english ? u"Producer  : " : u"Hersteller: ") +
-           QString::fromLatin1(producer) + QStringLiteral("\r\nHardware  : ") + hardware + QStringLiteral("\r\n");
+    return QStringLiteral("Bootloader:\r\n") +
+           QString::fromUtf16(english ? u"Producer  : " : u"Hersteller: ") + QString::fromLatin1(producer) +
+           QStringLiteral("\r\nHardware  : ") + hardware + QStringLiteral("\r\n");
 }
 
 void CheckBuilt(fuzz::Input& input)
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string_view header = raw.Rest();
         QString identification;
         for (const char byte : idBytes) {
-            identification.append(QChar(static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(byte)))));
+            identification.append(
+                QChar(static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(byte)))));
         }
         const QByteArray headerBytes(header.data(), qsizetype(header.size()));
         const bool german = IsFileCompatible(identification, headerBytes, false);

@@ -8,12 +8,12 @@
 #include <string_view>
 
 /// A property that every input must keep; a broken one ends the run as a crash, so libFuzzer saves the input.
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
+#define FUZZ_CHECK(condition)                                                                       \
+    do {                                                                                            \
+        if (!(condition)) {                                                                         \
             std::fprintf(stderr, "property broken at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
+            std::abort();                                                                           \
+        }                                                                                           \
     } while (false)
 
 namespace fuzz {

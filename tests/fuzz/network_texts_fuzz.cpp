@@ -8,8 +8,8 @@ namespace {
 
 using namespace larkspan;
 
-constexpr std::array<std::string_view, 8> kTexts = {kRequestAuth, kNotAuthorized, kAuthorizedPrefix, kWebLoad,
-                                                    kNetLoad,     kWriteConf,     kReadConf,         kBlockEnd};
+constexpr std::array<std::string_view, 8> kTexts = {
+    kRequestAuth, kNotAuthorized, kAuthorizedPrefix, kWebLoad, kNetLoad, kWriteConf, kReadConf, kBlockEnd};
 
 /// The zero-separated texts of a message, as the device puts them one after another.
 bool HoldsPart(std::string_view bytes, std::string_view wanted)
@@ -44,7 +44,8 @@ void CheckReplies(std::string_view bytes)
             FUZZ_CHECK(candidate.starts_with(text) || text == candidate);
         }
     }
-    FUZZ_CHECK(isUploadModeReply(data, bytes.size()) == (text == kWebLoad || text == kNetLoad || text == kWriteConf));
+    FUZZ_CHECK(isUploadModeReply(data, bytes.size()) ==
+               (text == kWebLoad || text == kNetLoad || text == kWriteConf));
     FUZZ_CHECK(holdsBlockEnd(data, bytes.size()) == HoldsPart(bytes, kBlockEnd));
 
     std::string withEnd(bytes);
@@ -69,9 +70,10 @@ void CheckFrames(fuzz::Input& input, std::string_view path)
         page = (page << 8) | input.Byte();
     }
     const PageHeader header = buildPageHeader(msgLen, page);
-    const std::string expected = "MESSAGE:LEN:" + std::to_string(msgLen) + " BLOCK#" +
-                                 std::string(9 - std::min<size_t>(9, std::to_string(page % 1000000000U).size()), '0') +
-                                 std::to_string(page % 1000000000U);
+    const std::string expected =
+        "MESSAGE:LEN:" + std::to_string(msgLen) + " BLOCK#" +
+        std::string(9 - std::min<size_t>(9, std::to_string(page % 1000000000U).size()), '0') +
+        std::to_string(page % 1000000000U);
     FUZZ_CHECK(headerTexts(header) == expected);
 
     const std::optional<UploadMode> mode = chooseUploadMode(path);

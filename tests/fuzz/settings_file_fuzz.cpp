@@ -14,7 +14,8 @@ namespace {
 
 using namespace larkspan;
 
-constexpr std::array<std::string_view, 6> kKeys = {"LANG:", "IP_ADDR:", "PORT:", "LOGIN:", "INIPATH:", "DATAPATH:"};
+constexpr std::array<std::string_view, 6> kKeys = {
+    "LANG:", "IP_ADDR:", "PORT:", "LOGIN:", "INIPATH:", "DATAPATH:"};
 
 const std::filesystem::path& ScratchDir()
 {

@@ -405,6 +405,9 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         // The next device: the finished one is disconnected (its bootloader is reset, as with the button),
         // and the file is armed again only once the probe has gone unanswered, so that a device that stays
         // connected is never loaded twice.
+        // The session that follows a transfer may still be starting.
+        TickUntil(
+            dlg, [&] { return dlg.m_sessionActive || dlg.m_searching; }, Clock::now() + kIdentificationBound);
         if (dlg.m_sessionActive) {
             dlg.OnDisconnect();
         }

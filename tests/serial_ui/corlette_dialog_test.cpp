@@ -568,27 +568,43 @@ TEST(FileFilterTest, WindowsFiltersBecomeNameFilters)
     }
 }
 
-TEST_F(DialogTest, SaveDialogGivesATypedNameTheDefaultExtension)
+TEST_F(DialogTest, OnlyTheSaveDialogGivesANameWithoutADotTheDefaultExtension)
 {
-    CorletteDialog dialog;
-    QTemporaryDir dir;
-    QStringList filters;
-    OnNextModal([&](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(files, nullptr);
-        filters = files->nameFilters();
-        // The name typed into the dialog's name field, with its folder and without an extension.
-        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(dir.filePath(QStringLiteral("readout")));
-        static_cast<QDialog*>(files)->accept();
-    });
-    FileDialogRequest request;
-    request.save = true;
-    request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
-    request.defaultExtension = QStringLiteral("spic32");
-    EXPECT_EQ(dialog.ChooseFile(request), dir.filePath(QStringLiteral("readout.spic32")));
-    EXPECT_EQ(filters, QStringList{QStringLiteral("PIC32 Software (*.spic32)")});
+    struct Case {
+        bool save;
+        const char* typed;     // into the dialog's name field, in a folder holding "fwnodot" and "fw.spic32"
+        const char* expected;  // the path the dialog returns, in that folder
+    };
+    const Case cases[] = {
+        {true, "readout", "readout.spic32"},
+        {false, "fwnodot", "fwnodot"},
+        {false, "fw.spic32", "fw.spic32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CorletteDialog dialog;
+        QTemporaryDir dir;
+        for (const char* existing : {"fwnodot", "fw.spic32"}) {
+            QFile file(dir.filePath(QString::fromLatin1(existing)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QStringList filters;
+        OnNextModal([&](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(files, nullptr);
+            filters = files->nameFilters();
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(dir.filePath(QString::fromLatin1(c.typed)));
+            static_cast<QDialog*>(files)->accept();
+        });
+        FileDialogRequest request;
+        request.save = c.save;
+        request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
+        request.defaultExtension = QStringLiteral("spic32");
+        EXPECT_EQ(dialog.ChooseFile(request), dir.filePath(QString::fromLatin1(c.expected)));
+        EXPECT_EQ(filters, QStringList{QStringLiteral("PIC32 Software (*.spic32)")});
+    }
 }
 
 TEST_F(DialogTest, SaveDialogAsksBeforeOverwriting)

@@ -465,7 +465,11 @@ QString CorletteDialog::ChooseFile(const FileDialogRequest& request)
             dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
             dialog.setNameFilters(NameFiltersFromWindowsFilter(request.filter));
-            dialog.setDefaultSuffix(request.defaultExtension);
+            // Only a name typed for a new file gets the default extension; an open dialog takes the file the
+            // user picked as it is, also one without a dot in its name.
+            if (request.save) {
+                dialog.setDefaultSuffix(request.defaultExtension);
+            }
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
                 return QString();
             }

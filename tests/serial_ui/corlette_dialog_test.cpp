@@ -659,6 +659,35 @@ TEST_F(DialogTest, WorkerCallIsServedWhileTheInterfaceThreadWaits)
     EXPECT_EQ(seen, QStringLiteral("from a worker"));
 }
 
+TEST_F(DialogTest, WorkersProgressReachesTheBarAndTheListsSelectionsReachTheWorkers)
+{
+    for (const bool ticking : {false, true}) {
+        SCOPED_TRACE(ticking ? "the timer runs" : "no timer yet");
+        CorletteDialog dialog;
+        if (ticking) {
+            dialog.StartTimer(2, 50);  // a timer id the controller ignores
+        }
+        auto* bar = qobject_cast<QProgressBar*>(dialog.Control(kIdProgress));
+        auto* devices = qobject_cast<QComboBox*>(dialog.Control(kIdDeviceList));
+        devices->setCurrentIndex(2);
+        std::atomic<int> seenRow{-5};
+        std::atomic<int> seenPos{-5};
+        std::thread worker([&] {
+            seenRow = dialog.ComboSelection(kIdDeviceList);
+            dialog.ProgressSetRange(0, 200);
+            dialog.ProgressSetPos(195);
+            dialog.ProgressSetStep(10);
+            dialog.ProgressStepIt();  // wraps past the end: 5
+            seenPos = dialog.ProgressPos();
+        });
+        worker.join();
+        EXPECT_EQ(seenRow, 2);
+        EXPECT_EQ(seenPos, 5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 200 && bar->value() == 5; }, kUiTimeoutMs))
+            << bar->maximum() << " " << bar->value();
+    }
+}
+
 TEST_F(DialogTest, NoTimerTickRunsWhileTheInterfaceThreadWaits)
 {
     sim::PseudoTerminal port;

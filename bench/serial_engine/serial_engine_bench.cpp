@@ -55,59 +55,8 @@ double ProcessCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// The simulated device in a process of its own (so that its CPU is not counted here).
-class DeviceProcess {
-public:
-    explicit DeviceProcess(bool paceInput)
-    {
-        m_ptyFile = "/tmp/serial_engine_bench_pty_" + std::to_string(::getpid());
-        std::remove(m_ptyFile.c_str());
-        std::vector<std::string> args = {QV_BOOTLOADER_SIM_PATH, "--pty-file", m_ptyFile, "--power-on-delay",
-                                         "-1"};
-        if (!paceInput) {
-            args.emplace_back("--no-input-pacing");
-        }
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        const auto deadline = Clock::now() + 10s;
-        while (m_pid > 0 && m_path.empty() && Clock::now() < deadline) {
-            std::ifstream in(m_ptyFile);
-            std::getline(in, m_path);
-            if (m_path.empty()) {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-    }
-    ~DeviceProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-        std::remove(m_ptyFile.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_ptyFile;
-    std::string m_path;
-};
-
 // Spawns `args` with `extraEnvironment` added, output to /dev/null; -1 on failure.
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment)
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {})
 {
     std::vector<char*> argv;
     for (auto& arg : args) {
@@ -134,6 +83,45 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extra
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
+
+// The simulated device in a process of its own (so that its CPU is not counted here).
+class DeviceProcess {
+public:
+    explicit DeviceProcess(bool paceInput)
+    {
+        m_ptyFile = "/tmp/serial_engine_bench_pty_" + std::to_string(::getpid());
+        std::remove(m_ptyFile.c_str());
+        std::vector<std::string> args = {QV_BOOTLOADER_SIM_PATH, "--pty-file", m_ptyFile, "--power-on-delay",
+                                         "-1"};
+        if (!paceInput) {
+            args.emplace_back("--no-input-pacing");
+        }
+        m_pid = Spawn(std::move(args));
+        const auto deadline = Clock::now() + 10s;
+        while (m_pid > 0 && m_path.empty() && Clock::now() < deadline) {
+            std::ifstream in(m_ptyFile);
+            std::getline(in, m_path);
+            if (m_path.empty()) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    ~DeviceProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        std::remove(m_ptyFile.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_ptyFile;
+    std::string m_path;
+};
 
 // User plus system CPU seconds of another process so far (-1 when it is gone).
 double ChildCpuSeconds(pid_t pid)

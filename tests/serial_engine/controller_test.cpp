@@ -437,18 +437,17 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
     struct Case {
         const char* end;
         int row;
-        bool dropDown;  // the search ends by dropping the device list down, else by Stop
-        bool burst;     // 500 more probes after the end
+        bool deviceList;  // the search ends by dropping the device list down, else the COM list
+        bool burst;       // 500 more probes after the end
     };
     const Case cases[] = {
-        {"Stop, row 0", 0, false, true},
+        {"COM list dropped down, row 0", 0, false, true},
         {"device list dropped down, row 0", 0, true, false},
-        {"Stop, row 1", 1, false, false},
+        {"COM list dropped down, row 1", 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end);
-        sim::bootloader::DeviceSettings settings =
-            c.row == 0 ? testing::Pic32Device() : testing::ZezDevice();
+        sim::bootloader::DeviceSettings settings = c.row == 0 ? testing::Pic32Device() : testing::ZezDevice();
         settings.paceInput = false;  // takes every probe at once, so that none is still queued at the end
         sim::bootloader::BootloaderDevice device(settings);
         testing::FakeDialogControls ui;
@@ -462,26 +461,32 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         ASSERT_TRUE(testing::TickUntil(dlg, [&] { return dlg.m_searching && dlg.m_hPort.IsOpen(); }));
         ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 10s));
 
+        const auto clearedAt = std::chrono::steady_clock::now();
         device.ClearReceived();
-        if (c.dropDown) {
+        if (c.deviceList) {
             dlg.OnDeviceListDropDown();
-            ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
         } else {
-            dlg.OnStopStart();  // returns once the search has ended, burst and pause included
-            ASSERT_TRUE(dlg.m_searchIdle);
+            dlg.OnPortListDropDown();
         }
+        const auto endedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
+
         const std::vector<uint8_t> bytes = device.Received();
         const std::string received(bytes.begin(), bytes.end());
         size_t probes = 0;
         for (size_t at = received.find("BoOt\r"); at != std::string::npos; at = received.find("BoOt\r", at + 5)) {
             ++probes;
         }
-        // Besides the burst, only what the probe thread wrote before it saw the end.
+        // Besides the burst, the probe thread's writes until it saw the end (at most the line's rate, 2304
+        // probes a second at 115200 baud, over the time the end took) and what was still on its way to the
+        // device: the writer's lead and, on a busy machine, a device thread that has not read for a while.
+        const double endMs = std::chrono::duration<double, std::milli>(endedAt - clearedAt).count();
+        const auto beforeTheEnd = static_cast<size_t>(endMs * 2.304) + 300;
         if (c.burst) {
             EXPECT_GE(probes, 500u);
-            EXPECT_LT(probes, 600u);
+            EXPECT_LE(probes, 500u + beforeTheEnd);
         } else {
-            EXPECT_LT(probes, 100u);
+            EXPECT_LE(probes, beforeTheEnd);
         }
     }
 }

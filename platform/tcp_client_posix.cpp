@@ -40,23 +40,6 @@ bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
 
 }  // namespace
 
-const char* ToString(TcpSetupResult result)
-{
-    switch (result) {
-        case TcpSetupResult::Ok:
-            return "connected";
-        case TcpSetupResult::LibraryStartFailed:
-            return "socket library did not start";
-        case TcpSetupResult::SocketFailed:
-            return "no socket could be created";
-        case TcpSetupResult::ResolveFailed:
-            return "host did not resolve";
-        case TcpSetupResult::ConnectFailed:
-            return "connection failed";
-    }
-    return "unknown result";
-}
-
 struct TcpClient::Impl {
     posix::UniqueFd socket;
 };

@@ -1,0 +1,434 @@
+// Windows backend of SerialPort: a COM device opened for overlapped I/O, so that every read and write waits on
+// its own event beside the port's close event, and Close can cancel what is in flight. The driver applies the
+// read time-outs (COMMTIMEOUTS); each wait here still has its own bound, so a driver that never completes a
+// request cannot hold a caller.
+#include <windows.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "platform/serial_port.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A failed write waits this long at most before it reports, so that a caller's retry loop never spins.
+constexpr std::chrono::milliseconds kFailedWriteBackoff{100};
+// How long past its own time-out a request may take before it is cancelled: the driver ends it first.
+constexpr std::chrono::milliseconds kDriverGrace{1000};
+
+constexpr uint32_t kSupportedRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+
+/// Owns one kernel handle (port or event); closes it on every way out.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle) : m_handle(handle) {}
+    ~UniqueHandle() { Reset(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Reset(std::exchange(other.m_handle, nullptr));
+        }
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    HANDLE Get() const { return m_handle; }
+    bool Valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE handle = nullptr)
+    {
+        if (Valid()) {
+            ::CloseHandle(m_handle);
+        }
+        m_handle = handle;
+    }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+DWORD MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+        return 0;
+    }
+    return left >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(left);
+}
+
+SerialOpenError ErrorFromLastError(DWORD error)
+{
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return SerialOpenError::NotFound;
+        // A COM port that another handle holds answers "access denied": the serial driver admits one opener.
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return SerialOpenError::Busy;
+        default:
+            return SerialOpenError::Other;
+    }
+}
+
+// The read time-outs as the driver takes them for one request. All three zero means "return at once"
+// here, which COMMTIMEOUTS spells as MAXDWORD interval. With an interval but no total, the first byte must
+// be bounded as well: such a read is done as a series of requests that each wait at most the interval for
+// data and return at once with what arrived.
+COMMTIMEOUTS DriverTimeouts(const ReadTimeouts& timeouts, std::chrono::milliseconds writeTimeout)
+{
+    COMMTIMEOUTS driver{};
+    const bool noTotal = timeouts.totalMultiplierMs == 0 && timeouts.totalConstantMs == 0;
+    if (noTotal && timeouts.intervalMs == 0) {
+        driver.ReadIntervalTimeout = MAXDWORD;
+    } else if (noTotal) {
+        driver.ReadIntervalTimeout = MAXDWORD;
+        driver.ReadTotalTimeoutMultiplier = MAXDWORD;
+        driver.ReadTotalTimeoutConstant = timeouts.intervalMs;
+    } else {
+        driver.ReadIntervalTimeout = timeouts.intervalMs;
+        driver.ReadTotalTimeoutMultiplier = timeouts.totalMultiplierMs;
+        driver.ReadTotalTimeoutConstant = timeouts.totalConstantMs;
+    }
+    driver.WriteTotalTimeoutMultiplier = 0;
+    driver.WriteTotalTimeoutConstant = static_cast<DWORD>(writeTimeout.count());
+    return driver;
+}
+
+bool SameTimeouts(const COMMTIMEOUTS& a, const COMMTIMEOUTS& b)
+{
+    return a.ReadIntervalTimeout == b.ReadIntervalTimeout &&
+           a.ReadTotalTimeoutMultiplier == b.ReadTotalTimeoutMultiplier &&
+           a.ReadTotalTimeoutConstant == b.ReadTotalTimeoutConstant &&
+           a.WriteTotalTimeoutMultiplier == b.WriteTotalTimeoutMultiplier &&
+           a.WriteTotalTimeoutConstant == b.WriteTotalTimeoutConstant;
+}
+
+enum class Transfer { Done, Failed, Closing };
+
+}  // namespace
+
+struct SerialPort::Impl {
+    std::mutex mutex;
+    std::condition_variable usersDone;
+    int users = 0;         // reads and writes in flight
+    bool closing = false;  // Close is waiting for the users to leave
+    UniqueHandle port;
+    UniqueHandle closeEvent;  // manual reset; set by Close to wake every wait
+    std::string path;
+    ReadTimeouts readTimeouts;
+    std::chrono::milliseconds writeTimeout{1000};
+    COMMTIMEOUTS applied{};
+    bool appliedValid = false;
+
+    // Registers one reader or writer; null when the port is closed or closing.
+    HANDLE BeginUse()
+    {
+        std::lock_guard lock(mutex);
+        if (!port.Valid() || closing) {
+            return nullptr;
+        }
+        ++users;
+        return port.Get();
+    }
+
+    void EndUse()
+    {
+        std::lock_guard lock(mutex);
+        if (--users == 0) {
+            usersDone.notify_all();
+        }
+    }
+
+    bool ApplyTimeouts(const COMMTIMEOUTS& wanted)
+    {
+        std::lock_guard lock(mutex);
+        if (appliedValid && SameTimeouts(applied, wanted)) {
+            return true;
+        }
+        COMMTIMEOUTS copy = wanted;
+        appliedValid = ::SetCommTimeouts(port.Get(), &copy) != 0;
+        applied = wanted;
+        return appliedValid;
+    }
+
+    // Waits until `deadline` unless Close wakes us first.
+    void WaitOut(Clock::time_point deadline) const
+    {
+        ::WaitForSingleObject(closeEvent.Get(), MillisecondsLeft(deadline));
+    }
+
+    // One overlapped read or write of `size` bytes; the driver ends it, Close or `bound` cancels it.
+    template <typename Start>
+    Transfer Run(HANDLE handle, Start&& start, DWORD& transferred, Clock::time_point bound)
+    {
+        transferred = 0;
+        UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!done.Valid()) {
+            return Transfer::Failed;
+        }
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = done.Get();
+        if (!start(&overlapped) && ::GetLastError() != ERROR_IO_PENDING) {
+            return Transfer::Failed;
+        }
+        const HANDLE events[2] = {done.Get(), closeEvent.Get()};
+        const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, MillisecondsLeft(bound));
+        const bool cancelled = woke != WAIT_OBJECT_0;
+        if (cancelled) {
+            ::CancelIoEx(handle, &overlapped);
+        }
+        // After a cancel the request still completes, with what it moved so far; its buffer is ours again
+        // only then.
+        const BOOL ok = ::GetOverlappedResult(handle, &overlapped, &transferred, TRUE);
+        if (woke == WAIT_OBJECT_0 + 1) {
+            return Transfer::Closing;
+        }
+        if (!ok && ::GetLastError() != ERROR_OPERATION_ABORTED) {
+            return Transfer::Failed;
+        }
+        return Transfer::Done;
+    }
+};
+
+SerialPort::SerialPort() : m_impl(std::make_unique<Impl>()) {}
+
+SerialPort::~SerialPort()
+{
+    Close();
+}
+
+SerialOpenError SerialPort::Open(const std::string& path)
+{
+    Close();
+    // No sharing: a COM port has one user at a time.
+    UniqueHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr));
+    if (!port.Valid()) {
+        return ErrorFromLastError(::GetLastError());
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (::GetCommState(port.Get(), &dcb) == 0) {
+        return SerialOpenError::NotASerialPort;
+    }
+    UniqueHandle closeEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!closeEvent.Valid()) {
+        return SerialOpenError::Other;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->port = std::move(port);
+    m_impl->closeEvent = std::move(closeEvent);
+    m_impl->path = path;
+    m_impl->appliedValid = false;
+    return SerialOpenError::None;
+}
+
+bool SerialPort::IsOpen() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->port.Valid() && !m_impl->closing;
+}
+
+std::string SerialPort::Path() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->path;
+}
+
+bool SerialPort::Configure(uint32_t baudRate)
+{
+    if (std::find(std::begin(kSupportedRates), std::end(kSupportedRates), baudRate) == std::end(kSupportedRates)) {
+        return false;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->port.Valid()) {
+        return false;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (::GetCommState(m_impl->port.Get(), &dcb) == 0) {
+        return false;
+    }
+    dcb.BaudRate = baudRate;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = FALSE;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    return ::SetCommState(m_impl->port.Get(), &dcb) != 0;
+}
+
+bool SerialPort::SetXonXoffInput(bool enabled)
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->port.Valid()) {
+        return false;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (::GetCommState(m_impl->port.Get(), &dcb) == 0) {
+        return false;
+    }
+    dcb.fInX = enabled ? TRUE : FALSE;
+    return ::SetCommState(m_impl->port.Get(), &dcb) != 0;
+}
+
+void SerialPort::SetReadTimeouts(const ReadTimeouts& timeouts)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->readTimeouts = timeouts;
+}
+
+void SerialPort::SetWriteTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->writeTimeout = std::clamp(timeout, std::chrono::milliseconds{1},
+                                      std::chrono::milliseconds{MAXDWORD - 1});
+}
+
+size_t SerialPort::Read(uint8_t* buffer, size_t count)
+{
+    if (count == 0) {
+        return 0;
+    }
+    ReadTimeouts timeouts;
+    std::chrono::milliseconds writeTimeout;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        timeouts = m_impl->readTimeouts;
+        writeTimeout = m_impl->writeTimeout;
+    }
+    const HANDLE handle = m_impl->BeginUse();
+    if (handle == nullptr) {
+        return 0;
+    }
+    const auto start = Clock::now();
+    const std::chrono::milliseconds total{uint64_t{timeouts.totalMultiplierMs} * count +
+                                          timeouts.totalConstantMs};
+    const std::chrono::milliseconds interval{timeouts.intervalMs};
+    const auto firstDeadline = start + (total.count() > 0 ? total : interval);
+    // Only an interval without a total takes more than one request (see DriverTimeouts).
+    const bool chunked = total.count() == 0 && interval.count() > 0;
+
+    size_t got = 0;
+    bool failed = !m_impl->ApplyTimeouts(DriverTimeouts(timeouts, writeTimeout));
+    while (!failed && got < count) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - got, MAXDWORD));
+        DWORD n = 0;
+        const auto bound = (chunked ? Clock::now() + interval : firstDeadline) + kDriverGrace;
+        const Transfer result = m_impl->Run(
+            handle, [&](OVERLAPPED* o) { return ::ReadFile(handle, buffer + got, want, nullptr, o) != 0; }, n,
+            bound);
+        got += n;
+        if (result == Transfer::Closing) {
+            break;
+        }
+        if (result == Transfer::Failed) {
+            failed = true;
+            break;
+        }
+        if (!chunked || n == 0) {
+            break;
+        }
+    }
+    if (failed && got == 0) {
+        m_impl->WaitOut(firstDeadline);  // behave like a silent line instead of returning at once
+    }
+    m_impl->EndUse();
+    return got;
+}
+
+bool SerialPort::ReadByte(uint8_t& byte)
+{
+    return Read(&byte, 1) == 1;
+}
+
+size_t SerialPort::Write(const uint8_t* data, size_t count)
+{
+    ReadTimeouts timeouts;
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        timeouts = m_impl->readTimeouts;
+        timeout = m_impl->writeTimeout;
+    }
+    const HANDLE handle = m_impl->BeginUse();
+    if (handle == nullptr) {
+        return 0;
+    }
+    const auto start = Clock::now();
+    const auto deadline = start + timeout;
+    size_t written = 0;
+    bool failed = !m_impl->ApplyTimeouts(DriverTimeouts(timeouts, timeout));
+    while (!failed && written < count && Clock::now() < deadline) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - written, MAXDWORD));
+        DWORD n = 0;
+        const Transfer result = m_impl->Run(
+            handle, [&](OVERLAPPED* o) { return ::WriteFile(handle, data + written, want, nullptr, o) != 0; },
+            n, deadline);
+        written += n;
+        if (result == Transfer::Failed) {
+            failed = true;
+        }
+        if (result != Transfer::Done || n == 0) {
+            break;
+        }
+    }
+    if (failed) {
+        // The device has gone: report after a short pause so that a writing loop does not spin.
+        m_impl->WaitOut(std::min(deadline, start + kFailedWriteBackoff));
+    }
+    m_impl->EndUse();
+    return written;
+}
+
+size_t SerialPort::Write(const std::string& text)
+{
+    return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void SerialPort::Close()
+{
+    std::unique_lock lock(m_impl->mutex);
+    if (!m_impl->port.Valid() || m_impl->closing) {
+        // A second Close while the first waits returns once the first is done.
+        m_impl->usersDone.wait(lock, [&] { return !m_impl->closing; });
+        return;
+    }
+    m_impl->closing = true;
+    ::SetEvent(m_impl->closeEvent.Get());
+    // Every user is bounded by its own time-out and the close event cancels it at once.
+    m_impl->usersDone.wait(lock, [&] { return m_impl->users == 0; });
+    m_impl->port.Reset();
+    m_impl->closeEvent.Reset();
+    m_impl->path.clear();
+    m_impl->appliedValid = false;
+    m_impl->closing = false;
+    m_impl->usersDone.notify_all();
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Set-up and tear-down of the Windows tests under Wine, run by ctest as fixtures:
+#   wine_fixture.sh prefix-up PREFIX          a fresh Wine prefix with its wineserver running
+#   wine_fixture.sh prefix-down PREFIX        stops that wineserver and removes the prefix
+#   wine_fixture.sh com-up PREFIX SIM NAME [stalled]
+#                                             a bootloader simulator on a pseudo-terminal mapped as COM port NAME
+#                                             ("stalled": the simulator is stopped, so nothing drains the line)
+#   wine_fixture.sh com-down PREFIX NAME      ends that simulator and removes the mapping
+# Everything that stays in the background writes into files, never into ctest's pipes, or ctest would wait for
+# it. Every wait has a bound.
+set -euo pipefail
+
+action=$1
+prefix=$2
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+case $action in
+  prefix-up)
+    if [ -d "$prefix" ]; then
+      timeout 30 wineserver -k >/dev/null 2>&1 || true
+      rm -rf "$prefix"
+    fi
+    mkdir -p "$prefix"
+    # A persistent wineserver before wineboot: otherwise each test waits for a server to start and stop.
+    setsid wineserver -p </dev/null >"$prefix.server.log" 2>&1
+    if ! timeout 300 wine wineboot -i </dev/null >"$prefix.boot.log" 2>&1 || [ ! -f "$prefix/system.reg" ]; then
+      echo "wineboot failed; see $prefix.boot.log" >&2
+      exit 1
+    fi
+    ;;
+  prefix-down)
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+    ;;
+  com-up)
+    sim=$3
+    name=$4
+    if [ ! -x "$sim" ]; then
+      echo "no bootloader simulator at $sim: build the Linux tree first (scripts/build.sh build)" >&2
+      exit 1
+    fi
+    rm -f "$prefix/$name.pty"
+    setsid "$sim" --hardware-ff --pty-file "$prefix/$name.pty" </dev/null >"$prefix/$name.log" 2>&1 &
+    echo $! >"$prefix/$name.pid"
+    for _ in $(seq 100); do
+      [ -s "$prefix/$name.pty" ] && break
+      sleep 0.1
+    done
+    if [ ! -s "$prefix/$name.pty" ]; then
+      echo "the simulator for $name did not start; see $prefix/$name.log" >&2
+      exit 1
+    fi
+    ln -sfn "$(head -n1 "$prefix/$name.pty")" "$prefix/dosdevices/$name"
+    if [ "${5:-}" = stalled ]; then
+      kill -STOP "$(cat "$prefix/$name.pid")"
+    fi
+    ;;
+  com-down)
+    name=$3
+    rm -f "$prefix/dosdevices/$name"
+    if [ -f "$prefix/$name.pid" ]; then
+      pid=$(cat "$prefix/$name.pid")
+      kill -CONT "$pid" 2>/dev/null || true
+      kill -TERM "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -KILL "$pid" 2>/dev/null || true
+      rm -f "$prefix/$name.pid"
+    fi
+    ;;
+  *)
+    echo "usage: wine_fixture.sh prefix-up|prefix-down|com-up|com-down PREFIX ..." >&2
+    exit 2
+    ;;
+esac

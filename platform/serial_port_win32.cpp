@@ -81,25 +81,12 @@ SerialOpenError ErrorFromLastError(DWORD error)
     }
 }
 
-// The read time-outs as the driver takes them for one request. All three zero means "return at once"
-// here, which COMMTIMEOUTS spells as MAXDWORD interval. With an interval but no total, the first byte must
-// be bounded as well: such a read is done as a series of requests that each wait at most the interval for
-// data and return at once with what arrived.
-COMMTIMEOUTS DriverTimeouts(const ReadTimeouts& timeouts, std::chrono::milliseconds writeTimeout)
+COMMTIMEOUTS DriverTimeouts(const ReadTimeouts& read, std::chrono::milliseconds writeTimeout)
 {
     COMMTIMEOUTS driver{};
-    const bool noTotal = timeouts.totalMultiplierMs == 0 && timeouts.totalConstantMs == 0;
-    if (noTotal && timeouts.intervalMs == 0) {
-        driver.ReadIntervalTimeout = MAXDWORD;
-    } else if (noTotal) {
-        driver.ReadIntervalTimeout = MAXDWORD;
-        driver.ReadTotalTimeoutMultiplier = MAXDWORD;
-        driver.ReadTotalTimeoutConstant = timeouts.intervalMs;
-    } else {
-        driver.ReadIntervalTimeout = timeouts.intervalMs;
-        driver.ReadTotalTimeoutMultiplier = timeouts.totalMultiplierMs;
-        driver.ReadTotalTimeoutConstant = timeouts.totalConstantMs;
-    }
+    driver.ReadIntervalTimeout = read.intervalMs;
+    driver.ReadTotalTimeoutMultiplier = read.totalMultiplierMs;
+    driver.ReadTotalTimeoutConstant = read.totalConstantMs;
     driver.WriteTotalTimeoutMultiplier = 0;
     driver.WriteTotalTimeoutConstant = static_cast<DWORD>(writeTimeout.count());
     return driver;
@@ -310,6 +297,11 @@ void SerialPort::SetWriteTimeout(std::chrono::milliseconds timeout)
                                       std::chrono::milliseconds{MAXDWORD - 1});
 }
 
+// Reads with a total time-out go to the driver as they are: COMMTIMEOUTS has the same meaning. The other
+// two kinds are built from requests that each have a total time-out, because their COMMTIMEOUTS spellings
+// (MAXDWORD members) are not kept by every driver (Wine's overlapped reads wait for ever): "at once" reads
+// only what the driver has queued, and an interval alone waits that long for each next byte and then takes
+// what is queued behind it.
 size_t SerialPort::Read(uint8_t* buffer, size_t count)
 {
     if (count == 0) {
@@ -331,31 +323,51 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
                                           timeouts.totalConstantMs};
     const std::chrono::milliseconds interval{timeouts.intervalMs};
     const auto firstDeadline = start + (total.count() > 0 ? total : interval);
-    // Only an interval without a total takes more than one request (see DriverTimeouts).
-    const bool chunked = total.count() == 0 && interval.count() > 0;
 
     size_t got = 0;
-    bool failed = !m_impl->ApplyTimeouts(DriverTimeouts(timeouts, writeTimeout));
-    while (!failed && got < count) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - got, MAXDWORD));
-        DWORD n = 0;
-        const auto bound = (chunked ? Clock::now() + interval : firstDeadline) + kDriverGrace;
-        const Transfer result = m_impl->Run(
-            handle, [&](OVERLAPPED* o) { return ::ReadFile(handle, buffer + got, want, nullptr, o) != 0; }, n,
-            bound);
-        got += n;
-        if (result == Transfer::Closing) {
-            break;
-        }
-        if (result == Transfer::Failed) {
+    bool failed = false;
+    bool closing = false;
+    // One request for up to `want` bytes under `driver` time-outs; false when it ended the read.
+    auto request = [&](size_t want, const ReadTimeouts& driver, std::chrono::milliseconds bound) {
+        if (!m_impl->ApplyTimeouts(DriverTimeouts(driver, writeTimeout))) {
             failed = true;
-            break;
+            return false;
         }
-        if (!chunked || n == 0) {
-            break;
+        DWORD n = 0;
+        const DWORD size = static_cast<DWORD>(std::min<size_t>(want, MAXDWORD));
+        const Transfer result = m_impl->Run(
+            handle, [&](OVERLAPPED* o) { return ::ReadFile(handle, buffer + got, size, nullptr, o) != 0; }, n,
+            Clock::now() + bound + kDriverGrace);
+        got += n;
+        failed = result == Transfer::Failed;
+        closing = result == Transfer::Closing;
+        return result == Transfer::Done && n > 0;
+    };
+    // What the driver holds already, without waiting for more.
+    auto takeQueued = [&] {
+        COMSTAT status{};
+        DWORD errors = 0;
+        if (::ClearCommError(handle, &errors, &status) == 0) {
+            failed = true;
+            return;
+        }
+        const size_t queued = std::min<size_t>(status.cbInQue, count - got);
+        if (queued > 0) {
+            request(queued, {0, 0, 1}, std::chrono::milliseconds{1});
+        }
+    };
+
+    if (total.count() > 0) {
+        request(count, timeouts, total);
+    } else if (interval.count() == 0) {
+        takeQueued();
+    } else {
+        while (got < count && !failed && !closing &&
+               request(1, {0, 0, timeouts.intervalMs}, interval) && got < count) {
+            takeQueued();
         }
     }
-    if (failed && got == 0) {
+    if (failed && got == 0 && !closing) {
         m_impl->WaitOut(firstDeadline);  // behave like a silent line instead of returning at once
     }
     m_impl->EndUse();

@@ -65,17 +65,25 @@ protected:
         }
     }
 
-    // Writes `command` and collects the answer until the line is quiet for 100 ms.
+    // Writes `command` and collects the answer until the line is quiet.
     std::string Exchange(const std::string& command)
     {
         EXPECT_EQ(m_port.Write(command), command.size());
-        m_port.SetReadTimeouts({100, 0, 2000});
+        m_port.SetReadTimeouts({50, 0, 500});
         std::string answer;
         uint8_t byte = 0;
         while (answer.size() < 100000 && m_port.ReadByte(byte)) {
             answer.push_back(static_cast<char>(byte));
         }
         return answer;
+    }
+
+    // The probe puts the device into its bootloader (a device already there ignores it); the menu command
+    // then brings the menu reply.
+    std::string Menu()
+    {
+        Exchange("BoOt\r");
+        return Exchange("\rSmenu\r");
     }
 
     SerialPort m_port;
@@ -107,18 +115,18 @@ TEST_F(SerialPortTest, ReadsWithoutATotalTimeoutAreBoundedToo)
     }
 }
 
-TEST_F(SerialPortTest, TheDeviceAnswersTheProbeAndTheMenuWithHighBytesIntact)
+TEST_F(SerialPortTest, TheDeviceAnswersItsMenuWithHighBytesIntact)
 {
-    EXPECT_NE(Exchange("BoOt\r").find("Bootloader bereit"), std::string::npos);
-    const std::string reply = Exchange("\rSmenu\r");
+    const std::string reply = Menu();
     EXPECT_NE(reply.find("Bootloader:"), std::string::npos) << reply;
     EXPECT_NE(reply.find(std::string(16, '\xFF')), std::string::npos) << "0xFF passes the line unchanged";
 }
 
 TEST_F(SerialPortTest, BlockReadsEndAtTheIntervalOnceBytesFlowed)
 {
-    ASSERT_EQ(m_port.Write("BoOt\r"), 5u);
+    Menu();
     for (const auto& timeouts : {ReadTimeouts{50, 0, 5000}, ReadTimeouts{50, 0, 0}}) {
+        ASSERT_EQ(m_port.Write("\rSmenu\r"), 7u);
         m_port.SetReadTimeouts({timeouts.intervalMs, 0, 3000});
         uint8_t first = 0;
         ASSERT_TRUE(m_port.ReadByte(first)) << "the device answers within the total time-out";
@@ -129,9 +137,7 @@ TEST_F(SerialPortTest, BlockReadsEndAtTheIntervalOnceBytesFlowed)
         EXPECT_GT(got, 0u);
         EXPECT_LT(Clock::now() - start, 4s) << "the interval, not the total, ends a read once bytes flowed";
         Drain();
-        ASSERT_EQ(m_port.Write("BoOt\r"), 5u);
     }
-    Drain();
 }
 
 TEST_F(SerialPortTest, CloseEndsAReadInFlightAtOnce)

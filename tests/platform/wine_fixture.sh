@@ -53,6 +53,12 @@ case $action in
       exit 1
     fi
     ln -sfn "$(head -n1 "$prefix/$name.pty")" "$prefix/dosdevices/$name"
+    # Listed where Windows' serial drivers list their ports (Wine lists only those it found at start-up).
+    if ! timeout 60 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "QvTest\$name" /t REG_SZ \
+      /d "${name^^}" /f </dev/null >"$prefix/$name.reg.log" 2>&1; then
+      echo "$name could not be registered; see $prefix/$name.reg.log" >&2
+      exit 1
+    fi
     if [ "${5:-}" = stalled ]; then
       kill -STOP "$(cat "$prefix/$name.pid")"
     fi

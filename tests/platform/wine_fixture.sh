@@ -15,6 +15,23 @@ prefix=$2
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Ends the simulator behind COM port $1, if one runs, and removes the port's mapping.
+stop_simulator() {
+  rm -f "$prefix/dosdevices/$1"
+  if [ -f "$prefix/$1.pid" ]; then
+    local pid
+    pid=$(cat "$prefix/$1.pid")
+    kill -CONT "$pid" 2>/dev/null || true
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    rm -f "$prefix/$1.pid"
+  fi
+}
+
 case $action in
   prefix-up)
     if [ -d "$prefix" ]; then
@@ -24,7 +41,7 @@ case $action in
     mkdir -p "$prefix"
     # A persistent wineserver before wineboot: otherwise each test waits for a server to start and stop.
     setsid wineserver -p </dev/null >"$prefix.server.log" 2>&1
-    if ! timeout 300 wine wineboot -i </dev/null >"$prefix.boot.log" 2>&1 || [ ! -f "$prefix/system.reg" ]; then
+    if ! timeout 300 wine wineboot -i </dev/null >"$prefix.boot.log" 2>&1 || [ ! -d "$prefix/drive_c/windows/system32" ]; then
       echo "wineboot failed; see $prefix.boot.log" >&2
       exit 1
     fi
@@ -41,6 +58,7 @@ case $action in
       echo "no bootloader simulator at $sim: build the Linux tree first (scripts/build.sh build)" >&2
       exit 1
     fi
+    stop_simulator "$name"
     rm -f "$prefix/$name.pty"
     setsid "$sim" --hardware-ff --pty-file "$prefix/$name.pty" </dev/null >"$prefix/$name.log" 2>&1 &
     echo $! >"$prefix/$name.pid"
@@ -54,7 +72,7 @@ case $action in
     fi
     ln -sfn "$(head -n1 "$prefix/$name.pty")" "$prefix/dosdevices/$name"
     # Listed where Windows' serial drivers list their ports (Wine lists only those it found at start-up).
-    if ! timeout 60 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "QvTest\$name" /t REG_SZ \
+    if ! timeout 60 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "QvTest_${name}" /t REG_SZ \
       /d "${name^^}" /f </dev/null >"$prefix/$name.reg.log" 2>&1; then
       echo "$name could not be registered; see $prefix/$name.reg.log" >&2
       exit 1
@@ -64,19 +82,7 @@ case $action in
     fi
     ;;
   com-down)
-    name=$3
-    rm -f "$prefix/dosdevices/$name"
-    if [ -f "$prefix/$name.pid" ]; then
-      pid=$(cat "$prefix/$name.pid")
-      kill -CONT "$pid" 2>/dev/null || true
-      kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      kill -KILL "$pid" 2>/dev/null || true
-      rm -f "$prefix/$name.pid"
-    fi
+    stop_simulator "$3"
     ;;
   *)
     echo "usage: wine_fixture.sh prefix-up|prefix-down|com-up|com-down PREFIX ..." >&2

@@ -5,10 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <utility>
 
+#include "platform/port_users.h"
 #include "platform/serial_port.h"
 
 namespace platform {
@@ -107,9 +107,7 @@ enum class Transfer { Done, Failed, Closing };
 
 struct SerialPort::Impl {
     std::mutex mutex;
-    std::condition_variable usersDone;
-    int users = 0;         // reads and writes in flight
-    bool closing = false;  // Close is waiting for the users to leave
+    PortUsers users{mutex};
     UniqueHandle port;
     UniqueHandle closeEvent;  // manual reset; set by Close to wake every wait
     std::string path;
@@ -122,20 +120,13 @@ struct SerialPort::Impl {
     HANDLE BeginUse()
     {
         std::lock_guard lock(mutex);
-        if (!port.Valid() || closing) {
+        if (!users.Enter(port.Valid())) {
             return nullptr;
         }
-        ++users;
         return port.Get();
     }
 
-    void EndUse()
-    {
-        std::lock_guard lock(mutex);
-        if (--users == 0) {
-            usersDone.notify_all();
-        }
-    }
+    void EndUse() { users.Leave(); }
 
     bool ApplyTimeouts(const COMMTIMEOUTS& wanted)
     {
@@ -224,7 +215,7 @@ SerialOpenError SerialPort::Open(const std::string& path)
 bool SerialPort::IsOpen() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->port.Valid() && !m_impl->closing;
+    return m_impl->port.Valid() && !m_impl->users.Closing();
 }
 
 std::string SerialPort::Path() const
@@ -374,11 +365,6 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     return got;
 }
 
-bool SerialPort::ReadByte(uint8_t& byte)
-{
-    return Read(&byte, 1) == 1;
-}
-
 size_t SerialPort::Write(const uint8_t* data, size_t count)
 {
     ReadTimeouts timeouts;
@@ -418,29 +404,17 @@ size_t SerialPort::Write(const uint8_t* data, size_t count)
     return written;
 }
 
-size_t SerialPort::Write(const std::string& text)
-{
-    return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 void SerialPort::Close()
 {
-    std::unique_lock lock(m_impl->mutex);
-    if (!m_impl->port.Valid() || m_impl->closing) {
-        // A second Close while the first waits returns once the first is done.
-        m_impl->usersDone.wait(lock, [&] { return !m_impl->closing; });
-        return;
-    }
-    m_impl->closing = true;
-    ::SetEvent(m_impl->closeEvent.Get());
-    // Every user is bounded by its own time-out and the close event cancels it at once.
-    m_impl->usersDone.wait(lock, [&] { return m_impl->users == 0; });
-    m_impl->port.Reset();
-    m_impl->closeEvent.Reset();
-    m_impl->path.clear();
-    m_impl->appliedValid = false;
-    m_impl->closing = false;
-    m_impl->usersDone.notify_all();
+    Impl& impl = *m_impl;
+    // The close event cancels every request in flight.
+    impl.users.Close([&] { return impl.port.Valid(); }, [&] { ::SetEvent(impl.closeEvent.Get()); },
+                     [&] {
+                         impl.port.Reset();
+                         impl.closeEvent.Reset();
+                         impl.path.clear();
+                         impl.appliedValid = false;
+                     });
 }
 
 }  // namespace platform

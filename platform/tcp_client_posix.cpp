@@ -2,16 +2,15 @@
 // deadline; towards the caller each operation still behaves as one blocking call with a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix_io.h"
+#include "platform/resolve_ipv4.h"
 #include "platform/tcp_client.h"
 
 namespace platform {
@@ -21,22 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using posix::PollUntil;
 using posix::RetryOnInterrupt;
-
-bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* result = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        return false;
-    }
-    std::memcpy(&address, result->ai_addr, sizeof address);
-    ::freeaddrinfo(result);
-    address.sin_port = htons(port);
-    return true;
-}
 
 }  // namespace
 
@@ -60,10 +43,14 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;
     }
-    sockaddr_in address{};
-    if (!ResolveIpv4(host, port, address)) {
+    const auto resolved = ResolveIpv4(host);
+    if (!resolved) {
         return TcpSetupResult::ResolveFailed;
     }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = *resolved;
+    address.sin_port = htons(port);
     const auto deadline = Clock::now() + connectTimeout;
     if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {

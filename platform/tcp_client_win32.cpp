@@ -5,9 +5,9 @@
 #include <ws2tcpip.h>
 
 #include <climits>
-#include <cstring>
 #include <utility>
 
+#include "platform/resolve_ipv4.h"
 #include "platform/tcp_client.h"
 
 namespace platform {
@@ -87,21 +87,6 @@ Wait WaitUntil(SOCKET socket, Until until, Clock::time_point deadline)
     return Wait::Ready;
 }
 
-bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* result = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        return false;
-    }
-    std::memcpy(&address, result->ai_addr, sizeof address);
-    ::freeaddrinfo(result);
-    address.sin_port = htons(port);
-    return true;
-}
 
 int ClampToInt(size_t size)
 {
@@ -136,10 +121,14 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
     if (::ioctlsocket(sock.Get(), FIONBIO, &nonBlocking) != 0) {
         return TcpSetupResult::SocketFailed;
     }
-    sockaddr_in address{};
-    if (!ResolveIpv4(host, port, address)) {
+    const auto resolved = ResolveIpv4(host);
+    if (!resolved) {
         return TcpSetupResult::ResolveFailed;
     }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = *resolved;
+    address.sin_port = htons(port);
     const auto deadline = Clock::now() + connectTimeout;
     if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (::WSAGetLastError() != WSAEWOULDBLOCK) {

@@ -1,3 +1,4 @@
+// What both serial backends share: the texts of the open errors and the convenience forms of read and write.
 #include "platform/serial_port.h"
 
 namespace platform {
@@ -19,6 +20,16 @@ const char* ToString(SerialOpenError error)
             return "port cannot be opened";
     }
     return "unknown error";
+}
+
+bool SerialPort::ReadByte(uint8_t& byte)
+{
+    return Read(&byte, 1) == 1;
+}
+
+size_t SerialPort::Write(const std::string& text)
+{
+    return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace platform

@@ -81,14 +81,14 @@ SerialOpenError ErrorFromLastError(DWORD error)
     }
 }
 
-COMMTIMEOUTS DriverTimeouts(const ReadTimeouts& read, std::chrono::milliseconds writeTimeout)
+// Only the reader sets the driver's time-outs, so that a writer never changes them under a read about to
+// start. Writes have none in the driver: their bound is the wait here, which cancels them.
+COMMTIMEOUTS DriverTimeouts(const ReadTimeouts& read)
 {
     COMMTIMEOUTS driver{};
     driver.ReadIntervalTimeout = read.intervalMs;
     driver.ReadTotalTimeoutMultiplier = read.totalMultiplierMs;
     driver.ReadTotalTimeoutConstant = read.totalConstantMs;
-    driver.WriteTotalTimeoutMultiplier = 0;
-    driver.WriteTotalTimeoutConstant = static_cast<DWORD>(writeTimeout.count());
     return driver;
 }
 
@@ -96,9 +96,7 @@ bool SameTimeouts(const COMMTIMEOUTS& a, const COMMTIMEOUTS& b)
 {
     return a.ReadIntervalTimeout == b.ReadIntervalTimeout &&
            a.ReadTotalTimeoutMultiplier == b.ReadTotalTimeoutMultiplier &&
-           a.ReadTotalTimeoutConstant == b.ReadTotalTimeoutConstant &&
-           a.WriteTotalTimeoutMultiplier == b.WriteTotalTimeoutMultiplier &&
-           a.WriteTotalTimeoutConstant == b.WriteTotalTimeoutConstant;
+           a.ReadTotalTimeoutConstant == b.ReadTotalTimeoutConstant;
 }
 
 enum class Transfer { Done, Failed, Closing };
@@ -116,14 +114,21 @@ struct SerialPort::Impl {
     COMMTIMEOUTS applied{};
     bool appliedValid = false;
 
-    // Registers one reader or writer; null when the port is closed or closing.
-    HANDLE BeginUse()
+    // What one read or write works with, taken when it registers.
+    struct Use {
+        HANDLE handle = nullptr;  // null when the port is closed or closing
+        ReadTimeouts readTimeouts;
+        std::chrono::milliseconds writeTimeout{};
+    };
+
+    // Registers one reader or writer.
+    Use BeginUse()
     {
         std::lock_guard lock(mutex);
         if (!users.Enter(port.Valid())) {
-            return nullptr;
+            return {};
         }
-        return port.Get();
+        return {port.Get(), readTimeouts, writeTimeout};
     }
 
     void EndUse() { users.Leave(); }
@@ -200,6 +205,9 @@ SerialOpenError SerialPort::Open(const std::string& path)
     if (::GetCommState(port.Get(), &dcb) == 0) {
         return SerialOpenError::NotASerialPort;
     }
+    // A port keeps the time-outs of its last user: none for writes, whose bound is ours; reads set their own.
+    COMMTIMEOUTS none{};
+    ::SetCommTimeouts(port.Get(), &none);
     UniqueHandle closeEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!closeEvent.Valid()) {
         return SerialOpenError::Other;
@@ -298,17 +306,12 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     if (count == 0) {
         return 0;
     }
-    ReadTimeouts timeouts;
-    std::chrono::milliseconds writeTimeout;
-    {
-        std::lock_guard lock(m_impl->mutex);
-        timeouts = m_impl->readTimeouts;
-        writeTimeout = m_impl->writeTimeout;
-    }
-    const HANDLE handle = m_impl->BeginUse();
+    const Impl::Use use = m_impl->BeginUse();
+    const HANDLE handle = use.handle;
     if (handle == nullptr) {
         return 0;
     }
+    const ReadTimeouts& timeouts = use.readTimeouts;
     const auto start = Clock::now();
     const std::chrono::milliseconds total{uint64_t{timeouts.totalMultiplierMs} * count +
                                           timeouts.totalConstantMs};
@@ -320,7 +323,7 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     bool closing = false;
     // One request for up to `want` bytes under `driver` time-outs; false when it ended the read.
     auto request = [&](size_t want, const ReadTimeouts& driver, std::chrono::milliseconds bound) {
-        if (!m_impl->ApplyTimeouts(DriverTimeouts(driver, writeTimeout))) {
+        if (!m_impl->ApplyTimeouts(DriverTimeouts(driver))) {
             failed = true;
             return false;
         }
@@ -367,21 +370,16 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
 
 size_t SerialPort::Write(const uint8_t* data, size_t count)
 {
-    ReadTimeouts timeouts;
-    std::chrono::milliseconds timeout;
-    {
-        std::lock_guard lock(m_impl->mutex);
-        timeouts = m_impl->readTimeouts;
-        timeout = m_impl->writeTimeout;
-    }
-    const HANDLE handle = m_impl->BeginUse();
+    const Impl::Use use = m_impl->BeginUse();
+    const HANDLE handle = use.handle;
     if (handle == nullptr) {
         return 0;
     }
+    const std::chrono::milliseconds timeout = use.writeTimeout;
     const auto start = Clock::now();
     const auto deadline = start + timeout;
     size_t written = 0;
-    bool failed = !m_impl->ApplyTimeouts(DriverTimeouts(timeouts, timeout));
+    bool failed = false;
     while (!failed && written < count && Clock::now() < deadline) {
         const DWORD want = static_cast<DWORD>(std::min<size_t>(count - written, MAXDWORD));
         DWORD n = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "tests/platform/serial_port_checks.h"
 
 namespace {
 
@@ -91,16 +92,7 @@ protected:
 
 TEST_F(SerialPortTest, OneByteReadOfASilentLineReturnsNothingAfterTheTotalConstant)
 {
-    for (const auto& timeouts :
-         {ReadTimeouts{10, 0, 10}, ReadTimeouts{40, 0, 40}, ReadTimeouts{1000, 0, 400}}) {
-        m_port.SetReadTimeouts(timeouts);
-        const auto start = Clock::now();
-        uint8_t byte = 0;
-        EXPECT_FALSE(m_port.ReadByte(byte));
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(timeouts.totalConstantMs) - 2ms);
-        EXPECT_LT(waited, std::chrono::milliseconds(timeouts.totalConstantMs) + 2s);
-    }
+    serialchecks::SilentOneByteReadsEndAtTheTotalConstant(m_port, 2ms);  // the system timer's granularity
 }
 
 TEST_F(SerialPortTest, ReadsWithoutATotalTimeoutAreBoundedToo)
@@ -142,33 +134,12 @@ TEST_F(SerialPortTest, BlockReadsEndAtTheIntervalOnceBytesFlowed)
 
 TEST_F(SerialPortTest, CloseEndsAReadInFlightAtOnce)
 {
-    m_port.SetReadTimeouts({0, 0, 30000});
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        uint8_t byte = 0;
-        m_port.ReadByte(byte);
-        done = true;
-    });
-    std::this_thread::sleep_for(100ms);
-    const auto start = Clock::now();
-    m_port.Close();
-    reader.join();
-    EXPECT_TRUE(done);
-    EXPECT_LT(Clock::now() - start, 10s);
-    EXPECT_FALSE(m_port.IsOpen());
-    uint8_t byte = 0;
-    EXPECT_FALSE(m_port.ReadByte(byte));
-    EXPECT_EQ(m_port.Write("x"), 0u);
-    m_port.Close();  // idempotent
+    serialchecks::CloseEndsAReadInFlight(m_port);
 }
 
 TEST_F(SerialPortTest, UnsupportedRateIsRefusedAndXonXoffCanBeSwitched)
 {
-    EXPECT_FALSE(m_port.Configure(12345));
-    EXPECT_TRUE(m_port.Configure(57600));
-    EXPECT_TRUE(m_port.SetXonXoffInput(false));
-    EXPECT_TRUE(m_port.SetXonXoffInput(true));
-    EXPECT_TRUE(m_port.Configure(115200));
+    serialchecks::UnsupportedRateIsRefusedAndXonXoffCanBeSwitched(m_port);
 }
 
 TEST_F(SerialPortTest, SecondOpenOfTheSamePortFails)
@@ -219,19 +190,7 @@ protected:
 
 TEST_F(StalledPeerTest, WritesComeBackShortAfterTheirTimeout)
 {
-    m_port.SetWriteTimeout(200ms);
-    const std::vector<uint8_t> block(4096, 0x55);
-    size_t total = 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < 1000; ++i) {
-        const size_t n = m_port.Write(block.data(), block.size());
-        total += n;
-        if (n < block.size()) {
-            break;
-        }
-    }
-    EXPECT_LT(Clock::now() - start, 60s);
-    EXPECT_LT(total, 1000u * block.size());
+    serialchecks::WritesToAStalledPeerComeBackShort(m_port);
 }
 
 TEST_F(StalledPeerTest, CloseEndsAWriteInFlightAtOnce)

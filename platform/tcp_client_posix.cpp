@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix_io.h"
-#include "platform/resolve_ipv4.h"
+#include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
 namespace platform {
@@ -23,6 +23,11 @@ using posix::RetryOnInterrupt;
 
 }  // namespace
 
+bool SocketLibraryStarted()
+{
+    return true;  // POSIX sockets need no library start
+}
+
 struct TcpClient::Impl {
     posix::UniqueFd socket;
 };
@@ -34,23 +39,17 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
-                                  std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
 {
     Close();
-    // POSIX sockets need no library start; the Windows backend starts Winsock 2.2 here.
     posix::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;
     }
-    const auto resolved = ResolveIpv4(host);
-    if (!resolved) {
-        return TcpSetupResult::ResolveFailed;
-    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = *resolved;
-    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
     const auto deadline = Clock::now() + connectTimeout;
     if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {

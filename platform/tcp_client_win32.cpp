@@ -7,7 +7,7 @@
 #include <climits>
 #include <utility>
 
-#include "platform/resolve_ipv4.h"
+#include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
 namespace platform {
@@ -15,17 +15,6 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Winsock is started once for the process and stays up until it ends: no Close of one client can pull it
-// from under another.
-bool WinsockStarted()
-{
-    static const bool started = [] {
-        WSADATA data{};
-        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
-}
 
 /// Owns one socket; closes it on every way out.
 class UniqueSocket {
@@ -95,6 +84,17 @@ int ClampToInt(size_t size)
 
 }  // namespace
 
+// Winsock is started once for the process and stays up until it ends: no Close of one client can pull it
+// from under another, and a look-up needs it before any client exists.
+bool SocketLibraryStarted()
+{
+    static const bool started = [] {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
 struct TcpClient::Impl {
     UniqueSocket socket;
 };
@@ -106,11 +106,10 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
-                                  std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
 {
     Close();
-    if (!WinsockStarted()) {
+    if (!SocketLibraryStarted()) {
         return TcpSetupResult::LibraryStartFailed;
     }
     UniqueSocket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -121,14 +120,10 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
     if (::ioctlsocket(sock.Get(), FIONBIO, &nonBlocking) != 0) {
         return TcpSetupResult::SocketFailed;
     }
-    const auto resolved = ResolveIpv4(host);
-    if (!resolved) {
-        return TcpSetupResult::ResolveFailed;
-    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = *resolved;
-    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
     const auto deadline = Clock::now() + connectTimeout;
     if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (::WSAGetLastError() != WSAEWOULDBLOCK) {

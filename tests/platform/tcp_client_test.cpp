@@ -70,7 +70,8 @@ TEST(TcpClientTest, SetupFailuresAreReportedDistinctly)
 {
     TcpClient client;
     EXPECT_EQ(client.Connect("", 9999, 2s), TcpSetupResult::ResolveFailed);
-    EXPECT_EQ(client.Connect("no-such-host.invalid", 9999, 2s), TcpSetupResult::ResolveFailed);
+    // names the resolver refuses by their form alone, so no look-up leaves the machine
+    EXPECT_EQ(client.Connect("no such host", 9999, 2s), TcpSetupResult::ResolveFailed);
     EXPECT_EQ(client.Connect("999.1.2.3", 9999, 2s), TcpSetupResult::ResolveFailed);
 
     uint16_t freePort = 0;

@@ -91,20 +91,27 @@ std::vector<std::string> settingsLines(const LarkspanSettings& settings)
     };
 }
 
-LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag)
+LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag,
+                              SettingsAccess access)
 {
     LarkspanSettings settings;
     settings.iniPath = cutToLimit(pathText(startDir), kPathLimit);
     settings.dataPath = settings.iniPath;
     settings.settingsPath = startDir / kSettingsFileName;
+    settings.readOnly = access == SettingsAccess::ReadOnly;
 
-    UniqueFd file(RetryOnInterrupt(
-        [&] { return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); }));
+    // a read-only open of a FIFO would wait for a writer; O_NONBLOCK keeps it from waiting
+    const int openFlags =
+        settings.readOnly ? O_RDONLY | O_NONBLOCK | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC;
+    UniqueFd file(RetryOnInterrupt([&] { return ::open(settings.settingsPath.c_str(), openFlags, 0644); }));
     if (!file.Valid()) {
         return settings;
     }
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
+        return settings;
+    }
+    if (settings.readOnly && (!S_ISREG(info.st_mode) || info.st_size == 0)) {
         return settings;
     }
     if (info.st_size == 0) {
@@ -162,6 +169,9 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
 
 void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
 {
+    if (settings.readOnly) {
+        return;
+    }
     UniqueFd file(RetryOnInterrupt(
         [&] { return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
     if (!file.Valid()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 namespace larkspan {
@@ -49,6 +50,13 @@ public:
 
     /// Starts a new instance of the program and has this window close once the running command returns.
     virtual void restart() = 0;
+
+    /// True once the user has asked to stop the running transfer.
+    virtual bool stopRequested() = 0;
+
+    /// Called once per page of a transfer: the file's bytes done so far and its size (0 when not known
+    /// beforehand, as in a download).
+    virtual void transferProgress(size_t /*bytesDone*/, size_t /*bytesTotal*/) {}
 };
 
 }  // namespace larkspan

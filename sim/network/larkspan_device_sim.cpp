@@ -502,6 +502,9 @@ void DeviceSimulator::handleConnection(int fd)
                 link.waitForClose(deadline());
                 return;
             }
+            if (m_options.pageDelay.count() > 0) {
+                std::this_thread::sleep_for(m_options.pageDelay);
+            }
             if (!link.send(page)) {
                 return;
             }
@@ -602,6 +605,9 @@ void DeviceSimulator::handleConnection(int fd)
         if (fault == Fault::SilentMidUpload && static_cast<int>(expectedPage) == m_options.faultAfterPages) {
             link.waitForClose(deadline());
             return;
+        }
+        if (m_options.pageDelay.count() > 0) {
+            std::this_thread::sleep_for(m_options.pageDelay);
         }
         if ((fault == Fault::BlockEndAck || fault == Fault::SplitBlockEndAck) && msgLen != 160) {
             if (fault == Fault::SplitBlockEndAck) {

@@ -248,6 +248,12 @@ void LarkspanExchanges::upload()
     uint32_t pageNumber = 0;
     while (fileOffset < size) {
         m_ui.pump(true);
+        // a stop between two pages ends the upload through the end step; the device never sees half a page
+        if (m_ui.stopRequested()) {
+            file.close();
+            endStep(m_uploadPath, kUploadButton, 17, extraText(m_language, ExtraText::TransferStopped));
+            return;
+        }
         const int txBlockSize =
             size - fileOffset < fReadBlockSize ? static_cast<int>(size - fileOffset) : blockSize;
         tx.fill(0);

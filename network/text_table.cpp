@@ -97,6 +97,10 @@ QString extraText(Language language, ExtraText which)
                 english ? "The configuration is larger than %d bytes!\nOnly the first %d bytes were saved."
                         : "Die Konfiguration ist groesser als %d Byte!\nNur die ersten %d Byte wurden "
                           "gesichert.");
+        case ExtraText::TransferStopped:
+            return QString::fromUtf8(
+                english ? "Transfer stopped!\nFile: %s\nConnection to %s:%d closed!"
+                        : "Uebertragung abgebrochen!\nDatei: %s\nVerbindung mit %s:%d getrennt!");
     }
     return {};
 }

@@ -17,6 +17,7 @@ QString text(Language language, int number);
 enum class ExtraText {
     FileReadFailed,  ///< upload file could not be measured, held in memory or read; %s path, %s host, %d port
     DownloadTooLarge,  ///< configuration larger than the image limit; %d limit in bytes
+    TransferStopped,   ///< the user stopped a transfer; %s path, %s host, %d port
 };
 QString extraText(Language language, ExtraText which);
 

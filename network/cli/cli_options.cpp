@@ -21,12 +21,14 @@ Exit codes: 0 every device ok, 1 a device failed, 2 usage or input error (nothin
 
 void addCommonOptions(CLI::App& command, CliOptions& options)
 {
-    command.add_option("FILE", options.file, "file to upload, or download target ({host} and {port} are replaced)")
+    command
+        .add_option("FILE", options.file,
+                    "file to upload, or download target ({host} and {port} are replaced)")
         ->type_name("")
         ->required();
     auto* host = command.add_option("--host", options.host, "device address")->type_name("HOST[:PORT]");
-    auto* hosts =
-        command.add_option("--hosts", options.hostsFile, "inventory: one device a line")->type_name("INVENTORY");
+    auto* hosts = command.add_option("--hosts", options.hostsFile, "inventory: one device a line")
+                      ->type_name("INVENTORY");
     host->excludes(hosts);
     command.add_option("--port", options.port, "port of devices named without one")
         ->type_name("N")
@@ -37,7 +39,8 @@ void addCommonOptions(CLI::App& command, CliOptions& options)
     command.add_option("--jobs", options.jobs, "devices served at once (default 4)")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
-    command.add_option("--report", options.reportFile, "write a JSON report to this file")->type_name("REPORT.json");
+    command.add_option("--report", options.reportFile, "write a JSON report to this file")
+        ->type_name("REPORT.json");
     command.add_option("--lang", options.lang, "language of the messages (default: the locale's)")
         ->type_name("de|en")
         ->check(CLI::IsMember({"de", "en"}));

@@ -23,7 +23,8 @@ Pair pairFor(CliText which)
             return {"Wrong kind of file selected! %s (expected *.spic32, MPFSImg2*.bin or *.qvconf)",
                     "Falsche Datei ausgewaehlt! %s (erwartet *.spic32, MPFSImg2*.bin oder *.qvconf)"};
         case CliText::InventoryUnreadable:
-            return {"Inventory not found or not readable: %s", "Geraeteliste nicht gefunden oder nicht lesbar: %s"};
+            return {"Inventory not found or not readable: %s",
+                    "Geraeteliste nicht gefunden oder nicht lesbar: %s"};
         case CliText::InventoryLine:
             return {"inventory %s line %d: expected HOST[:PORT] [LOGIN]",
                     "Geraeteliste %s Zeile %d: erwartet HOST[:PORT] [LOGIN]"};
@@ -44,18 +45,22 @@ Pair pairFor(CliText which)
             return {"Larkspan.ini: %s%s cannot be used; give it on the command line",
                     "Larkspan.ini: %s%s ist unbrauchbar; bitte auf der Befehlszeile angeben"};
         case CliText::DownloadNeedsHost:
-            return {"A download for several devices needs {host} in the file name, e.g. backup-{host}.qvconf",
-                    "Ein Download von mehreren Geraeten braucht {host} im Dateinamen, z.B. backup-{host}.qvconf"};
+            return {
+                "A download for several devices needs {host} in the file name, e.g. backup-{host}.qvconf",
+                "Ein Download von mehreren Geraeten braucht {host} im Dateinamen, z.B. backup-{host}.qvconf"};
         case CliText::DownloadTargetsCollide:
-            return {"Two devices would write the same file %s; add {port} to the file name",
-                    "Zwei Geraete wuerden dieselbe Datei %s schreiben; bitte {port} in den Dateinamen aufnehmen"};
+            return {
+                "Two devices would write the same file %s; add {port} to the file name",
+                "Zwei Geraete wuerden dieselbe Datei %s schreiben; bitte {port} in den Dateinamen aufnehmen"};
         case CliText::FolderUnwritable:
-            return {"Folder not found or not writable: %s", "Ordner nicht gefunden oder nicht beschreibbar: %s"};
+            return {"Folder not found or not writable: %s",
+                    "Ordner nicht gefunden oder nicht beschreibbar: %s"};
         case CliText::NoPassword:
-            return {"No password: use --password-file PATH or the variable LARKSPAN_PASSWORD, or run on a "
-                    "terminal to be asked",
-                    "Kein Passwort: bitte --password-file PFAD oder die Variable LARKSPAN_PASSWORD verwenden, "
-                    "oder am Terminal starten, um gefragt zu werden"};
+            return {
+                "No password: use --password-file PATH or the variable LARKSPAN_PASSWORD, or run on a "
+                "terminal to be asked",
+                "Kein Passwort: bitte --password-file PFAD oder die Variable LARKSPAN_PASSWORD verwenden, "
+                "oder am Terminal starten, um gefragt zu werden"};
         case CliText::PasswordFileUnreadable:
             return {"Password file not found or not readable: %s",
                     "Passwortdatei nicht gefunden oder nicht lesbar: %s"};
@@ -66,7 +71,8 @@ Pair pairFor(CliText which)
         case CliText::Stopped:
             return {"Stopped by the user!", "Vom Benutzer abgebrochen!"};
         case CliText::TransferNotEnded:
-            return {"The device did not accept the transfer!", "Das Geraet hat die Uebertragung nicht angenommen!"};
+            return {"The device did not accept the transfer!",
+                    "Das Geraet hat die Uebertragung nicht angenommen!"};
         case CliText::Stopping:
             return {"Stopping after the running pages; Ctrl+C again ends at once.",
                     "Abbruch nach den laufenden Seiten; erneut Strg+C beendet sofort."};

@@ -116,7 +116,8 @@ Inventory parseInventory(std::string_view text, const DeviceDefaults& defaults)
             continue;
         }
         const std::vector<std::string_view> parts = fields(line);
-        std::optional<DeviceTarget> target = parts.size() <= 2 ? parseHostPort(parts[0], defaults) : std::nullopt;
+        std::optional<DeviceTarget> target =
+            parts.size() <= 2 ? parseHostPort(parts[0], defaults) : std::nullopt;
         if (target && parts.size() == 2) {
             target->login = std::string(parts[1]);
         }
@@ -125,7 +126,8 @@ Inventory parseInventory(std::string_view text, const DeviceDefaults& defaults)
             return inventory;
         }
         if (!seen.insert(target->address()).second) {
-            inventory.problem = InventoryProblem{InventoryProblem::Kind::Duplicate, lineNumber, target->address()};
+            inventory.problem =
+                InventoryProblem{InventoryProblem::Kind::Duplicate, lineNumber, target->address()};
             return inventory;
         }
         inventory.devices.push_back(std::move(*target));

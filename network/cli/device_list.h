@@ -35,8 +35,8 @@ bool isUsablePort(int port);
 struct InventoryProblem {
     enum class Kind { Malformed, Duplicate, Empty };
     Kind kind = Kind::Malformed;
-    int line = 0;         ///< 1-based; 0 for Empty
-    std::string device;   ///< HOST:PORT of a duplicate
+    int line = 0;        ///< 1-based; 0 for Empty
+    std::string device;  ///< HOST:PORT of a duplicate
 };
 
 struct Inventory {

@@ -28,6 +28,7 @@ struct DeviceResult {
 /// Logs in to `device` and runs the plan's transfer with the same exchanges as the window; blocks until the
 /// device is done (every wait bounded by `timeouts`). Shares nothing mutable with other devices' runs.
 DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& password,
-                       const TerminalDeviceUi::ProgressCallback& onProgress, const SessionTimeouts& timeouts = {});
+                       const TerminalDeviceUi::ProgressCallback& onProgress,
+                       const SessionTimeouts& timeouts = {});
 
 }  // namespace larkspan::cli

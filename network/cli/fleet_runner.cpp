@@ -31,7 +31,7 @@ public:
     SigintBlockedForNewThreads& operator=(const SigintBlockedForNewThreads&) = delete;
 
 private:
-    sigset_t m_saved {};
+    sigset_t m_saved{};
 };
 
 }  // namespace
@@ -58,7 +58,8 @@ FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoar
             board.deviceStarted(index);
             DeviceResult result = runDevice(
                 plan, index, password,
-                [&board, index](size_t done, size_t total) { board.deviceProgress(index, done, total); }, timeouts);
+                [&board, index](size_t done, size_t total) { board.deviceProgress(index, done, total); },
+                timeouts);
             board.deviceFinished(index, result);
             outcome.results[index] = std::move(result);
         }

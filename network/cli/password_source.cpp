@@ -31,8 +31,8 @@ std::optional<std::string> firstLineOfFile(const std::string& path)
     std::string line(kMaxLineBytes, '\0');
     size_t got = 0;
     while (got < line.size()) {
-        const ssize_t n =
-            platform::posix::RetryOnInterrupt([&] { return ::read(file.Get(), line.data() + got, line.size() - got); });
+        const ssize_t n = platform::posix::RetryOnInterrupt(
+            [&] { return ::read(file.Get(), line.data() + got, line.size() - got); });
         if (n < 0) {
             return std::nullopt;
         }
@@ -54,17 +54,18 @@ std::optional<std::string> firstLineOfFile(const std::string& path)
 /// Reads one line from the terminal on standard input with its echo off; nothing after Ctrl+C.
 std::optional<std::string> promptWithoutEcho(const QString& prompt)
 {
-    const QByteArray promptBytes = prompt.toUtf8();
-    std::fwrite(promptBytes.constData(), 1, static_cast<size_t>(promptBytes.size()), stderr);
-    std::fflush(stderr);
-    termios saved {};
+    termios saved{};
     const bool haveTerminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (haveTerminal) {
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;
+        quiet.c_lflag |= ECHONL | ICANON;  // a whole line, ended by Return
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    // the prompt only once the echo is off: what is typed after it never shows
+    const QByteArray promptBytes = prompt.toUtf8();
+    std::fwrite(promptBytes.constData(), 1, static_cast<size_t>(promptBytes.size()), stderr);
+    std::fflush(stderr);
     std::string line;
     bool interrupted = false;
     for (;;) {

@@ -49,7 +49,7 @@ struct TerminalSize {
 TerminalSize terminalSize()
 {
     TerminalSize size;
-    winsize window {};
+    winsize window{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
         size.columns = window.ws_col;
         size.rows = window.ws_row;
@@ -59,7 +59,8 @@ TerminalSize terminalSize()
 
 }  // namespace
 
-ProgressBoard::ProgressBoard(const RunPlan& plan, bool live) : m_plan(plan), m_live(live), m_slots(plan.devices.size())
+ProgressBoard::ProgressBoard(const RunPlan& plan, bool live)
+    : m_plan(plan), m_live(live), m_slots(plan.devices.size())
 {
     if (m_live) {
         m_drawer = std::thread([this] { drawLoop(); });
@@ -103,7 +104,8 @@ QString ProgressBoard::liveLine(const QString& device, size_t bytesDone, size_t 
     }
     line += QStringLiteral("  %1 KiB/s").arg(rate / 1024.0, 0, 'f', 1);
     if (bytesTotal > bytesDone && rate > 0) {
-        line += QStringLiteral("  %1 s left").arg(static_cast<double>(bytesTotal - bytesDone) / rate, 0, 'f', 0);
+        line +=
+            QStringLiteral("  %1 s left").arg(static_cast<double>(bytesTotal - bytesDone) / rate, 0, 'f', 0);
     }
     return line;
 }

@@ -47,23 +47,26 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     } else {
         defaults.port = portNumberFromText(settings.portText);
         if (!isUsablePort(defaults.port)) {
-            return {{}, fillText(cliText(language, CliText::SettingsMalformed), {"PORT:", q(settings.portText)})};
+            return {{},
+                    fillText(cliText(language, CliText::SettingsMalformed), {"PORT:", q(settings.portText)})};
         }
     }
     defaults.login = options.login ? *options.login : settings.login;
     if (!isUsableLogin(defaults.login)) {
-        return {{}, options.login ? fillText(cliText(language, CliText::LoginMalformed), {q(*options.login)})
-                                  : fillText(cliText(language, CliText::SettingsMalformed),
-                                             {"LOGIN:", q(settings.login)})};
+        return {{},
+                options.login
+                    ? fillText(cliText(language, CliText::LoginMalformed), {q(*options.login)})
+                    : fillText(cliText(language, CliText::SettingsMalformed), {"LOGIN:", q(settings.login)})};
     }
 
     if (!options.hostsFile) {
         const std::string& host = options.host ? *options.host : settings.host;
         std::optional<DeviceTarget> device = parseHostPort(host, defaults);
         if (!device) {
-            return {{}, options.host ? fillText(cliText(language, CliText::HostMalformed), {"--host " + q(host)})
-                                     : fillText(cliText(language, CliText::SettingsMalformed),
-                                                {"IP_ADDR:", q(host)})};
+            return {{},
+                    options.host
+                        ? fillText(cliText(language, CliText::HostMalformed), {"--host " + q(host)})
+                        : fillText(cliText(language, CliText::SettingsMalformed), {"IP_ADDR:", q(host)})};
         }
         return {{*device}, {}};
     }
@@ -77,15 +80,19 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
         return {{}, fillText(cliText(language, CliText::InventoryTooLarge), {path})};
     }
     const QByteArray text = file.read(kMaxInventoryBytes + 1);
-    Inventory inventory = parseInventory(std::string_view(text.constData(), static_cast<size_t>(text.size())), defaults);
+    Inventory inventory =
+        parseInventory(std::string_view(text.constData(), static_cast<size_t>(text.size())), defaults);
     if (inventory.problem) {
         const InventoryProblem& problem = *inventory.problem;
         switch (problem.kind) {
             case InventoryProblem::Kind::Malformed:
-                return {{}, fillText(cliText(language, CliText::InventoryLine), {path, QString::number(problem.line)})};
+                return {{},
+                        fillText(cliText(language, CliText::InventoryLine),
+                                 {path, QString::number(problem.line)})};
             case InventoryProblem::Kind::Duplicate:
-                return {{}, fillText(cliText(language, CliText::InventoryDuplicate),
-                                     {path, QString::number(problem.line), q(problem.device)})};
+                return {{},
+                        fillText(cliText(language, CliText::InventoryDuplicate),
+                                 {path, QString::number(problem.line), q(problem.device)})};
             case InventoryProblem::Kind::Empty:
                 return {{}, fillText(cliText(language, CliText::InventoryEmpty), {path})};
         }

@@ -53,8 +53,9 @@ QJsonObject buildReport(const RunPlan& plan, const FleetOutcome& outcome)
         {"tool", "larkspan-cli"},
         {"version", QV_VERSION},
         {"command", upload ? "upload" : "download"},
-        {"file", upload ? fileObject(plan.files.empty() ? plan.fileArgument : plan.files.front(), plan.uploadDigest)
-                        : fileObject(plan.fileArgument, std::nullopt)},
+        {"file",
+         upload ? fileObject(plan.files.empty() ? plan.fileArgument : plan.files.front(), plan.uploadDigest)
+                : fileObject(plan.fileArgument, std::nullopt)},
         {"devices", devices},
         {"ok", ok},
         {"failed", failed},

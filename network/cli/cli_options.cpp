@@ -62,13 +62,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv)
     addCommonOptions(*download, options);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        app.exit(e, std::cout, std::cerr);
-        return {std::nullopt, 0};
-    } catch (const CLI::CallForAllHelp& e) {
-        app.exit(e, std::cout, std::cerr);
-        return {std::nullopt, 0};
-    } catch (const CLI::CallForVersion& e) {
+    } catch (const CLI::Success& e) {  // --help or --version
         app.exit(e, std::cout, std::cerr);
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& e) {

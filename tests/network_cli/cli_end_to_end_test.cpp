@@ -56,6 +56,20 @@ QJsonObject readReport(const std::filesystem::path& path)
     return QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).object();
 }
 
+/// Polls `condition` until it holds or `timeout` has passed.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 /// The report's entry for the device on `port`.
 QJsonObject deviceEntry(const QJsonObject& report, uint16_t port)
 {
@@ -395,7 +409,6 @@ TEST_F(CliEndToEnd, CtrlCDuringAFleetUploadClosesEveryConnectionAtAPageBoundary)
         options({"upload", "fw.spic32", "--hosts", "devices.txt", "--jobs", "3", "--report", "run.json"}));
 
     // the stop comes once every running device is in the middle of its pages
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     const auto paging = [&] {
         for (int i = 0; i < 3; ++i) {
             const auto sessions = devices[static_cast<size_t>(i)]->sessions();
@@ -405,10 +418,7 @@ TEST_F(CliEndToEnd, CtrlCDuringAFleetUploadClosesEveryConnectionAtAPageBoundary)
         }
         return true;
     };
-    while (!paging() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(paging());
+    ASSERT_TRUE(waitUntil(paging, 30s));
     process.sendSignal(SIGINT);
     const CliRun run = process.finish(30s);
     EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
@@ -447,15 +457,11 @@ TEST_F(CliEndToEnd, CtrlCDuringADownloadKeepsTheOldBackups)
     writeFile(target(b), "old backup b");
     CliProcess process(options({"download", "backup-{host}-{port}.qvconf", "--hosts", "devices.txt"}));
 
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     const auto downloading = [&] {
         return !a.sessions().empty() && !a.sessions().front().modeRequests.empty() && !b.sessions().empty() &&
                !b.sessions().front().modeRequests.empty();
     };
-    while (!downloading() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(downloading());
+    ASSERT_TRUE(waitUntil(downloading, 30s));
     process.sendSignal(SIGINT);
     const CliRun run = process.finish(30s);
     EXPECT_EQ(run.exitCode, 130) << run.out << run.err;

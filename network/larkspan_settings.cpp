@@ -117,8 +117,8 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
     settings.readOnly = access == SettingsAccess::ReadOnly;
 
     // O_NONBLOCK: a FIFO or a device in the file's place must not hold the start; such a file is not read
-    const int openFlags = settings.readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK
-                                            : O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    const int openFlags =
+        settings.readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK;
     UniqueFd file(RetryOnInterrupt([&] { return ::open(settings.settingsPath.c_str(), openFlags, 0644); }));
     if (!file.Valid()) {
         return settings;

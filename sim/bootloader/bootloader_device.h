@@ -150,6 +150,9 @@ public:
     /// Command words served, in order ("menu", "reset", ...).
     std::vector<std::string> Commands() const;
     size_t CommandCount(const std::string& word) const;
+    /// When the first byte after the last frame of command `word` came off the line (none yet: empty). A
+    /// byte that came together with the frame counts as coming at once.
+    std::optional<std::chrono::steady_clock::time_point> FirstByteAfter(const std::string& word) const;
     size_t ProbeAnswers() const;
     /// How many menu replies carried the markers.
     size_t MenuReplies() const;
@@ -178,6 +181,8 @@ private:
     std::vector<uint8_t> m_flash;
     std::vector<uint8_t> m_received;
     std::vector<std::string> m_commands;
+    std::map<std::string, Clock::time_point> m_firstByteAfter;
+    std::optional<std::string> m_awaitingFirstByte;  ///< the command whose next byte is still to come
     size_t m_probeAnswers = 0;
     size_t m_menuReplies = 0;
     bool m_poweredOn = false;

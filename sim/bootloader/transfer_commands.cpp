@@ -4,10 +4,13 @@
 // Fault modes (DeviceSettings::options):
 //   "load.silent"       "1": no answer to "\rSload\r" (and nothing is taken as data)
 //   "load.drop_acks"    N: the first N accepted blocks get no '.'
+//   "load.late_last_ack_ms" N: each '.' waits for the next block; the last block's comes N ms after the
+//                       end of the data was noticed (200 ms of silence)
 //   "make.delay_ms"     N: "Make beendet" follows N ms after "\rSmake\r" (default 250)
 //   "make.never_ready"  "1": "Make beendet" never comes
 //   "read.break_after"  N: the flash stream stops after N bytes
 //   "read.endless"      "1": after the flash the stream goes on without end
+//   "verify.silent"     "1": no answer to "\rSverify\r"
 //   "verify.no_result"  "1": no answer after the verify's blocks
 //   "prog.busy_ms"      N: the device copies its flash into the chip for N ms (default 500), reading nothing
 // A differing flash for the verify is simply another flash image (BootloaderDevice::WithFlash).
@@ -57,19 +60,33 @@ void LoadBlocks(CommandContext& context, LineSender& out)
 {
     const DeviceSettings settings = context.Settings();
     long acksToDrop = Option(settings, "load.drop_acks", 0);
+    const long lateLastAckMs = Option(settings, "load.late_last_ack_ms", -1);
+    bool ackHeld = false;
     std::vector<uint8_t> image;
-    LineReceiver in(context);
-    for (bool first = true;; first = false) {
-        const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfBlocks);
-        if (block.size() < kBlockSize) {
-            break;  // an incomplete block is not accepted
+    {
+        LineReceiver in(context);
+        for (bool first = true;; first = false) {
+            const std::vector<uint8_t> block =
+                in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfBlocks);
+            if (block.size() < kBlockSize) {
+                break;  // an incomplete block is not accepted
+            }
+            if (ackHeld) {
+                out.Send(".");  // the previous block's, now that another one followed
+                ackHeld = false;
+            }
+            image.insert(image.end(), block.begin(), block.end());
+            if (acksToDrop > 0) {
+                --acksToDrop;
+            } else if (lateLastAckMs >= 0) {
+                ackHeld = true;
+            } else {
+                out.Send(".");
+            }
         }
-        image.insert(image.end(), block.begin(), block.end());
-        if (acksToDrop > 0) {
-            --acksToDrop;
-        } else {
-            out.Send(".");
-        }
+    }
+    if (ackHeld && context.Sleep(std::chrono::milliseconds(lateLastAckMs))) {
+        out.Send(".");
     }
     context.WithFlash([&image](std::vector<uint8_t>& flash) { flash = image; });
 }
@@ -153,6 +170,9 @@ void HandleRead(CommandContext& context)
 void HandleVerify(CommandContext& context)
 {
     const DeviceSettings settings = context.Settings();
+    if (Flag(settings, "verify.silent")) {
+        return;
+    }
     LineSender out(context);
     out.Send("\r\nVerify gestartet\r\n");
     std::vector<uint8_t> flash;

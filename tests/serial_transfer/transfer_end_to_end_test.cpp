@@ -657,6 +657,12 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
 
 enum class EnglishFlow { CompatibilityQuestion, LoadLengthError, ReadoutReceived, VerifyMatches };
 
+std::string EnglishFlowName(const ::testing::TestParamInfo<EnglishFlow>& param)
+{
+    const char* const names[] = {"CompatibilityQuestion", "LoadLengthError", "ReadoutReceived", "VerifyMatches"};
+    return names[static_cast<int>(param.param)];
+}
+
 class EnglishBoxTest : public TransferTest, public ::testing::WithParamInterface<EnglishFlow> {};
 
 TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
@@ -709,7 +715,8 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
 
 INSTANTIATE_TEST_SUITE_P(Flows, EnglishBoxTest,
                          ::testing::Values(EnglishFlow::CompatibilityQuestion, EnglishFlow::LoadLengthError,
-                                           EnglishFlow::ReadoutReceived, EnglishFlow::VerifyMatches));
+                                           EnglishFlow::ReadoutReceived, EnglishFlow::VerifyMatches),
+                         EnglishFlowName);
 
 TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
 {

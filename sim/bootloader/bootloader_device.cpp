@@ -84,6 +84,11 @@ std::vector<uint8_t> CommandContext::ReadExactly(size_t count, std::chrono::mill
     return bytes;
 }
 
+void CommandContext::Unread(const std::vector<uint8_t>& bytes)
+{
+    m_device.m_pending.insert(m_device.m_pending.begin(), bytes.begin(), bytes.end());
+}
+
 bool CommandContext::Sleep(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;

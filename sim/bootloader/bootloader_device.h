@@ -88,6 +88,9 @@ public:
     std::vector<uint8_t> Read(size_t max, std::chrono::milliseconds timeout);
     /// Exactly `count` bytes unless the line stays silent for `silence`; returns what arrived.
     std::vector<uint8_t> ReadExactly(size_t count, std::chrono::milliseconds silence);
+    /// Hands bytes a handler took but that were not meant for it back to the command parser, before anything
+    /// newer.
+    void Unread(const std::vector<uint8_t>& bytes);
     /// Waits, returning early (false) when the device is being destroyed.
     bool Sleep(std::chrono::milliseconds duration);
 

@@ -2,16 +2,15 @@
 // deadline; towards the caller each operation still behaves as one blocking call with a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix_io.h"
+#include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
 namespace platform {
@@ -22,39 +21,11 @@ using Clock = std::chrono::steady_clock;
 using posix::PollUntil;
 using posix::RetryOnInterrupt;
 
-bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* result = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        return false;
-    }
-    std::memcpy(&address, result->ai_addr, sizeof address);
-    ::freeaddrinfo(result);
-    address.sin_port = htons(port);
-    return true;
-}
-
 }  // namespace
 
-const char* ToString(TcpSetupResult result)
+bool SocketLibraryStarted()
 {
-    switch (result) {
-        case TcpSetupResult::Ok:
-            return "connected";
-        case TcpSetupResult::LibraryStartFailed:
-            return "socket library did not start";
-        case TcpSetupResult::SocketFailed:
-            return "no socket could be created";
-        case TcpSetupResult::ResolveFailed:
-            return "host did not resolve";
-        case TcpSetupResult::ConnectFailed:
-            return "connection failed";
-    }
-    return "unknown result";
+    return true;  // POSIX sockets need no library start
 }
 
 struct TcpClient::Impl {
@@ -68,19 +39,17 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
-                                  std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
 {
     Close();
-    // POSIX sockets need no library start; the Windows backend starts Winsock 2.2 here.
     posix::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;
     }
     sockaddr_in address{};
-    if (!ResolveIpv4(host, port, address)) {
-        return TcpSetupResult::ResolveFailed;
-    }
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
     const auto deadline = Clock::now() + connectTimeout;
     if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {

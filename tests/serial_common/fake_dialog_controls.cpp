@@ -55,6 +55,29 @@ FakeDialogControls::FakeDialogControls()
     }
 }
 
+void FakeDialogControls::SetText(int id, const QString& text)
+{
+    ControlStore::SetText(id, text);
+    std::lock_guard lock(m_mutex);
+    m_firstTextAt.try_emplace({id, text}, std::chrono::steady_clock::now());
+}
+
+void FakeDialogControls::ProgressSetRange(int low, int high)
+{
+    ControlStore::ProgressSetRange(low, high);
+    std::lock_guard lock(m_mutex);
+    m_progressRuns.push_back({low, high, 0});
+}
+
+void FakeDialogControls::ProgressStepIt()
+{
+    ControlStore::ProgressStepIt();
+    std::lock_guard lock(m_mutex);
+    if (!m_progressRuns.empty()) {
+        ++m_progressRuns.back().steps;
+    }
+}
+
 MessageResult FakeDialogControls::MessageBox(const QString& text, const QString& caption,
                                              MessageButtons buttons, MessageIcon icon)
 {
@@ -222,6 +245,20 @@ int FakeDialogControls::ProgressHigh()
 int FakeDialogControls::ProgressStepCount()
 {
     return ProgressState().steps;
+}
+
+std::vector<FakeDialogControls::ProgressRun> FakeDialogControls::ProgressRuns()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressRuns;
+}
+
+std::optional<std::chrono::steady_clock::time_point> FakeDialogControls::FirstTextAt(int id,
+                                                                                     const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_firstTextAt.find({id, text});
+    return it == m_firstTextAt.end() ? std::nullopt : std::optional(it->second);
 }
 
 int MemoryProfile::GetInt(const QString& name, int defaultValue)

@@ -21,6 +21,12 @@ namespace corlette::testing {
 class FakeDialogControls : public ControlStore {
 public:
     using Control = ControlStore::Control;
+    /// One range of the progress bar and the StepIt calls made while it was set.
+    struct ProgressRun {
+        int low = 0;
+        int high = 0;
+        int steps = 0;
+    };
     struct Box {
         QString text;
         QString caption;
@@ -31,6 +37,10 @@ public:
     /// The controls of the main dialog with the template's initial texts and states, device list filled.
     FakeDialogControls();
 
+    // DialogControls: the state, also recorded for the tests (texts as they appear, the bar's runs)
+    void SetText(int id, const QString& text) override;
+    void ProgressSetRange(int low, int high) override;
+    void ProgressStepIt() override;
     // DialogControls: boxes, file dialogs and the window's services
     MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
                              MessageIcon icon) override;
@@ -59,11 +69,16 @@ public:
     std::optional<int> ExitCode();
     std::optional<std::pair<int, int>> Timer();
     int ProgressHigh();
-    int ProgressStepCount();  ///< StepIt calls since the last SetRange
+    int ProgressStepCount();                         ///< StepIt calls since the last SetRange
     std::vector<std::chrono::milliseconds> Waits();  ///< every Wait call, in order
+    std::vector<ProgressRun> ProgressRuns();         ///< every SetRange so far, in order
+    /// When `text` was first written into control `id` (empty: never).
+    std::optional<std::chrono::steady_clock::time_point> FirstTextAt(int id, const QString& text);
 
 private:
     std::mutex m_mutex;
+    std::vector<ProgressRun> m_progressRuns;
+    std::map<std::pair<int, QString>, std::chrono::steady_clock::time_point> m_firstTextAt;
     std::deque<MessageResult> m_boxAnswers;
     std::deque<QString> m_fileAnswers;
     std::deque<bool> m_aboutAnswers;

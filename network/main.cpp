@@ -17,9 +17,9 @@ int main(int argc, char* argv[])
 {
     if (const auto exitCode = platform::handleWindowCommandLine(
             argc, argv, "Larkspan",
-            "Uploads firmware, web pages or a configuration backup to a networked Quorvane device, or downloads\n"
-            "its configuration. Larkspan.ini in the current directory holds the settings when it is there;\n"
-            "otherwise ~/.config/Quorvane/Larkspan.ini does.",
+            "Uploads firmware, web pages or a configuration backup to a networked Quorvane device,\n"
+            "or downloads its configuration. Larkspan.ini in the current directory holds the settings\n"
+            "when it is there; otherwise ~/.config/Quorvane/Larkspan.ini does.",
             std::cout)) {
         return *exitCode;
     }
@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
     if (error) {
         startDir = ".";
     }
-    const std::filesystem::path settingsDir = larkspan::settingsDirectory(startDir, larkspan::userConfigFolder());
+    const std::filesystem::path settingsDir =
+        larkspan::settingsDirectory(startDir, larkspan::userConfigFolder());
     larkspan::LarkspanSettings settings = larkspan::loadSettings(settingsDir, std::cout);
     larkspan::DeviceSession session;
     larkspan::QtWindowServices services;

@@ -1,5 +1,5 @@
-// Where Larkspan's settings file lives: a start directory with a Larkspan.ini keeps it, any other start uses the
-// user's configuration folder.
+// Where Larkspan's settings file lives: a start directory with a Larkspan.ini keeps it, any other start uses
+// the user's configuration folder.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>

@@ -20,8 +20,8 @@ std::optional<int> run(std::vector<const char*> arguments, std::string& output)
 {
     arguments.insert(arguments.begin(), "Larkspan");
     std::ostringstream out;
-    const auto result = platform::handleWindowCommandLine(static_cast<int>(arguments.size()), arguments.data(),
-                                                          "Larkspan", "Updates devices.", out);
+    const auto result = platform::handleWindowCommandLine(
+        static_cast<int>(arguments.size()), arguments.data(), "Larkspan", "Updates devices.", out);
     output = out.str();
     return result;
 }
@@ -73,7 +73,8 @@ TEST(QtTranslations, StandardButtonsFollowTheLocale)
         {QLocale(QLocale::English, QLocale::UnitedStates), false, QStringLiteral("Cancel")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::installQtTranslations(app, c.locale), c.installed) << c.locale.name().toStdString();
+        EXPECT_EQ(platform::installQtTranslations(app, c.locale), c.installed)
+            << c.locale.name().toStdString();
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), c.cancel) << c.locale.name().toStdString();
         for (QTranslator* translator : app.findChildren<QTranslator*>()) {

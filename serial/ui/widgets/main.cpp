@@ -9,8 +9,9 @@ int main(int argc, char* argv[])
 {
     if (const auto exitCode = platform::handleWindowCommandLine(
             argc, argv, "Corlette",
-            "Loads firmware into a Quorvane device through its serial bootloader, reads it back and compares\n"
-            "it. The window lists the serial ports; the device is found when it powers on in its bootloader.",
+            "Loads firmware into a Quorvane device through its serial bootloader, reads it back\n"
+            "and compares it. The window lists the serial ports; the device is found when it powers\n"
+            "on in its bootloader.",
             std::cout)) {
         return *exitCode;
     }

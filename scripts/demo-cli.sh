@@ -13,7 +13,7 @@ if [[ $# -ne 1 ]]; then
     exit 2
 fi
 build_dir=$(cd "$1" && pwd)
-larkspan_cli="$build_dir/network/larkspan-cli"
+larkspan_cli="$build_dir/network/cli/larkspan-cli"
 corlette_cli="$build_dir/serial/cli/corlette-cli"
 network_sim="$build_dir/sim/network/larkspan-device-sim"
 bootloader_sim="$build_dir/sim/bootloader/bootloader-sim"

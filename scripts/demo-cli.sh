@@ -17,36 +17,10 @@ larkspan_cli="$build_dir/network/cli/larkspan-cli"
 corlette_cli="$build_dir/serial/cli/corlette-cli"
 network_sim="$build_dir/sim/network/larkspan-device-sim"
 bootloader_sim="$build_dir/sim/bootloader/bootloader-sim"
-for file in "$larkspan_cli" "$corlette_cli" "$network_sim" "$bootloader_sim"; do
-    if [[ ! -x "$file" ]]; then
-        echo "missing $file: build first (scripts/build.sh build)" >&2
-        exit 1
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/sim-helpers.sh"
+qv_require "$larkspan_cli" "$corlette_cli" "$network_sim" "$bootloader_sim"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-cli-demo.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# wait_for_line FILE SED_EXPRESSION: prints the first match, waiting up to 10 s for it
-wait_for_line() {
-    local match=""
-    for _ in $(seq 1 100); do
-        match=$(sed -n "$2" "$1" 2>/dev/null | head -n 1)
-        [[ -n "$match" ]] && break
-        sleep 0.1
-    done
-    echo "$match"
-}
+qv_scratch qv-cli-demo
 
 # shows a command, then runs it; a device that failed (exit 1) is part of the show
 show_and_run() {
@@ -61,16 +35,9 @@ show_and_run() {
 echo "== Larkspan: a fleet upload to simulated networked devices on 127.0.0.1"
 : >"$work/fleet.txt"
 for mode in none none none reject-login none; do
-    log="$work/device-${#pids[@]}.log"
-    "$network_sim" --port 0 --password demo --mode "$mode" --max-seconds 300 >"$log" 2>&1 &
-    pids+=($!)
-    port=$(wait_for_line "$log" 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p')
-    if [[ -z "$port" ]]; then
-        echo "a network device simulator did not start:" >&2
-        cat "$log" >&2
-        exit 1
-    fi
-    echo "127.0.0.1:$port" >>"$work/fleet.txt"
+    qv_start_network_sim "$network_sim" "$work/device-${#pids[@]}.log" --password demo --mode "$mode" \
+        --max-seconds 300
+    echo "127.0.0.1:$qv_port" >>"$work/fleet.txt"
 done
 printf 'demo\n' >"$work/password"
 head -c 262144 /dev/urandom >"$work/firmware.spic32"
@@ -83,15 +50,9 @@ cat "$work/fleet-report.json"
 
 echo
 echo "== Corlette: a load on a simulated programming station (one port, a pseudo-terminal)"
-"$bootloader_sim" --row 0 --pty-file "$work/pty" --power-on-delay 2 --paced --exit-after 300 \
-    >"$work/bootloader-sim.log" 2>&1 &
-pids+=($!)
-pty=$(wait_for_line "$work/pty" '1p')
-if [[ -z "$pty" ]]; then
-    echo "the bootloader simulator did not start:" >&2
-    cat "$work/bootloader-sim.log" >&2
-    exit 1
-fi
+qv_start_bootloader_sim "$bootloader_sim" "$work/bootloader-sim.log" --row 0 --power-on-delay 2 --paced \
+    --exit-after 300
+pty=$qv_pty
 export QV_EXTRA_SERIAL_PORTS="$pty"
 # an image the simulated device (Alderon 6) takes as its own: its producer and hardware in the header
 {

@@ -19,35 +19,14 @@ larkspan="$build_dir/network/Larkspan"
 corlette="$build_dir/serial/ui/Corlette"
 network_sim="$build_dir/sim/network/larkspan-device-sim"
 bootloader_sim="$build_dir/sim/bootloader/bootloader-sim"
-for file in "$larkspan" "$corlette" "$network_sim" "$bootloader_sim"; do
-    if [[ ! -x "$file" ]]; then
-        echo "missing $file: build first (scripts/build.sh build)" >&2
-        exit 2
-    fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-screenshots.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$script_dir/sim-helpers.sh"
+qv_require "$larkspan" "$corlette" "$network_sim" "$bootloader_sim"
+qv_scratch qv-screenshots
 
 # a display of our own whose screen Xvfb keeps as a window dump in $work (-fbdir)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work" -nolisten tcp -nocursor 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-display=""
-for _ in $(seq 1 100); do
-    display=$(head -n 1 "$work/display" 2>/dev/null || true)
-    [[ -n "$display" ]] && break
-    sleep 0.1
-done
+display=$(qv_wait_for_line "$work/display" '1p')
 if [[ -z "$display" ]]; then
     echo "Xvfb did not start:" >&2
     cat "$work/xvfb.log" >&2
@@ -58,17 +37,6 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Quorvane"
-
-# wait_for_line FILE SED_EXPRESSION: prints the first match, waiting up to 10 s for it
-wait_for_line() {
-    local match=""
-    for _ in $(seq 1 100); do
-        match=$(sed -n "$2" "$1" 2>/dev/null | head -n 1)
-        [[ -n "$match" ]] && break
-        sleep 0.1
-    done
-    echo "$match"
-}
 
 # shoot TITLE OUT.png: waits up to 10 s for the window named TITLE and saves it
 shoot() {
@@ -90,13 +58,8 @@ shoot() {
 }
 
 # Larkspan, started in a folder whose Larkspan.ini points at a simulated device
-"$network_sim" --port 0 --password demo --max-seconds 60 >"$work/network-sim.log" 2>&1 &
-pids+=($!)
-port=$(wait_for_line "$work/network-sim.log" 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p')
-if [[ -z "$port" ]]; then
-    echo "the network device simulator did not start" >&2
-    exit 1
-fi
+qv_start_network_sim "$network_sim" "$work/network-sim.log" --password demo --max-seconds 60
+port=$qv_port
 mkdir -p "$work/larkspan"
 printf 'LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:%s\r\nLOGIN:qv410\r\nINIPATH:%s\r\nDATAPATH:%s\r\n' \
     "$port" "$work/larkspan" "$work/larkspan" >"$work/larkspan/Larkspan.ini"
@@ -107,13 +70,8 @@ shoot "Larkspan V1.12, 13.04.2017" "$out_dir/larkspan.png"
 kill "$larkspan_pid" 2>/dev/null || true
 
 # Corlette, with the simulated bootloader's pseudo-terminal chosen; the device switches on after a second
-"$bootloader_sim" --row 0 --pty-file "$work/pty" --power-on-delay 1 --exit-after 60 >"$work/bootloader-sim.log" 2>&1 &
-pids+=($!)
-pty=$(wait_for_line "$work/pty" '1p')
-if [[ -z "$pty" ]]; then
-    echo "the bootloader simulator did not start" >&2
-    exit 1
-fi
+qv_start_bootloader_sim "$bootloader_sim" "$work/bootloader-sim.log" --row 0 --power-on-delay 1 --exit-after 60
+pty=$qv_pty
 printf '[General]\nPrevCOM=%s\nPrevDevice=0\nPrevLang=1\n' "$pty" >"$XDG_CONFIG_HOME/Quorvane/Corlette.conf"
 QV_EXTRA_SERIAL_PORTS="$pty" "$corlette" >"$work/corlette.log" 2>&1 &
 corlette_pid=$!

@@ -65,9 +65,9 @@ for app in larkspan corlette; do
 done
 for program in "${programs[@]}"; do
     page="$work/root/usr/share/man/man1/$program.1.gz"
-    warnings=$(zcat "$page" | groff -ww -z -man 2>&1) || fail "groff cannot read the man page of $program"
+    warnings=$(zcat "$page" | LC_ALL=C groff -ww -z -man 2>&1) || fail "groff cannot read the man page of $program"
     [[ -z "$warnings" ]] || fail "the man page of $program has warnings: $warnings"
-    MANWIDTH=80 man -l "$page" >/dev/null 2>"$work/man.err" || fail "man cannot show the man page of $program"
+    LC_ALL=C MANWIDTH=80 man -l "$page" >/dev/null 2>"$work/man.err" || fail "man cannot show the man page of $program"
     [[ ! -s "$work/man.err" ]] || fail "man warns on $program: $(cat "$work/man.err")"
     # without any display, as on a server
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$program" --version 2>&1) ||

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest
   xvfb xauth
+  clang libclang-rt-14-dev
   # Qt's own texts in the user's language, the fonts the windows lay out with
   qt6-translations-l10n fonts-liberation2
   # the Debian package and its checks: shlibdeps, menu entries, man pages

@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
         return *exitCode;
     }
     QApplication app(argc, argv);
+    // the desktop's menu entry, so that a Wayland session shows the window with its icon
+    QGuiApplication::setDesktopFileName(QStringLiteral("larkspan"));
     platform::installQtTranslations(app, QLocale::system());
     std::error_code error;
     std::filesystem::path startDir = std::filesystem::current_path(error);

@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QLocale>
 #include <iostream>
 
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
         return *exitCode;
     }
     corlette::CCorletteApp app(argc, argv);
+    // the desktop's menu entry, so that a Wayland session shows the window with its icon
+    QGuiApplication::setDesktopFileName(QStringLiteral("corlette"));
     platform::installQtTranslations(app, QLocale::system());
     app.InitInstance();
     return 0;

@@ -47,6 +47,7 @@ public:
     std::optional<QString> chooseDownloadFile() override;
     void pump(bool repaint) override;
     void restart() override;
+    bool stopRequested() override { return false; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest
   xvfb xauth
+  g++-mingw-w64-x86-64-posix wine wine64
   clang libclang-rt-14-dev
   # Qt's own texts in the user's language, the fonts the windows lay out with
   qt6-translations-l10n fonts-liberation2

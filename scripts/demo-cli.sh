@@ -18,7 +18,6 @@ corlette_cli="$build_dir/serial/cli/corlette-cli"
 network_sim="$build_dir/sim/network/larkspan-device-sim"
 bootloader_sim="$build_dir/sim/bootloader/bootloader-sim"
 source "$(dirname "${BASH_SOURCE[0]}")/sim-helpers.sh"
-qv_require "$larkspan_cli" "$corlette_cli" "$network_sim" "$bootloader_sim"
 
 qv_scratch qv-cli-demo
 
@@ -33,10 +32,11 @@ show_and_run() {
 }
 
 echo "== Larkspan: a fleet upload to simulated networked devices on 127.0.0.1"
+qv_require "$larkspan_cli" "$network_sim"
 : >"$work/fleet.txt"
 for mode in none none none reject-login none; do
     qv_start_network_sim "$network_sim" "$work/device-${#pids[@]}.log" --password demo --mode "$mode" \
-        --max-seconds 300
+        --page-delay-ms 2 --max-seconds 300
     echo "127.0.0.1:$qv_port" >>"$work/fleet.txt"
 done
 printf 'demo\n' >"$work/password"
@@ -50,6 +50,7 @@ cat "$work/fleet-report.json"
 
 echo
 echo "== Corlette: a load on a simulated programming station (one port, a pseudo-terminal)"
+qv_require "$corlette_cli" "$bootloader_sim"
 qv_start_bootloader_sim "$bootloader_sim" "$work/bootloader-sim.log" --row 0 --power-on-delay 2 --paced \
     --exit-after 300
 pty=$qv_pty

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/dialog_units.h"
 #include "serial/engine/dialog_controls.h"
-#include "serial/ui/widgets/dialog_units.h"
 #include "serial/ui/widgets/gui_thread_caller.h"
 
 class QAction;
@@ -46,7 +46,7 @@ public:
     QAction* LanguageAction(int index) const;
     /// The menu that stands in for the system menu (context menu of the dialog, Alt+Space).
     QMenu* SystemMenu() const { return m_systemMenu; }
-    DialogBaseUnits BaseUnits() const { return m_units; }
+    platform::DialogBaseUnits BaseUnits() const { return m_units; }
 
     /// A system-menu command: the Info item (16) opens the plain Info dialog.
     void OnSysCommand(int command);
@@ -111,7 +111,7 @@ private:
     QList<QWidget*> m_controls;
     QList<QAction*> m_languageActions;
     QProgressBar* m_progressBar = nullptr;
-    DialogBaseUnits m_units;
+    platform::DialogBaseUnits m_units;
     int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0, m_progressStep = 10;
     std::map<int, QTimer*> m_timers;
     std::function<void(int)> m_exitHandler;

@@ -49,6 +49,9 @@ public:
 
     /// Starts a new instance of the program and has this window close once the running command returns.
     virtual void restart() = 0;
+
+    /// True once the user has asked to stop the running transfer.
+    virtual bool stopRequested() = 0;
 };
 
 }  // namespace larkspan

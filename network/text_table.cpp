@@ -97,6 +97,14 @@ QString extraText(Language language, ExtraText which)
                 english ? "The configuration is larger than %d bytes!\nOnly the first %d bytes were saved."
                         : "Die Konfiguration ist groesser als %d Byte!\nNur die ersten %d Byte wurden "
                           "gesichert.");
+        case ExtraText::StopQuestion:
+            return QString::fromUtf8(english ? "Stop the transfer?" : "Die Uebertragung abbrechen?");
+        case ExtraText::ExchangeBusy:
+            return QString::fromUtf8(english ? "Please wait: logging in to the device."
+                                             : "Bitte warten: die Anmeldung am Geraet laeuft.");
+        case ExtraText::TransferBusy:
+            return QString::fromUtf8(english ? "A transfer is running. Esc stops it."
+                                             : "Eine Uebertragung laeuft. Esc bricht sie ab.");
     }
     return {};
 }

@@ -17,6 +17,9 @@ QString text(Language language, int number);
 enum class ExtraText {
     FileReadFailed,  ///< upload file could not be measured, held in memory or read; %s path, %s host, %d port
     DownloadTooLarge,  ///< configuration larger than the image limit; %d limit in bytes
+    StopQuestion,      ///< Esc, the close box or Exit while a transfer runs
+    ExchangeBusy,      ///< a command refused while the login runs
+    TransferBusy,      ///< a command refused while a transfer runs
 };
 QString extraText(Language language, ExtraText which);
 

@@ -30,6 +30,7 @@ public:
     std::optional<QString> chooseDownloadFile() override { return downloadFile; }
     void pump(bool repaint) override { repaint ? ++repaints : ++pumps; }
     void restart() override { ++restarts; }
+    bool stopRequested() override { return stop; }
 
     QString lastCaption(int id) { return captions[id].empty() ? QString() : captions[id].back(); }
 
@@ -44,6 +45,7 @@ public:
     int pumps = 0;
     int repaints = 0;
     int restarts = 0;
+    bool stop = false;
 };
 
 }  // namespace larkspan::testing

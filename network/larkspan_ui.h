@@ -50,7 +50,9 @@ public:
     /// Starts a new instance of the program and has this window close once the running command returns.
     virtual void restart() = 0;
 
-    /// True once the user has asked to stop the running transfer.
+    /// True once the user has asked to stop the running transfer. Upload and download ask after every pump,
+    /// in every slice of a wait and between pages; on true they close the connection and end with a box that
+    /// says the transfer was stopped (a download keeps the old file).
     virtual bool stopRequested() = 0;
 };
 

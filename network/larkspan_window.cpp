@@ -367,10 +367,12 @@ void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
         statusBar()->clearMessage();
     }
     m_stopAction->setEnabled(m_transferRunning);
-    // the settings file and the boxes name the host, port and login the exchange uses
+    // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
+    // the settings file and the boxes name them; a new login after the disconnect takes new ones.
+    const bool inUse = running || m_session.connected != 0;
     for (const int id : {kHostField, kPortField, kLoginField, kPasswordField}) {
         if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
-            field->setReadOnly(running);
+            field->setReadOnly(inUse);
         }
     }
 }

@@ -446,6 +446,8 @@ protected:
         typeLogin("demo");
         click(100);
         ASSERT_EQ(m_session.connected, 1);
+        // the fields keep what the connection was made with
+        EXPECT_TRUE(credentialFieldsReadOnly());
         m_services.boxes.clear();
     }
     /// A firmware file of 24 full pages, which the open dialog will offer.

@@ -481,6 +481,7 @@ struct CommandCase {
     int item;
     /// What the command did, as `whatHappened` tells it; %1 stands for the device's port.
     const char* effect;
+    bool connectionStays;
 };
 
 class Commands : public WindowWithDevice, public ::testing::WithParamInterface<CommandCase> {
@@ -526,20 +527,25 @@ TEST_P(Commands, ReachTheirHandlersThroughTheRealMenusAndButtons)
     }
     const QString effect =
         QString::fromUtf8(c.effect).replace(QStringLiteral("%1"), QString::number(m_sim->port()));
+    EXPECT_EQ(m_session.isOpen(), c.connectionStays);
     EXPECT_TRUE(whatHappened().startsWith(effect)) << whatHappened().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ids, Commands,
-    ::testing::Values(CommandCase{"ConnectButton", 100, 0, 0, "Notion: Connection to 127.0.0.1:%1 closed!"},
-                      CommandCase{"ConnectMenu", 0, 0, 0, "Notion: Connection to 127.0.0.1:%1 closed!"},
-                      CommandCase{"UploadButton", 101, 0, 0, "open dialog"},
-                      CommandCase{"UploadMenu", 0, 0, 1, "open dialog"},
-                      CommandCase{"DownloadButton", 103, 0, 0, "save dialog"},
-                      CommandCase{"DownloadMenu", 0, 0, 2, "save dialog"},
-                      CommandCase{"ExitButton", 104, 0, 0, "quit 0"},
-                      CommandCase{"ExitMenu", 0, 0, 3, "closed"}, CommandCase{"AboutMenu", 0, 1, 0, "About"}),
-    [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ids, Commands,
+                         ::testing::Values(CommandCase{"ConnectButton", 100, 0, 0,
+                                                       "Notion: Connection to 127.0.0.1:%1 closed!", false},
+                                           CommandCase{"ConnectMenu", 0, 0, 0,
+                                                       "Notion: Connection to 127.0.0.1:%1 closed!", false},
+                                           CommandCase{"UploadButton", 101, 0, 0, "open dialog", true},
+                                           CommandCase{"UploadMenu", 0, 0, 1, "open dialog", true},
+                                           CommandCase{"DownloadButton", 103, 0, 0, "save dialog", false},
+                                           CommandCase{"DownloadMenu", 0, 0, 2, "save dialog", false},
+                                           CommandCase{"ExitButton", 104, 0, 0, "quit 0", false},
+                                           CommandCase{"ExitMenu", 0, 0, 3, "closed", false},
+                                           CommandCase{"AboutMenu", 0, 1, 0, "About", true}),
+                         [](const ::testing::TestParamInfo<CommandCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(WindowWithDevice, CommandsDuringATransferAreRefusedAndTheUserIsTold)
 {

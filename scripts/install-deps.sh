@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev googletest
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build, then the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer, then each fuzz
+# target for a short while.
 # Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,3 +31,9 @@ run_ctest build-asan
 echo "== ThreadSanitizer (threaded tests)"
 bash scripts/build.sh build-tsan -DQV_WERROR=ON -DQV_SANITIZE=thread
 run_ctest build-tsan -L threaded
+
+echo "== fuzz targets (clang, libFuzzer; each for a short while over its corpus)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON \
+  -DQV_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target fuzz_targets -j"$(nproc)"
+run_ctest build-fuzz -L fuzz

@@ -1,0 +1,116 @@
+// Larkspan.ini: reading one value, the whole start-up read, and writing then reading the six values back.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "network/larkspan_settings.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+using namespace larkspan;
+
+constexpr std::array<std::string_view, 6> kKeys = {
+    "LANG:", "IP_ADDR:", "PORT:", "LOGIN:", "INIPATH:", "DATAPATH:"};
+
+const std::filesystem::path& ScratchDir()
+{
+    static const std::filesystem::path dir = [] {
+        char name[] = "/tmp/qv-settings-fuzz-XXXXXX";
+        FUZZ_CHECK(::mkdtemp(name) != nullptr);
+        return std::filesystem::path(name);
+    }();
+    return dir;
+}
+
+void WriteFile(std::string_view bytes)
+{
+    std::ofstream out(ScratchDir() / kSettingsFileName, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FUZZ_CHECK(out.good());
+}
+
+void CheckValueRead(std::string_view text)
+{
+    for (const std::string_view key : kKeys) {
+        const std::optional<std::string> value = readSettingValue(text, key);
+        const size_t at = text.find(key);
+        FUZZ_CHECK(value.has_value() == (at != std::string_view::npos));
+        if (value) {
+            // the value is what follows the first occurrence of the key, up to the line's end
+            FUZZ_CHECK(text.substr(at + key.size()).substr(0, value->size()) == *value);
+            FUZZ_CHECK(value->find("\r\n") == std::string::npos);
+        }
+    }
+}
+
+void CheckStartUpRead(std::string_view text)
+{
+    WriteFile(text);
+    std::ostringstream diag;
+    const LarkspanSettings settings = loadSettings(ScratchDir(), diag);
+    FUZZ_CHECK(settings.settingsPath == ScratchDir() / kSettingsFileName);
+    FUZZ_CHECK(settings.lang.size() <= kLangLimit);
+    FUZZ_CHECK(settings.host.size() <= kHostLimit);
+    FUZZ_CHECK(settings.portText.size() <= kPortFileLimit);
+    FUZZ_CHECK(settings.login.size() <= kLoginLimit);
+    FUZZ_CHECK(settings.iniPath.size() <= kPathLimit);
+    FUZZ_CHECK(settings.dataPath.size() <= kPathLimit);
+    FUZZ_CHECK(portNumberFromText(settings.portText) >= 0);
+}
+
+/// A value the file can hold: no line end inside, no zero byte, and no key text that a later read would find
+/// before the key's own line.
+bool Storable(std::string_view value)
+{
+    if (value.find("\r\n") != std::string_view::npos || value.find('\0') != std::string_view::npos ||
+        value.ends_with('\r')) {
+        return false;
+    }
+    for (const std::string_view key : kKeys) {
+        if (value.find(key) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckRoundTrip(fuzz::Input& input)
+{
+    LarkspanSettings written;
+    written.settingsPath = ScratchDir() / kSettingsFileName;
+    std::string* const values[] = {&written.lang,  &written.host,    &written.portText,
+                                   &written.login, &written.iniPath, &written.dataPath};
+    const size_t limits[] = {kLangLimit, kHostLimit, kPortFileLimit, kLoginLimit, kPathLimit, kPathLimit};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        *values[i] = cutToLimit(input.Piece(), limits[i]);
+        if (!Storable(*values[i])) {
+            return;
+        }
+    }
+    std::ostringstream diag;
+    writeSettings(written, diag);
+    const LarkspanSettings read = loadSettings(ScratchDir(), diag);
+    FUZZ_CHECK(read.lang == written.lang);
+    FUZZ_CHECK(read.host == written.host);
+    FUZZ_CHECK(read.portText == written.portText);
+    FUZZ_CHECK(read.login == written.login);
+    FUZZ_CHECK(read.iniPath == written.iniPath);
+    FUZZ_CHECK(read.dataPath == written.dataPath);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    CheckValueRead(text);
+    CheckStartUpRead(text);
+    fuzz::Input input(data, size);
+    CheckRoundTrip(input);
+    return 0;
+}

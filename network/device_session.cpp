@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "network/larkspan_settings.h"
+#include "network/windows_1252.h"
 
 namespace larkspan {
 
@@ -44,7 +45,12 @@ void DeviceSession::setPassword(std::string_view password)
 
 std::string DeviceSession::credentials() const
 {
-    return m_login + "/" + m_password;
+    return loginOnWire() + "/" + toWindows1252Lossy(QString::fromStdString(m_password));
+}
+
+std::string DeviceSession::loginOnWire() const
+{
+    return toWindows1252Lossy(QString::fromStdString(m_login));
 }
 
 int DeviceSession::connectDevice()
@@ -60,14 +66,21 @@ int DeviceSession::connectDevice()
     struct Job {
         std::mutex mutex;
         std::condition_variable done;
+        bool resolved = false;
         bool finished = false;
         platform::TcpSetupResult result = platform::TcpSetupResult::ConnectFailed;
         std::unique_ptr<platform::TcpClient> client = std::make_unique<platform::TcpClient>();
     };
     auto job = std::make_shared<Job>();
-    std::thread([job, host = m_host, port = static_cast<uint16_t>(m_portNumber),
+    std::thread([job, resolver = m_resolver, host = m_host, port = static_cast<uint16_t>(m_portNumber),
                  timeout = m_timeouts.connect] {
-        const platform::TcpSetupResult result = job->client->Connect(host, port, timeout);
+        const std::optional<platform::Ipv4Endpoint> endpoint = resolver(host, port);
+        {
+            const std::lock_guard lock(job->mutex);
+            job->resolved = endpoint.has_value();
+        }
+        const platform::TcpSetupResult result =
+            endpoint ? job->client->ConnectTo(*endpoint, timeout) : platform::TcpSetupResult::ResolveFailed;
         const std::lock_guard lock(job->mutex);
         job->result = result;
         job->finished = true;
@@ -78,7 +91,9 @@ int DeviceSession::connectDevice()
     std::unique_lock lock(job->mutex);
     while (!job->done.wait_for(lock, m_timeouts.slice, [&] { return job->finished; })) {
         if (Clock::now() >= deadline) {
-            return static_cast<int>(platform::TcpSetupResult::ConnectFailed);
+            // a look-up that has not come back in time is a host that could not be resolved
+            return static_cast<int>(job->resolved ? platform::TcpSetupResult::ConnectFailed
+                                                  : platform::TcpSetupResult::ResolveFailed);
         }
         lock.unlock();
         if (m_pump) {
@@ -90,6 +105,14 @@ int DeviceSession::connectDevice()
         m_client = std::move(job->client);
     }
     return static_cast<int>(job->result);
+}
+
+bool DeviceSession::serveWindow()
+{
+    if (m_pump) {
+        m_pump();
+    }
+    return m_stopRequested && m_stopRequested();
 }
 
 void DeviceSession::closeDevice()
@@ -115,15 +138,15 @@ int DeviceSession::receiveInto(size_t offset, Clock::time_point deadline)
             case platform::TcpReceiveResult::Kind::Closed:
                 return 0;
             case platform::TcpReceiveResult::Kind::Failed:
-                return -1;
+                return kReceiveFailed;
             case platform::TcpReceiveResult::Kind::TimedOut:
                 break;
         }
         if (Clock::now() >= deadline) {
-            return -1;
+            return kReceiveTimedOut;
         }
-        if (m_pump) {
-            m_pump();
+        if (serveWindow()) {
+            return kReceiveStopped;
         }
     }
 }
@@ -149,6 +172,9 @@ int DeviceSession::receiveText(std::chrono::milliseconds timeout,
     const auto deadline = Clock::now() + m_timeouts.fragment;
     while (m_rxCount < rxBuf.size() && isIncompleteText(rxBuf.data(), m_rxCount, texts)) {
         const int more = receiveInto(m_rxCount, deadline);
+        if (more == kReceiveStopped) {
+            return more;
+        }
         if (more <= 0) {
             break;  // what came so far stands as the message
         }

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -14,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "network/windows_1252.h"
 #include "platform/posix_io.h"
 
 namespace larkspan {
@@ -33,7 +37,45 @@ std::string pathBytes(const QString& path)
     return path.toUtf8().toStdString();
 }
 
+/// True when `path` names something other than a regular file (a FIFO, a device, a directory). Opening such a
+/// thing may wait without end, so it is looked at, never opened.
+bool isSomethingElseThanAFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+/// Opens a regular file for reading; a FIFO put in its place after the look is not waited on.
+bool openRegularFile(const QString& path, QFile& file)
+{
+    platform::posix::UniqueFd fd(platform::posix::RetryOnInterrupt(
+        [&] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    if (!file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return false;
+    }
+    fd.Release();
+    return true;
+}
+
 }  // namespace
+
+class LarkspanExchanges::StopWatch {
+public:
+    explicit StopWatch(LarkspanExchanges& exchanges) : m_session(exchanges.m_session)
+    {
+        m_session.setStopCheck([&ui = exchanges.m_ui] { return ui.stopRequested(); });
+    }
+    ~StopWatch() { m_session.setStopCheck({}); }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+private:
+    DeviceSession& m_session;
+};
 
 LarkspanExchanges::LarkspanExchanges(DeviceSession& session, LarkspanSettings& settings, Language language,
                                      LarkspanUi& ui, std::ostream& diag)
@@ -71,8 +113,26 @@ void LarkspanExchanges::showText(BoxKind kind, int number)
 
 QString LarkspanExchanges::rxQString() const
 {
-    const std::string_view rx = m_session.rxText();
-    return QString::fromLatin1(rx.data(), static_cast<qsizetype>(rx.size()));
+    return fromWindows1252(m_session.rxText());
+}
+
+QString LarkspanExchanges::transferFailure(const QString& headline, bool download) const
+{
+    return headline + QLatin1Char('\n') +
+           extraText(m_language, download ? ExtraText::FileKept : ExtraText::FileLine) + QLatin1Char('\n') +
+           extraText(m_language, ExtraText::ClosedAgain);
+}
+
+ExtraText LarkspanExchanges::receiveFailure(int result)
+{
+    switch (result) {
+        case kReceiveStopped:
+            return ExtraText::TransferStopped;
+        case kReceiveTimedOut:
+            return ExtraText::DeviceTooSlow;
+        default:
+            return ExtraText::ConnectionBroken;
+    }
 }
 
 void LarkspanExchanges::restart()
@@ -93,10 +153,20 @@ void LarkspanExchanges::connectCommand()
 
 void LarkspanExchanges::login()
 {
+    const QString login = m_ui.fieldText(kLoginField);
+    const QString password = m_ui.fieldText(kPasswordField);
+    // the device knows its code page only; a character outside it would never match there
+    for (const auto& [value, label] : {std::pair{&login, 9}, std::pair{&password, 10}}) {
+        if (!toWindows1252(*value)) {
+            m_ui.showBox(BoxKind::Error,
+                         fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
+            return;
+        }
+    }
     m_session.setHost(pathBytes(m_ui.fieldText(kHostField)));
     m_session.setPortText(pathBytes(m_ui.fieldText(kPortField)));
-    m_session.setLogin(pathBytes(m_ui.fieldText(kLoginField)));
-    m_session.setPassword(pathBytes(m_ui.fieldText(kPasswordField)));
+    m_session.setLogin(pathBytes(login));
+    m_session.setPassword(pathBytes(password));
 
     const int setup = m_session.connectDevice();
     if (setup != 0) {
@@ -106,7 +176,7 @@ void LarkspanExchanges::login()
     }
 
     const std::string credentials = m_session.credentials();
-    const std::string expected = std::string(kAuthorizedPrefix) + m_session.login();
+    const std::string expected = std::string(kAuthorizedPrefix) + m_session.loginOnWire();
     int n = 0;
     // the device speaks first; nothing is sent before its request, and every request is answered
     // A device that keeps asking does not take the login: after a few rounds its request counts as an
@@ -187,18 +257,17 @@ void LarkspanExchanges::upload()
     m_ui.setFieldText(kFileField, path);
     m_settings.dataPath = cutToLimit(pathText, kPathLimit);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (isSomethingElseThanAFile(path)) {
+        m_ui.showBox(BoxKind::Error, extraText(m_language, ExtraText::NotARegularFile) + QLatin1Char('\n') +
+                                         fillText(extraText(m_language, ExtraText::FileLine), {path}));
+        return;
+    }
+    QFile file;
+    if (!openRegularFile(path, file)) {
         showText(BoxKind::Error, 27);
         return;
     }
-    const QString readFailed = extraText(m_language, ExtraText::FileReadFailed);
-    // only a plain file has a size that can be trusted
-    if (!QFileInfo(path).isFile()) {
-        file.close();
-        endStep(m_uploadPath, kUploadButton, 17, readFailed);
-        return;
-    }
+    const QString readFailed = transferFailure(ExtraText::FileReadFailed, false);
     const long long size = file.size();
     const ConfirmCounts counts = confirmationCounts(pathText, size);
     if (!m_ui.confirmUpload(
@@ -215,10 +284,19 @@ void LarkspanExchanges::upload()
         return;
     }
 
+    const StopWatch stopWatch(*this);
+    const auto endStopped = [&] {
+        m_diag.flush();
+        endStep(m_uploadPath, kUploadButton, 17, transferFailure(ExtraText::TransferStopped, false));
+    };
     const bool requestSent = m_session.sendText(mode->request);
     const int replyLength =
         requestSent ? m_session.receiveText(m_session.timeouts().reply, {kWebLoad, kNetLoad, kWriteConf})
-                    : -1;
+                    : kReceiveFailed;
+    if (replyLength == kReceiveStopped) {
+        endStopped();
+        return;
+    }
     if (replyLength <= 0 || !isUploadModeReply(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
         diagf("USERMODE mismatch! Close sockets and restart!");
         m_diag.flush();
@@ -248,6 +326,10 @@ void LarkspanExchanges::upload()
     uint32_t pageNumber = 0;
     while (fileOffset < size) {
         m_ui.pump(true);
+        if (m_ui.stopRequested()) {
+            endStopped();
+            return;
+        }
         const int txBlockSize =
             size - fileOffset < fReadBlockSize ? static_cast<int>(size - fileOffset) : blockSize;
         tx.fill(0);
@@ -266,10 +348,14 @@ void LarkspanExchanges::upload()
         // The acknowledgement of the last page may already be the end acknowledgement: a part of it waits
         // for its rest. A page that did not go out has no acknowledgement; its line shows an empty one.
         const bool lastPage = fileOffset >= size;
-        const int n = !sent      ? -1
+        const int n = !sent      ? kReceiveFailed
                       : lastPage ? m_session.receiveText(m_session.timeouts().reply, {kBlockEnd})
                                  : m_session.receiveMessage();
         diagf("rxBuf: %s\r\n", sent ? std::string(m_session.rxText()).c_str() : "");
+        if (n == kReceiveStopped) {
+            endStopped();
+            return;
+        }
         if (n <= 0) {
             m_diag.flush();
             showText(BoxKind::Error, 34);
@@ -292,14 +378,23 @@ void LarkspanExchanges::upload()
     }
 
     // the last acknowledgement (or, without pages, the mode reply) may already be the end acknowledgement
-    // Status messages before the end acknowledgement are shown and read past, all within one bound.
+    // Status messages before the end acknowledgement are shown and read past, all within one bound: a device
+    // that keeps talking without ever sending it is given up at that bound as well.
     const auto endDeadline = std::chrono::steady_clock::now() + m_session.timeouts().endAck;
     while (!holdsBlockEnd(m_session.rxBuf.data(), m_session.rxCount())) {
         m_ui.pump(true);
+        if (m_ui.stopRequested()) {
+            endStopped();
+            return;
+        }
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(endDeadline - std::chrono::steady_clock::now());
-        const int n = m_session.receiveText(std::max(left, std::chrono::milliseconds(0)), {kBlockEnd});
-        diagf("rxBuf: %s\r\n", std::string(m_session.rxText()).c_str());
+        const int n = left.count() > 0 ? m_session.receiveText(left, {kBlockEnd}) : kReceiveTimedOut;
+        diagf("rxBuf: %s\r\n", n > 0 ? std::string(m_session.rxText()).c_str() : "");
+        if (n == kReceiveStopped) {
+            endStopped();
+            return;
+        }
         if (n <= 0) {
             m_diag.flush();
             showText(BoxKind::Error, 34);
@@ -312,6 +407,32 @@ void LarkspanExchanges::upload()
     image.clear();
     endStep(m_uploadPath, kUploadButton, 17);
 }
+
+namespace {
+
+/// Where the reply to "USERMODE:ReadConf" ends and page data begins: after the mode text and its zero byte,
+/// or right after the mode text when the device joined the first page to it. Nothing when the reply is not
+/// the mode text, or is the mode text with a line end.
+std::optional<size_t> readConfReplyLength(const char* bytes, size_t count)
+{
+    const std::string_view received(bytes, count);
+    if (received.substr(0, kReadConf.size()) != kReadConf) {
+        return std::nullopt;
+    }
+    const std::string_view rest = received.substr(kReadConf.size());
+    if (rest.empty()) {
+        return kReadConf.size();
+    }
+    if (rest.front() == '\0') {
+        return kReadConf.size() + 1;
+    }
+    if (rest == "\r\n" || rest == "\n" || rest == "\r") {
+        return std::nullopt;
+    }
+    return kReadConf.size();
+}
+
+}  // namespace
 
 void LarkspanExchanges::download()
 {
@@ -330,28 +451,44 @@ void LarkspanExchanges::download()
     diagf("USERMODE:ReadConf - GetSaveFile successful\r\n");
     m_ui.setFieldText(kFileField, path);
     m_settings.dataPath = cutToLimit(pathBytes(path), kPathLimit);
-
-    const QByteArray nativePath = QFile::encodeName(path);
-    platform::posix::UniqueFd file(platform::posix::RetryOnInterrupt(
-        [&] { return ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
-    diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", file.Get());
-    if (!file.Valid()) {
-        diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
+    // The backup goes into a temporary file beside the target, which replaces the target only after a
+    // download that ended normally; on every other way out the old file stays as it was.
+    QSaveFile file(path);
+    const auto fail = [&](const QString& headline) {
+        if (file.isOpen()) {
+            file.cancelWriting();
+            file.commit();  // removes the temporary file
+        }
         m_diag.flush();
-        endStep(path, kDownloadButton, 18);
+        endStep(path, kDownloadButton, 18, transferFailure(headline, true));
+    };
+    const auto failWith = [&](ExtraText headline) { fail(extraText(m_language, headline)); };
+
+    if (isSomethingElseThanAFile(path)) {
+        failWith(ExtraText::NotARegularFile);
+        return;
+    }
+    const bool created = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", created ? file.handle() : -1);
+    if (!created) {
+        diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
+        failWith(ExtraText::FileWriteFailed);
         return;
     }
 
+    const StopWatch stopWatch(*this);
     const bool requestSent = m_session.sendText(kReadConf);
-    const int replyLength = requestSent ? m_session.receiveText(m_session.timeouts().reply, {kReadConf}) : -1;
+    const int replyLength =
+        requestSent ? m_session.receiveText(m_session.timeouts().reply, {kReadConf}) : kReceiveFailed;
     diagf("USERMODE:ReadConf - QV410 response: %s\r\n", std::string(m_session.rxText()).c_str());
-    const char* rx = m_session.rxBuf.data();
-    // rxBuf is zero-filled behind the message, so a reply without its zero byte passes too
-    if (replyLength < static_cast<int>(kReadConf.size()) ||
-        std::memcmp(rx, kReadConf.data(), kReadConf.size()) != 0 || rx[kReadConf.size()] != '\0') {
-        file.Reset();
-        m_diag.flush();
-        endStep(path, kDownloadButton, 18);
+    if (replyLength <= 0) {
+        failWith(receiveFailure(replyLength));
+        return;
+    }
+    const std::optional<size_t> replyEnd =
+        readConfReplyLength(m_session.rxBuf.data(), static_cast<size_t>(replyLength));
+    if (!replyEnd) {
+        failWith(ExtraText::DownloadRefused);
         return;
     }
 
@@ -361,17 +498,12 @@ void LarkspanExchanges::download()
         const auto address = reinterpret_cast<intptr_t>(image.data());
         diagf("USERMODE:ReadConf - Buf ptr %d: %d\r\n", static_cast<int>(address), static_cast<int>(address));
     }
-    // bytes behind the reply's zero byte already belong to the first page
-    std::string pending(rx + kReadConf.size() + 1,
-                        static_cast<size_t>(replyLength) > kReadConf.size() + 1
-                            ? static_cast<size_t>(replyLength) - kReadConf.size() - 1
-                            : 0);
+    // bytes behind the reply already belong to the first page
+    std::string pending(m_session.rxBuf.data() + *replyEnd, static_cast<size_t>(replyLength) - *replyEnd);
     size_t total = 0;
     int pageCounter = 0;
-    bool tooLarge = false;
     const auto appendRecord = [&](std::string_view page) {
         if (image.size() + page.size() + 2 > m_limits.maxImageBytes) {
-            tooLarge = true;
             return false;
         }
         image += configRecord(page);
@@ -383,49 +515,68 @@ void LarkspanExchanges::download()
         return true;
     };
     // The device sends one page per message; the network may split or join them, so the stream is cut into
-    // pages of the device's page size again.
+    // pages of the device's page size again. False when the image is full.
     const auto takeFullPages = [&] {
         size_t used = 0;
+        bool fits = true;
         while (pending.size() - used >= m_limits.pageSize) {
-            if (!appendRecord(std::string_view(pending).substr(used, m_limits.pageSize))) {
+            fits = appendRecord(std::string_view(pending).substr(used, m_limits.pageSize));
+            if (!fits) {
                 break;
             }
             used += m_limits.pageSize;
         }
         pending.erase(0, used);
+        return fits;
     };
-    takeFullPages();
-    while (!tooLarge) {
-        m_ui.pump(true);
-        const int n = m_session.receiveMessage();
-        if (n <= 0) {
-            break;
-        }
-        pending.append(m_session.rxBuf.data(), static_cast<size_t>(n));
-        takeFullPages();
+    const QString tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
+                                      {number(static_cast<long long>(m_limits.maxImageBytes))});
+    if (!takeFullPages()) {
+        fail(tooLarge);
+        return;
     }
-    if (!tooLarge && !pending.empty()) {
-        appendRecord(pending);
+    // Each page must be whole within the reply bound, counted from the end of the page before: a device
+    // that drips its bytes is cut off as surely as a silent one.
+    using Clock = std::chrono::steady_clock;
+    auto pageDeadline = Clock::now() + m_session.timeouts().reply;
+    for (;;) {
+        m_ui.pump(true);
+        if (m_ui.stopRequested()) {
+            failWith(ExtraText::TransferStopped);
+            return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(pageDeadline - Clock::now());
+        const int n = left.count() > 0 ? m_session.receiveMessage(left) : kReceiveTimedOut;
+        if (n == 0) {
+            break;  // the device closed the connection after its pages: the normal end
+        }
+        if (n < 0) {
+            failWith(receiveFailure(n));
+            return;
+        }
+        const size_t pagesBefore = static_cast<size_t>(pageCounter);
+        pending.append(m_session.rxBuf.data(), static_cast<size_t>(n));
+        if (!takeFullPages()) {
+            fail(tooLarge);
+            return;
+        }
+        if (static_cast<size_t>(pageCounter) != pagesBefore) {
+            pageDeadline = Clock::now() + m_session.timeouts().reply;
+        }
+    }
+    if (!pending.empty() && !appendRecord(pending)) {
+        fail(tooLarge);
+        return;
     }
 
     diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);
     m_diag.flush();
-    size_t written = 0;
-    while (written < image.size()) {
-        const ssize_t n = platform::posix::RetryOnInterrupt(
-            [&] { return ::write(file.Get(), image.data() + written, image.size() - written); });
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    file.Reset();
-    image.clear();
-    image.shrink_to_fit();
-    if (tooLarge) {
-        m_ui.showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::DownloadTooLarge),
-                                              {number(static_cast<long long>(m_limits.maxImageBytes)),
-                                               number(static_cast<long long>(total))}));
+    // Unbuffered: a write error reaches this write, not a flush that commit would not report.
+    const bool written =
+        file.write(image.data(), static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
+    if (!written || !file.commit()) {
+        failWith(ExtraText::FileWriteFailed);
+        return;
     }
     endStep(path, kDownloadButton, 18);
 }

@@ -15,11 +15,12 @@ namespace larkspan {
 
 /// Sizes of the configuration download.
 struct DownloadLimits {
-    /// Bytes of one EEPROM page of the device: the stream of pages is cut into records of this size.
+    /// Bytes of one EEPROM page of the device: the stream of pages is cut into records of this size. Each
+    /// page must arrive whole within the reply bound.
     size_t pageSize = 128;
     /// The image starts this large and grows as pages arrive ...
     size_t initialImageBytes = 65536;
-    /// ... up to this bound; a larger configuration is cut here and the user is told.
+    /// ... up to this bound; a larger configuration is not saved and the user is told.
     size_t maxImageBytes = 4u * 1024u * 1024u;
 };
 
@@ -28,6 +29,8 @@ class LarkspanExchanges {
 public:
     LarkspanExchanges(DeviceSession& session, LarkspanSettings& settings, Language language, LarkspanUi& ui,
                       std::ostream& diag);
+    LarkspanExchanges(const LarkspanExchanges&) = delete;
+    LarkspanExchanges& operator=(const LarkspanExchanges&) = delete;
 
     void setDownloadLimits(const DownloadLimits& limits) { m_limits = limits; }
 
@@ -48,6 +51,17 @@ private:
     /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of
     /// text 26.
     void endStep(const QString& fileName, int captionId, int captionText, const QString& failureText = {});
+    /// The "Error" box text of a broken transfer: the headline, then the file (an upload's path, or that a
+    /// download left its target as it was), then that the connection was closed; slots for endStep.
+    QString transferFailure(const QString& headline, bool download) const;
+    QString transferFailure(ExtraText headline, bool download) const
+    {
+        return transferFailure(extraText(m_language, headline), download);
+    }
+    /// The headline for a receive that brought no message.
+    static ExtraText receiveFailure(int result);
+    /// While a transfer runs, every wait of the session asks the window whether the user wants to stop.
+    class StopWatch;
     void showText(BoxKind kind, int number);
     QString tr(int number) const { return text(m_language, number); }
     QString hostText() const { return QString::fromUtf8(m_session.host().c_str()); }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <cctype>
 #include <climits>
-#include <new>
 
+#include "network/windows_1252.h"
 #include "platform/posix_io.h"
 
 namespace larkspan {
@@ -36,19 +38,33 @@ std::string pathText(const std::filesystem::path& path)
     return path.string();
 }
 
+/// The file's bytes as the program's own text (UTF-8): a file that is valid UTF-8 with non-ASCII bytes was
+/// written by an earlier build of ours; everything else is the code page the Windows tool writes.
+std::string settingsTextFromFile(const std::string& bytes)
+{
+    if (isAscii(bytes)) {
+        return bytes;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!utf8.hasError()) {
+        return bytes;
+    }
+    return fromWindows1252(bytes).toUtf8().toStdString();
+}
+
 }  // namespace
 
 std::string cutToLimit(std::string_view value, size_t limit)
 {
-    if (value.size() <= limit) {
-        return std::string(value);
+    // a character is one byte in the file and on the wire; here it is a UTF-8 sequence, never cut in half
+    size_t characters = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && characters++ == limit) {
+            return std::string(value.substr(0, i));
+        }
     }
-    size_t end = limit;
-    // step back over continuation bytes so that no character is cut in half
-    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return std::string(value.substr(0, end));
+    return std::string(value);
 }
 
 int portNumberFromText(std::string_view portText)
@@ -98,19 +114,21 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
     settings.dataPath = settings.iniPath;
     settings.settingsPath = startDir / kSettingsFileName;
 
-    UniqueFd file(RetryOnInterrupt(
-        [&] { return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); }));
+    // O_NONBLOCK: a FIFO or a device in the file's place must not hold the start; such a file is not read
+    UniqueFd file(RetryOnInterrupt([&] {
+        return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    }));
     if (!file.Valid()) {
         return settings;
     }
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return settings;
     }
     if (info.st_size == 0) {
         const std::vector<std::string> lines = settingsLines(settings);
         for (const std::string& line : lines) {
-            if (!writeAllToFd(file.Get(), line)) {
+            if (!writeAllToFd(file.Get(), toWindows1252Lossy(QString::fromStdString(line)))) {
                 break;
             }
         }
@@ -118,16 +136,13 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
         return settings;
     }
 
-    std::string text;
-    try {
-        text.resize(static_cast<size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-        return settings;
-    }
+    // The file holds six short lines; of a larger one only the first part is read.
+    const bool cut = static_cast<unsigned long long>(info.st_size) > kSettingsReadLimit;
+    std::string bytes(cut ? kSettingsReadLimit : static_cast<size_t>(info.st_size), '\0');
     size_t got = 0;
-    while (got < text.size()) {
+    while (got < bytes.size()) {
         const ssize_t n =
-            RetryOnInterrupt([&] { return ::read(file.Get(), text.data() + got, text.size() - got); });
+            RetryOnInterrupt([&] { return ::read(file.Get(), bytes.data() + got, bytes.size() - got); });
         if (n < 0) {
             return settings;
         }
@@ -136,11 +151,17 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
         }
         got += static_cast<size_t>(n);
     }
-    text.resize(got);
+    bytes.resize(got);
     // the file is read as one text: it ends at its first zero byte
-    if (const size_t zero = text.find('\0'); zero != std::string::npos) {
-        text.resize(zero);
+    if (const size_t zero = bytes.find('\0'); zero != std::string::npos) {
+        bytes.resize(zero);
     }
+    // a value that the bound cuts in half is no value: only whole lines of the first part count
+    if (cut) {
+        const size_t lineEnd = bytes.rfind("\r\n");
+        bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 2);
+    }
+    const std::string text = settingsTextFromFile(bytes);
 
     struct Entry {
         const char* key;
@@ -162,15 +183,24 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
 
 void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
 {
-    UniqueFd file(RetryOnInterrupt(
-        [&] { return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
-    if (!file.Valid()) {
+    // the old file stays until the new one is complete
+    QSaveFile file(QString::fromStdString(settings.settingsPath.string()));
+    // unbuffered: a write error shows at its write; commit does not report one found by its own flush
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return;
     }
+    std::vector<std::string> lines;
     for (const std::string& line : settingsLines(settings)) {
-        if (!writeAllToFd(file.Get(), line)) {
+        lines.push_back(toWindows1252Lossy(QString::fromStdString(line)));
+        if (file.write(lines.back().data(), static_cast<qint64>(lines.back().size())) !=
+            static_cast<qint64>(lines.back().size())) {
             return;
         }
+    }
+    if (!file.commit()) {
+        return;
+    }
+    for (const std::string& line : lines) {
         diag << line;
     }
     diag.flush();

@@ -18,6 +18,8 @@ inline constexpr size_t kPortFieldLimit = 9;  ///< port text as taken from the p
 inline constexpr size_t kLoginLimit = 31;
 inline constexpr size_t kPasswordLimit = 31;
 inline constexpr size_t kPathLimit = 259;
+/// Bytes of "Larkspan.ini" that are read at most; the file holds six short lines.
+inline constexpr size_t kSettingsReadLimit = 64 * 1024;
 
 /// A private address on the usual home and office LAN range.
 inline constexpr const char* kDefaultHost = "192.168.1.10";
@@ -25,7 +27,8 @@ inline constexpr const char* kDefaultPortText = "9999";
 inline constexpr const char* kDefaultLogin = "qv410";
 inline constexpr const char* kSettingsFileName = "Larkspan.ini";
 
-/// The values of "Larkspan.ini", held for the program's lifetime. The password is never part of them.
+/// The values of "Larkspan.ini", held for the program's lifetime as UTF-8 (the file itself is in
+/// Windows-1252). The password is never part of them.
 struct LarkspanSettings {
     std::string lang = "de";
     std::string host = kDefaultHost;
@@ -40,7 +43,7 @@ struct LarkspanSettings {
     bool english() const { return lang == "en"; }
 };
 
-/// Cuts `value` to at most `limit` bytes without splitting a UTF-8 sequence.
+/// Cuts the UTF-8 text `value` to at most `limit` characters.
 std::string cutToLimit(std::string_view value, size_t limit);
 
 /// Value of the decimal digits at the start of `portText` (leading blanks skipped; 0 without digits).
@@ -59,7 +62,8 @@ std::vector<std::string> settingsLines(const LarkspanSettings& settings);
 /// leaves the defaults in force.
 LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag);
 
-/// Rewrites the whole file from `settings`, echoing each line to `diag`. A failed rewrite is silent.
+/// Rewrites the whole file from `settings` in Windows-1252 (a character outside it becomes "?"), echoing each
+/// line to `diag`. The old file is replaced only by a complete new one; a failed rewrite is silent.
 void writeSettings(const LarkspanSettings& settings, std::ostream& diag);
 
 }  // namespace larkspan

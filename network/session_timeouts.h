@@ -10,7 +10,8 @@ struct SessionTimeouts {
     std::chrono::milliseconds connect{5000};
     /// ... plus this much for the host name look-up before it.
     std::chrono::milliseconds lookup{2000};
-    /// Any single reply of the device: login texts, mode reply, page acknowledgement, download page.
+    /// Any single reply of the device: login texts, mode reply, page acknowledgement; a download page must be
+    /// whole within it.
     std::chrono::milliseconds reply{10000};
     /// The end acknowledgement: the device may first commit the image to its flash.
     std::chrono::milliseconds endAck{30000};

@@ -85,26 +85,55 @@ QString text(Language language, int number)
 
 QString extraText(Language language, ExtraText which)
 {
-    const bool english = language == Language::English;
+    struct Pair {
+        const char* english;
+        const char* german;
+    };
+    const auto pick = [&](Pair pair) {
+        return QString::fromUtf8(language == Language::English ? pair.english : pair.german);
+    };
     switch (which) {
         case ExtraText::FileReadFailed:
-            return QString::fromUtf8(
-                english ? "Error: File could not be read!\nFile: %s\nConnection to %s:%d closed again!"
-                        : "Fehler: Datei konnte nicht gelesen werden!\nDatei: %s\nVerbindung mit %s:%d "
-                          "wieder getrennt!");
+            return pick({"Error: File could not be read!", "Fehler: Datei konnte nicht gelesen werden!"});
         case ExtraText::DownloadTooLarge:
-            return QString::fromUtf8(
-                english ? "The configuration is larger than %d bytes!\nOnly the first %d bytes were saved."
-                        : "Die Konfiguration ist groesser als %d Byte!\nNur die ersten %d Byte wurden "
-                          "gesichert.");
+            return pick({"The configuration is larger than %d bytes!",
+                         "Die Konfiguration ist groesser als %d Byte!"});
+        case ExtraText::TransferStopped:
+            return pick({"Transfer stopped!", "Uebertragung abgebrochen!"});
+        case ExtraText::NotARegularFile:
+            return pick({"Error: This is not a regular file!", "Fehler: Das ist keine gewoehnliche Datei!"});
+        case ExtraText::DownloadRefused:
+            return pick(
+                {"The device did not start the download!", "Das Geraet hat den Download nicht begonnen!"});
+        case ExtraText::ConnectionBroken:
+            return pick(
+                {"The connection to the device broke off!", "Die Verbindung zum Geraet ist abgebrochen!"});
+        case ExtraText::DeviceTooSlow:
+            return pick({"The device did not send its data in time!",
+                         "Das Geraet hat seine Daten nicht rechtzeitig gesendet!"});
+        case ExtraText::FileWriteFailed:
+            return pick(
+                {"Error: File could not be written!", "Fehler: Datei konnte nicht geschrieben werden!"});
+        case ExtraText::CharacterNotInCodePage:
+            return pick(
+                {"%s holds a character that cannot be sent to the device!\nPlease use Western European "
+                 "characters only.",
+                 "%s enthaelt ein Zeichen, das nicht zum Geraet gesendet werden kann!\nBitte nur "
+                 "westeuropaeische Zeichen verwenden."});
+        case ExtraText::FileLine:
+            return pick({"File: %s", "Datei: %s"});
+        case ExtraText::FileKept:
+            return pick({"%s was left unchanged.", "%s wurde nicht veraendert."});
+        case ExtraText::ClosedAgain:
+            return pick({"Connection to %s:%d closed again!", "Verbindung mit %s:%d wieder getrennt!"});
         case ExtraText::StopQuestion:
-            return QString::fromUtf8(english ? "Stop the transfer?" : "Die Uebertragung abbrechen?");
+            return pick({"Stop the transfer?", "Die Uebertragung abbrechen?"});
         case ExtraText::ExchangeBusy:
-            return QString::fromUtf8(english ? "Please wait: logging in to the device."
-                                             : "Bitte warten: die Anmeldung am Geraet laeuft.");
+            return pick(
+                {"Please wait: logging in to the device.", "Bitte warten: die Anmeldung am Geraet laeuft."});
         case ExtraText::TransferBusy:
-            return QString::fromUtf8(english ? "A transfer is running. Esc stops it."
-                                             : "Eine Uebertragung laeuft. Esc bricht sie ab.");
+            return pick(
+                {"A transfer is running. Esc stops it.", "Eine Uebertragung laeuft. Esc bricht sie ab."});
     }
     return {};
 }

@@ -13,13 +13,24 @@ inline constexpr int kTextCount = 35;
 /// empty.
 QString text(Language language, int number);
 
-/// Texts of this program that the table does not hold (mended failures), in both languages.
+/// Texts of this program that the table does not hold (mended failures), in both languages. A failure of a
+/// transfer is told as a headline, then what became of the file and the connection, each its own text.
 enum class ExtraText {
-    FileReadFailed,  ///< upload file could not be measured, held in memory or read; %s path, %s host, %d port
-    DownloadTooLarge,  ///< configuration larger than the image limit; %d limit in bytes
-    StopQuestion,      ///< Esc, the close box or Exit while a transfer runs
-    ExchangeBusy,      ///< a command refused while the login runs
-    TransferBusy,      ///< a command refused while a transfer runs
+    FileReadFailed,          ///< headline: the upload file could not be measured, held in memory or read
+    DownloadTooLarge,        ///< headline: the configuration is larger than the image; %d limit in bytes
+    TransferStopped,         ///< headline: the user stopped the transfer
+    NotARegularFile,         ///< headline: the chosen file is a FIFO, a device or a directory
+    DownloadRefused,         ///< headline: the device did not answer the download request with its mode
+    ConnectionBroken,        ///< headline: the connection broke or the device closed it too early
+    DeviceTooSlow,           ///< headline: an answer or a page did not arrive whole within its bound
+    FileWriteFailed,         ///< headline: the backup file could not be created, written or put in place
+    CharacterNotInCodePage,  ///< a login or password character the device cannot receive; %s field label
+    FileLine,                ///< "File: %s"
+    FileKept,                ///< the download target was left as it was; %s path
+    ClosedAgain,             ///< the connection was closed; %s host, %d port
+    StopQuestion,            ///< Esc, the close box or Exit while a transfer runs
+    ExchangeBusy,            ///< a command refused while the login runs
+    TransferBusy,            ///< a command refused while a transfer runs
 };
 QString extraText(Language language, ExtraText which);
 

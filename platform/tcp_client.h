@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -25,6 +26,16 @@ struct TcpReceiveResult {
     size_t count = 0;  ///< bytes received when kind is Data (at least 1)
 };
 
+/// An IPv4 address and port, both in host byte order.
+struct Ipv4Endpoint {
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
+/// The system's host-name look-up (a dotted address resolves to itself); the first IPv4 address counts.
+/// Nothing when the name does not resolve. May take as long as the system's resolver takes.
+std::optional<Ipv4Endpoint> ResolveIpv4(const std::string& host, uint16_t port);
+
 /// One IPv4 TCP client connection. Not shared between threads.
 class TcpClient {
 public:
@@ -36,6 +47,8 @@ public:
     /// Starts the socket library, resolves `host` (a name or a dotted IPv4 address; the first address counts)
     /// and connects within `connectTimeout`.
     TcpSetupResult Connect(const std::string& host, uint16_t port, std::chrono::milliseconds connectTimeout);
+    /// Connects to an address already looked up, within `connectTimeout`.
+    TcpSetupResult ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout);
     bool IsOpen() const;
 
     /// Sends the whole buffer; false when the connection failed or `timeout` passed first.

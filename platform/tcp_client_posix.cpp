@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 using posix::PollUntil;
 using posix::RetryOnInterrupt;
 
-bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
+}  // namespace
+
+std::optional<Ipv4Endpoint> ResolveIpv4(const std::string& host, uint16_t port)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -30,15 +32,13 @@ bool ResolveIpv4(const std::string& host, uint16_t port, sockaddr_in& address)
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* result = nullptr;
     if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        return false;
+        return std::nullopt;
     }
+    sockaddr_in address{};
     std::memcpy(&address, result->ai_addr, sizeof address);
     ::freeaddrinfo(result);
-    address.sin_port = htons(port);
-    return true;
+    return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), port};
 }
-
-}  // namespace
 
 const char* ToString(TcpSetupResult result)
 {
@@ -72,15 +72,25 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
                                   std::chrono::milliseconds connectTimeout)
 {
     Close();
+    const std::optional<Ipv4Endpoint> endpoint = ResolveIpv4(host, port);
+    if (!endpoint) {
+        return TcpSetupResult::ResolveFailed;
+    }
+    return ConnectTo(*endpoint, connectTimeout);
+}
+
+TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
+{
+    Close();
     // POSIX sockets need no library start; the Windows backend starts Winsock 2.2 here.
     posix::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;
     }
     sockaddr_in address{};
-    if (!ResolveIpv4(host, port, address)) {
-        return TcpSetupResult::ResolveFailed;
-    }
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
     const auto deadline = Clock::now() + connectTimeout;
     if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {

@@ -51,6 +51,11 @@ constexpr FaultEntry kFaultNames[] = {
     {Fault::Coalesced, "coalesced"},
     {Fault::ReadConfCrLf, "readconf-crlf"},
     {Fault::SilentMidDownload, "silent-mid-download"},
+    {Fault::AuthorizedExtra, "authorized-extra"},
+    {Fault::ReadConfJoined, "readconf-joined"},
+    {Fault::DripDownload, "drip-download"},
+    {Fault::NoBlockEnd, "no-blockend"},
+    {Fault::StatusFlood, "status-flood"},
 };
 
 int retry(auto&& call)
@@ -441,7 +446,7 @@ void DeviceSimulator::handleConnection(int fd)
             link.waitForClose(deadline());
             return;
         }
-        sendText("AUTHORIZED: " + m_options.login);
+        sendText("AUTHORIZED: " + m_options.login + (fault == Fault::AuthorizedExtra ? " (admin)" : ""));
         break;
     }
     if (fault == Fault::SilentAfterLogin) {
@@ -495,11 +500,29 @@ void DeviceSimulator::handleConnection(int fd)
             link.send(all);
             return;
         }
-        sendText("USERMODE:ReadConf");
-        int sent = 0;
-        for (const std::string& page : m_options.configPages) {
+        if (fault == Fault::ReadConfJoined) {
+            std::string joined("USERMODE:ReadConf");
+            if (!m_options.configPages.empty()) {
+                joined += m_options.configPages.front();
+            }
+            link.send(joined);
+        } else {
+            sendText("USERMODE:ReadConf");
+        }
+        int sent = fault == Fault::ReadConfJoined && !m_options.configPages.empty() ? 1 : 0;
+        for (size_t i = static_cast<size_t>(sent); i < m_options.configPages.size(); ++i) {
+            const std::string& page = m_options.configPages[i];
             if (fault == Fault::SilentMidDownload && sent == m_options.faultAfterPages) {
                 link.waitForClose(deadline());
+                return;
+            }
+            if (fault == Fault::DripDownload && sent == m_options.faultAfterPages) {
+                for (const char byte : page) {
+                    if (!link.send(std::string_view(&byte, 1)) ||
+                        link.fill(Clock::now() + 50ms) != Link::Status::TimedOut) {
+                        return;  // the client gave up (or the simulator stops)
+                    }
+                }
                 return;
             }
             if (!link.send(page)) {
@@ -561,6 +584,19 @@ void DeviceSimulator::handleConnection(int fd)
                 }
             }
             note([](SessionRecord& r) { r.endBlock = true; });
+            if (fault == Fault::NoBlockEnd) {
+                link.waitForClose(deadline());
+                return;
+            }
+            if (fault == Fault::StatusFlood) {
+                const auto until = deadline();
+                std::string busy("Flash busy");
+                busy.push_back('\0');
+                while (link.send(busy) && link.fill(Clock::now() + 5ms) == Link::Status::TimedOut &&
+                       Clock::now() < until) {
+                }
+                return;
+            }
             if (!blockEndSent) {
                 if (fault == Fault::Coalesced) {
                     std::string joined("Flash written");

@@ -32,6 +32,11 @@ enum class Fault {
     Coalesced,          ///< joins texts: a status text and "BLOCK#END" in one message, the download in one go
     ReadConfCrLf,       ///< answers "USERMODE:ReadConf" with CR LF
     SilentMidDownload,  ///< sends `faultAfterPages` configuration pages, then nothing
+    AuthorizedExtra,    ///< accepts the login with "AUTHORIZED: ", the login and a few more characters
+    ReadConfJoined,     ///< joins "USERMODE:ReadConf" without its zero byte to the first page
+    DripDownload,       ///< sends `faultAfterPages` pages, then the next one byte at a time, 50 ms apart
+    NoBlockEnd,         ///< acknowledges every page but never the end block
+    StatusFlood,        ///< answers the end block with status texts, 5 ms apart, never "BLOCK#END"
 };
 
 /// Name used on the command line, e.g. "reject-login".

@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <QString>
+#include <QStringDecoder>
+
 #include "network/larkspan_settings.h"
+#include "network/windows_1252.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -25,6 +29,23 @@ const std::filesystem::path& ScratchDir()
         return std::filesystem::path(name);
     }();
     return dir;
+}
+
+bool ValidUtf8(std::string_view text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !utf8.hasError();
+}
+
+/// A value in memory is UTF-8 within its limit of characters (one byte each in the file).
+bool WithinLimit(const std::string& value, size_t limit)
+{
+    size_t characters = 0;
+    for (const char c : value) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return ValidUtf8(value) && characters <= limit;
 }
 
 void WriteFile(std::string_view bytes)
@@ -54,19 +75,23 @@ void CheckStartUpRead(std::string_view text)
     std::ostringstream diag;
     const LarkspanSettings settings = loadSettings(ScratchDir(), diag);
     FUZZ_CHECK(settings.settingsPath == ScratchDir() / kSettingsFileName);
-    FUZZ_CHECK(settings.lang.size() <= kLangLimit);
-    FUZZ_CHECK(settings.host.size() <= kHostLimit);
-    FUZZ_CHECK(settings.portText.size() <= kPortFileLimit);
-    FUZZ_CHECK(settings.login.size() <= kLoginLimit);
-    FUZZ_CHECK(settings.iniPath.size() <= kPathLimit);
-    FUZZ_CHECK(settings.dataPath.size() <= kPathLimit);
+    FUZZ_CHECK(WithinLimit(settings.lang, kLangLimit));
+    FUZZ_CHECK(WithinLimit(settings.host, kHostLimit));
+    FUZZ_CHECK(WithinLimit(settings.portText, kPortFileLimit));
+    FUZZ_CHECK(WithinLimit(settings.login, kLoginLimit));
+    FUZZ_CHECK(WithinLimit(settings.iniPath, kPathLimit));
+    FUZZ_CHECK(WithinLimit(settings.dataPath, kPathLimit));
     FUZZ_CHECK(portNumberFromText(settings.portText) >= 0);
 }
 
-/// A value the file can hold: no line end inside, no zero byte, and no key text that a later read would find
-/// before the key's own line.
+/// A value the file can hold: text of its code page, no line end inside, no zero byte, and no key text that a
+/// later read would find before the key's own line.
 bool Storable(std::string_view value)
 {
+    if (!ValidUtf8(value) ||
+        !larkspan::toWindows1252(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())))) {
+        return false;
+    }
     if (value.find("\r\n") != std::string_view::npos || value.find('\0') != std::string_view::npos ||
         value.ends_with('\r')) {
         return false;
@@ -94,6 +119,13 @@ void CheckRoundTrip(fuzz::Input& input)
     }
     std::ostringstream diag;
     writeSettings(written, diag);
+    // Windows-1252 bytes that happen to form valid UTF-8 read as UTF-8 (as an earlier build wrote the file):
+    // the one case where the values may come back otherwise
+    std::ifstream in(written.settingsPath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!isAscii(bytes) && ValidUtf8(bytes)) {
+        return;
+    }
     const LarkspanSettings read = loadSettings(ScratchDir(), diag);
     FUZZ_CHECK(read.lang == written.lang);
     FUZZ_CHECK(read.host == written.host);

@@ -25,12 +25,22 @@ public:
     }
     QString fieldText(int id) override { return fields[id]; }
     void setFieldText(int id, const QString& text) override { fields[id] = text; }
-    void setCaption(int id, const QString& text) override { captions[id].push_back(text); }
+    void setCaption(int id, const QString& text) override
+    {
+        captions[id].push_back(text);
+        if (onCaption) {
+            onCaption(id, text);
+        }
+    }
     std::optional<QString> chooseUploadFile() override { return uploadFile; }
     std::optional<QString> chooseDownloadFile() override { return downloadFile; }
     void pump(bool repaint) override { repaint ? ++repaints : ++pumps; }
     void restart() override { ++restarts; }
-    bool stopRequested() override { return stop; }
+    bool stopRequested() override
+    {
+        ++stopQueries;
+        return stop;
+    }
 
     QString lastCaption(int id) { return captions[id].empty() ? QString() : captions[id].back(); }
 
@@ -38,6 +48,9 @@ public:
     std::vector<QString> confirmations;
     bool confirmAnswer = true;
     std::function<void()> onConfirm;
+    std::function<void(int id, const QString& text)> onCaption;
+    bool stop = false;
+    int stopQueries = 0;
     std::map<int, QString> fields;
     std::map<int, std::vector<QString>> captions;
     std::optional<QString> uploadFile;
@@ -45,7 +58,6 @@ public:
     int pumps = 0;
     int repaints = 0;
     int restarts = 0;
-    bool stop = false;
 };
 
 }  // namespace larkspan::testing

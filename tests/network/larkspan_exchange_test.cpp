@@ -4,10 +4,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <future>
+
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,8 +95,8 @@ protected:
     {
         m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
         m_ui.fields[kPortField] = QString::number(m_sim->port());
-        m_ui.fields[kLoginField] = QString::fromLatin1(login);
-        m_ui.fields[kPasswordField] = QString::fromLatin1(password);
+        m_ui.fields[kLoginField] = QString::fromUtf8(login);
+        m_ui.fields[kPasswordField] = QString::fromUtf8(password);
     }
 
     void loginOk()
@@ -114,6 +120,33 @@ protected:
         EXPECT_TRUE(m_sim->waitForSessions(number, 20s));
         const auto sessions = m_sim->sessions();
         return sessions.size() >= number ? sessions[number - 1] : SessionRecord{};
+    }
+
+    /// What the directory holds besides the settings file: no temporary file may stay behind.
+    std::vector<std::string> filesInDir() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+            if (entry.path().filename() != "Larkspan.ini") {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    /// The one "Error" box a broken transfer ends with: its headline, then the file's line.
+    void expectFailure(ExtraText headline, const QString& fileLine, const QString& limitText = {}) const
+    {
+        ASSERT_EQ(m_ui.boxes.size(), 1u);
+        EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
+        const QString expected =
+            fillText(extraText(Language::English, headline), {limitText}) + "\n" + fileLine + "\n" +
+            QStringLiteral("Connection to 127.0.0.1:%1 closed again!").arg(m_sim->port());
+        EXPECT_TRUE(m_ui.boxes[0].second.endsWith(expected)) << m_ui.boxes[0].second.toStdString();
+        EXPECT_EQ(m_session.connected, 0);
+        EXPECT_FALSE(m_session.isOpen());
+        EXPECT_EQ(m_ui.restarts, 0);
     }
 
     std::pair<BoxKind, QString> box(BoxKind kind, int number) const
@@ -212,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"RequestWithCrLf", Fault::RequestCrLf, "demo", 0, 23, 0},
                       LoginCase{"UnrelatedAnswer", Fault::UnexpectedAnswer, "demo", 0, 23, 1},
                       LoginCase{"AnswerWithPartOfTheLogin", Fault::PartialLogin, "demo", 0, 23, 1},
-                      LoginCase{"TextsSplitByTheNetwork", Fault::SplitTexts, "demo", 1, 21, 1}),
+                      LoginCase{"TextsSplitByTheNetwork", Fault::SplitTexts, "demo", 1, 21, 1},
+                      LoginCase{"AnswerWithMoreAfterTheLogin", Fault::AuthorizedExtra, "demo", 1, 21, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, SetUpFailuresStayUnconnected)
@@ -244,6 +278,66 @@ TEST_F(Exchange, SetUpFailuresStayUnconnected)
         EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, c.text)) << c.port.toStdString();
         EXPECT_EQ(m_ui.restarts, 0);
     }
+}
+
+TEST_F(Exchange, CredentialsGoOutInTheDevicesCodePage)
+{
+    // the device holds the login and the password as Windows-1252 bytes
+    SimOptions options = device(Fault::None, 2, {}, "\xE4\x80");
+    options.login = "J\xFCrgen";
+    startDevice(std::move(options));
+    typeLogin("\xC3\xA4\xE2\x82\xAC", "J\xC3\xBCrgen");  // "ä€", "Jürgen" as typed
+    m_exchanges.connectCommand();
+
+    EXPECT_EQ(m_session.connected, 1);
+    EXPECT_EQ(m_ui.fields[kMessageField], QString::fromUtf8("AUTHORIZED: J\xC3\xBCrgen"));
+    EXPECT_NE(readFile(dir() / "Larkspan.ini").find("LOGIN:J\xFCrgen\r\n"), std::string::npos);
+    m_session.closeDevice();
+    EXPECT_EQ(deviceSession().credentials, std::vector<std::string>{"J\xFCrgen/\xE4\x80"});
+}
+
+TEST_F(Exchange, CharacterOutsideTheCodePageIsRefusedBeforeConnecting)
+{
+    startDevice();
+    const std::pair<const char*, const char*> cases[] = {
+        {"qv410", "\xCE\xA9mega"},  // password
+        {"\xE4\xB8\xAD", "demo"},   // login
+    };
+    for (const auto& [login, password] : cases) {
+        m_ui.boxes.clear();
+        typeLogin(password, login);
+        m_exchanges.connectCommand();
+        EXPECT_EQ(m_session.connected, 0);
+        ASSERT_EQ(m_ui.boxes.size(), 1u);
+        EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
+        EXPECT_TRUE(m_ui.boxes[0].second.startsWith(std::string(login) == "qv410" ? "Password holds"
+                                                                                  : "Login Name holds"));
+    }
+    EXPECT_EQ(m_ui.restarts, 0);
+    EXPECT_TRUE(m_sim->sessions().empty());  // nothing was sent
+}
+
+TEST_F(Exchange, HostLookUpThatRunsOutOfTimeIsAHostNotFound)
+{
+    startDevice();
+    // a look-up that hangs until the test lets it go
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    m_session.setResolver([released](const std::string&, uint16_t) -> std::optional<platform::Ipv4Endpoint> {
+        released.wait_for(10s);
+        return std::nullopt;
+    });
+    SessionTimeouts quick = testTimeouts();
+    quick.lookup = 50ms;
+    quick.connect = 50ms;
+    m_session.setTimeouts(quick);
+    typeLogin();
+    m_exchanges.connectCommand();
+    release->set_value();
+
+    EXPECT_EQ(m_session.connected, 0);
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 32));
 }
 
 TEST_F(Exchange, ConnectToADeviceThatNeverAnswersIsBounded)
@@ -438,6 +532,7 @@ struct BrokenUploadCase {
     const char* file;
     int boxText;  // 0: no box, the mismatch diagnostic instead
     size_t pagesAtDevice;
+    bool endBlockAtDevice = false;
 };
 
 class BrokenUpload : public Exchange, public ::testing::WithParamInterface<BrokenUploadCase> {};
@@ -448,6 +543,7 @@ TEST_P(BrokenUpload, Restarts)
     startDevice(device(c.fault, 2));
     SessionTimeouts quick = testTimeouts();
     quick.reply = 300ms;  // a silent device is given up quickly here
+    quick.endAck = 300ms;
     m_session.setTimeouts(quick);
     loginOk();
     m_ui.uploadFile = writeInput(c.file, 1000);
@@ -467,7 +563,7 @@ TEST_P(BrokenUpload, Restarts)
     }
     const SessionRecord device = deviceSession();
     EXPECT_EQ(device.pages.size(), c.pagesAtDevice);
-    EXPECT_FALSE(device.endBlock);
+    EXPECT_EQ(device.endBlock, c.endBlockAtDevice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,7 +572,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenUploadCase{"SilentAfterLogin", Fault::SilentAfterLogin, "fw.spic32", 0, 0},
                       BrokenUploadCase{"ClosedMidUpload", Fault::CloseMidUpload, "fw.spic32", 34, 2},
                       BrokenUploadCase{"SilentMidUpload", Fault::SilentMidUpload, "fw.spic32", 34, 2},
-                      BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", 34, 0}),
+                      BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", 34, 0},
+                      // all pages acknowledged, then no end acknowledgement: silence, or a flood of status
+                      // texts that would hold the wait if every message renewed its bound
+                      BrokenUploadCase{"NoEndAcknowledgement", Fault::NoBlockEnd, "fw.spic32", 34, 8, true},
+                      BrokenUploadCase{"StatusFloodInsteadOfTheEnd", Fault::StatusFlood, "fw.spic32", 34, 8,
+                                       true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
@@ -529,6 +630,48 @@ TEST_F(Exchange, UploadFileThatCannotBeReadEndsWithAClearMessage)
     EXPECT_TRUE(deviceSession().pages.empty());
 }
 
+TEST_F(Exchange, UploadStoppedByTheUserEndsThroughTheEndStep)
+{
+    startDevice();
+    loginOk();
+    const QString path = writeInput("fw.spic32", 1000);
+    m_ui.uploadFile = path;
+    // the user asks to stop once the first 512 bytes are through
+    m_ui.onCaption = [&](int id, const QString& text) { m_ui.stop = id == kUploadButton && text == "1"; };
+    m_exchanges.upload();
+
+    expectFailure(ExtraText::TransferStopped, "File: " + path);
+    EXPECT_EQ(m_ui.lastCaption(kUploadButton), QStringLiteral("Upload"));
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    const SessionRecord device = deviceSession();
+    EXPECT_EQ(device.pages.size(), 4u);
+    EXPECT_FALSE(device.endBlock);
+}
+
+TEST_F(Exchange, SomethingElseThanAFileIsRefusedWithoutOpeningIt)
+{
+    startDevice(device(Fault::None, 2, DeviceSimulator::samplePages(2)));
+    loginOk();
+    // opening a FIFO would wait for a writer without end
+    const std::filesystem::path fifo = dir() / "pipe.spic32";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString path = QString::fromStdString(fifo.string());
+    m_ui.uploadFile = path;
+    m_exchanges.upload();
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0],
+              std::make_pair(BoxKind::Error, "Error: This is not a regular file!\nFile: " + path));
+    EXPECT_EQ(m_session.connected, 1);  // nothing was sent yet
+    EXPECT_TRUE(m_ui.confirmations.empty());
+
+    m_ui.boxes.clear();
+    m_ui.downloadFile = path;
+    m_exchanges.download();
+    expectFailure(ExtraText::NotARegularFile, path + " was left unchanged.");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(deviceSession().modeRequests.empty());
+}
+
 // ---- configuration download ----
 
 TEST_F(Exchange, DownloadWritesOneRecordPerPage)
@@ -566,18 +709,19 @@ struct DownloadCase {
     const char* name;
     Fault fault;
     int pagesServed;
+    int faultAfterPages;
     size_t maxImageBytes;
-    size_t recordsExpected;
-    bool tooLarge;
+    /// Empty: a normal end, the file holds every page. Else the headline of the failure; the old file stays.
+    std::optional<ExtraText> failure;
 };
 
 class Download : public Exchange, public ::testing::WithParamInterface<DownloadCase> {};
 
-TEST_P(Download, KeepsWhatArrivedAndEndsUnconnected)
+TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
 {
     const DownloadCase& c = GetParam();
     const auto pages = DeviceSimulator::samplePages(c.pagesServed);
-    startDevice(device(c.fault, 1, pages));
+    startDevice(device(c.fault, c.faultAfterPages, pages));
     SessionTimeouts quick = testTimeouts();
     quick.reply = 500ms;
     m_session.setTimeouts(quick);
@@ -590,30 +734,84 @@ TEST_P(Download, KeepsWhatArrivedAndEndsUnconnected)
     m_ui.downloadFile = path;
     m_exchanges.download();
 
-    std::string expected;
-    for (size_t i = 0; i < c.recordsExpected; ++i) {
-        expected += pages[i] + "\r\n";
+    if (c.failure) {
+        expectFailure(*c.failure, path + " was left unchanged.", QString::number(c.maxImageBytes));
+        EXPECT_EQ(readFile(path.toStdString()), "old content");
+    } else {
+        std::string expected;
+        for (const std::string& page : pages) {
+            expected += page + "\r\n";
+        }
+        EXPECT_EQ(readFile(path.toStdString()), expected);
+        EXPECT_EQ(m_ui.boxes, (std::vector{std::make_pair(BoxKind::Notion, endText(path))}));
     }
-    EXPECT_EQ(readFile(path.toStdString()), expected);
-    ASSERT_EQ(m_ui.boxes.size(), c.tooLarge ? 2u : 1u);
-    if (c.tooLarge) {
-        EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-        EXPECT_TRUE(m_ui.boxes[0].second.startsWith(QStringLiteral("The configuration is larger than")));
-    }
-    EXPECT_EQ(m_ui.boxes.back(), std::make_pair(BoxKind::Notion, endText(path)));
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
     EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.lastCaption(kDownloadButton), QStringLiteral("Download"));
     EXPECT_EQ(m_ui.restarts, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Device, Download,
-    ::testing::Values(DownloadCase{"ThirtyOnePages", Fault::None, 31, 4u << 20, 31, false},
-                      DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 4u << 20, 0, false},
-                      DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 4u << 20, 0, false},
-                      DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 4u << 20, 5, false},
-                      DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 4u << 20, 1, false},
-                      DownloadCase{"LargerThanTheImage", Fault::None, 5, 300, 2, true}),
+    ::testing::Values(
+        DownloadCase{"ThirtyOnePages", Fault::None, 31, 0, 4u << 20, std::nullopt},
+        DownloadCase{"ReplyJoinedToTheFirstPage", Fault::ReadConfJoined, 3, 0, 4u << 20, std::nullopt},
+        DownloadCase{"ReplySplitByTheNetwork", Fault::SplitTexts, 3, 0, 4u << 20, std::nullopt},
+        DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt},
+        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, std::nullopt},
+        DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, ExtraText::DownloadRefused},
+        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20,
+                     ExtraText::DeviceTooSlow},
+        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow},
+        DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, ExtraText::DownloadTooLarge}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
+{
+    // the device falls silent after one page; the user stops while the window waits for the next
+    startDevice(device(Fault::SilentMidDownload, 1, DeviceSimulator::samplePages(3)));
+    SessionTimeouts patient = testTimeouts();
+    patient.reply = 60s;
+    m_session.setTimeouts(patient);
+    loginOk();
+    bool firstPage = false;
+    m_ui.onCaption = [&](int id, const QString& text) { firstPage |= id == kDownloadButton && text == "1"; };
+    m_session.setPump([&] {
+        m_ui.pump(false);
+        m_ui.stop = firstPage;  // asked inside the wait, not between two pages
+    });
+    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
+    std::ofstream(path.toStdString()) << "old content";
+    m_ui.downloadFile = path;
+    m_exchanges.download();
+
+    expectFailure(ExtraText::TransferStopped, path + " was left unchanged.");
+    EXPECT_EQ(readFile(path.toStdString()), "old content");
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
+}
+
+TEST_F(Exchange, DownloadThatCannotBeWrittenKeepsTheOldFile)
+{
+    startDevice(device(Fault::None, 2, DeviceSimulator::samplePages(3)));
+    loginOk();
+    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
+    std::ofstream(path.toStdString()) << "old content";
+    m_ui.downloadFile = path;
+    // a full disk, as the process sees it: no file may grow beyond 200 bytes
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    m_exchanges.download();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    expectFailure(ExtraText::FileWriteFailed, path + " was left unchanged.");
+    EXPECT_EQ(readFile(path.toStdString()), "old content");
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
+}
 
 TEST_F(Exchange, DownloadWithoutAFileStillCloses)
 {
@@ -630,13 +828,12 @@ TEST_F(Exchange, DownloadWithoutAFileStillCloses)
     loginOk();
     m_ui.downloadFile = QString::fromStdString((dir() / "no" / "dir.qvconf").string());
     m_diag.str("");
+    m_ui.boxes.clear();
     m_exchanges.download();
     EXPECT_NE(m_diag.str().find("USERMODE:ReadConf - CreateFile return value -1\r\n"
                                 "USERMODE:ReadConf - CreateFile failed, return value -1\r\n"),
               std::string::npos);
-    EXPECT_EQ(m_session.connected, 0);
-    EXPECT_EQ(m_ui.boxes.size(), 1u);
-    EXPECT_EQ(m_ui.restarts, 0);
+    expectFailure(ExtraText::FileWriteFailed, m_ui.downloadFile.value() + " was left unchanged.");
 }
 
 TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)

@@ -1,6 +1,8 @@
 // Settings file, wire frames and text table of Larkspan, on plain data and a temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include "network/larkspan_settings.h"
 #include "network/text_table.h"
+#include "network/windows_1252.h"
 #include "network/wire_frames.h"
 
 using namespace larkspan;
@@ -67,11 +70,12 @@ TEST(PortNumber, TakesTheLeadingDigits)
     }
 }
 
-TEST(CutToLimit, NeverSplitsACharacter)
+TEST(CutToLimit, CountsCharactersAndNeverSplitsOne)
 {
     EXPECT_EQ(cutToLimit("abcdef", 4), "abcd");
     EXPECT_EQ(cutToLimit("ab", 4), "ab");
-    EXPECT_EQ(cutToLimit("abc\xC3\xA4", 4), "abc");  // "ä" does not fit whole
+    EXPECT_EQ(cutToLimit("abc\xC3\xA4", 4), "abc\xC3\xA4");  // "ä" is one character, as in the file
+    EXPECT_EQ(cutToLimit("abc\xC3\xA4\xE2\x82\xAC", 4), "abc\xC3\xA4");
 }
 
 class SettingsFile : public ::testing::Test {
@@ -170,6 +174,74 @@ TEST_F(SettingsFile, UnwritableLocationIsSilent)
     EXPECT_EQ(m_diag.str(), "");
     const LarkspanSettings loaded = loadSettings(dir() / "missing", m_diag);
     EXPECT_EQ(loaded.host, kDefaultHost);
+}
+
+TEST_F(SettingsFile, CodePageOfTheFile)
+{
+    // read: valid UTF-8 with non-ASCII bytes is ours, anything else the Windows tool's code page
+    const std::pair<std::string, std::string> cases[] = {
+        {"LOGIN:J\xFCrgen \x80\r\n", "J\xC3\xBCrgen \xE2\x82\xAC"},        // Windows-1252
+        {"LOGIN:J\xC3\xBCrgen\r\n", "J\xC3\xBCrgen"},                      // UTF-8 of an earlier build
+        {"LOGIN:\xC3\xBC and \xFC\r\n", "\xC3\x83\xC2\xBC and \xC3\xBC"},  // not UTF-8 as a whole
+        {"LOGIN:plain\r\n", "plain"},
+    };
+    for (const auto& [fileBytes, login] : cases) {
+        writeFile(file(), fileBytes);
+        EXPECT_EQ(loadSettings(dir(), m_diag).login, login) << fileBytes;
+    }
+    // written always in Windows-1252; what it cannot hold becomes "?"
+    LarkspanSettings settings = loadSettings(dir(), m_diag);
+    settings.login = "J\xC3\xBCrgen\xE2\x82\xAC";
+    settings.host = "\xE4\xB8\xAD.local";
+    writeSettings(settings, m_diag);
+    const std::string written = readFile(file());
+    EXPECT_NE(written.find("LOGIN:J\xFCrgen\x80\r\n"), std::string::npos);
+    EXPECT_NE(written.find("IP_ADDR:?.local\r\n"), std::string::npos);
+    EXPECT_EQ(loadSettings(dir(), m_diag).login, settings.login);
+}
+
+TEST_F(SettingsFile, OnlyTheFirstPartOfAHugeFileIsRead)
+{
+    const std::string filler(kSettingsReadLimit, 'x');
+    struct Case {
+        std::string bytes;
+        std::string login;
+    };
+    const Case cases[] = {
+        {"LOGIN:first\r\n" + filler + "\r\nPORT:1\r\n", "first"},
+        {filler + "LOGIN:late\r\n", kDefaultLogin},   // beyond the bound: the default
+        {"LOGIN:" + filler + "\r\n", kDefaultLogin},  // a value cut by the bound is none
+    };
+    for (const Case& c : cases) {
+        writeFile(file(), c.bytes);
+        const LarkspanSettings settings = loadSettings(dir(), m_diag);
+        EXPECT_EQ(settings.login, c.login);
+        EXPECT_EQ(settings.portText, kDefaultPortText);
+    }
+}
+
+TEST_F(SettingsFile, SomethingElseThanAFileIsNotRead)
+{
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    const LarkspanSettings settings = loadSettings(dir(), m_diag);  // returns: nothing waits on the FIFO
+    EXPECT_EQ(settings.login, kDefaultLogin);
+    EXPECT_TRUE(std::filesystem::is_fifo(file()));
+}
+
+TEST(Windows1252, BytesAndCharacters)
+{
+    const std::pair<std::string, QString> both[] = {
+        {"\xE4\xF6\xFC\xDF", QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F")},
+        {"\x80\x8A\x9F", QString::fromUtf8("\xE2\x82\xAC\xC5\xA0\xC5\xB8")},  // not Latin-1 here
+        {"\x81\x9D", QString(QChar(0x81)) + QChar(0x9D)},  // the free bytes stand for themselves
+        {"a/b%c", QStringLiteral("a/b%c")},
+    };
+    for (const auto& [bytes, text] : both) {
+        EXPECT_EQ(fromWindows1252(bytes), text);
+        EXPECT_EQ(toWindows1252(text), bytes);
+    }
+    EXPECT_EQ(toWindows1252(QString::fromUtf8("\xCE\xA9")), std::nullopt);  // Omega
+    EXPECT_EQ(toWindows1252Lossy(QString::fromUtf8("a\xCE\xA9\xF0\x9F\x98\x80\xC3\xA4")), "a??\xE4");
 }
 
 // ---- wire frames ----
@@ -298,6 +370,23 @@ TEST(TextTable, BothLanguagesHoldEveryEntry)
     EXPECT_EQ(text(Language::English, 15), QStringLiteral("Connect"));
     EXPECT_EQ(text(Language::German, 16), QStringLiteral("Trennen"));
     EXPECT_TRUE(text(Language::English, 35).isEmpty());
+}
+
+TEST(TextTable, ExtraTextsExistInBothLanguages)
+{
+    const ExtraText all[] = {
+        ExtraText::FileReadFailed,  ExtraText::DownloadTooLarge, ExtraText::TransferStopped,
+        ExtraText::NotARegularFile, ExtraText::DownloadRefused,  ExtraText::ConnectionBroken,
+        ExtraText::DeviceTooSlow,   ExtraText::FileWriteFailed,  ExtraText::CharacterNotInCodePage,
+        ExtraText::FileLine,        ExtraText::FileKept,         ExtraText::ClosedAgain};
+    for (const ExtraText which : all) {
+        const QString english = extraText(Language::English, which);
+        const QString german = extraText(Language::German, which);
+        EXPECT_FALSE(english.isEmpty());
+        EXPECT_FALSE(german.isEmpty());
+        EXPECT_NE(english, german);
+        EXPECT_EQ(english.count(QLatin1Char('%')), german.count(QLatin1Char('%'))) << english.toStdString();
+    }
 }
 
 TEST(TextTable, FillsSlotsWithoutReadingTheArguments)

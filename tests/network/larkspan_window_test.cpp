@@ -655,6 +655,16 @@ TEST_P(StopQuestion, IsAskedDuringATransferAndYesStopsIt)
     EXPECT_EQ(m_window->isVisible(), !c.windowCloses);
     EXPECT_EQ(m_services.quits, c.programQuits ? std::vector<int>{0} : std::vector<int>{});
     EXPECT_FALSE(credentialFieldsReadOnly());
+    // yes: the exchange ended at once through its end step; no: the upload went on to its end
+    ASSERT_FALSE(m_services.boxes.empty());
+    const auto& [lastKind, lastText] = m_services.boxes.back();
+    EXPECT_EQ(lastKind, c.answer ? BoxKind::Error : BoxKind::Notion);
+    EXPECT_TRUE(lastText.startsWith(c.answer ? QStringLiteral("Uebertragung abgebrochen!\n")
+                                             : QStringLiteral("Datei ")))
+        << lastText.toStdString();
+    EXPECT_TRUE(m_services.started.empty());
+    ASSERT_TRUE(m_sim->waitForSessions(1, 20s));
+    EXPECT_EQ(m_sim->sessions()[0].endBlock, !c.answer);
     if (m_window->isVisible() && !c.programQuits) {
         // the next exchange starts without the old request
         connectToDevice();

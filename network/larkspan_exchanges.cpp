@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "network/backup_pages.h"
 #include "network/windows_1252.h"
 #include "platform/posix_io.h"
 
@@ -413,24 +414,6 @@ namespace {
 /// Where the reply to "USERMODE:ReadConf" ends and page data begins: after the mode text and its zero byte,
 /// or right after the mode text when the device joined the first page to it. Nothing when the reply is not
 /// the mode text, or is the mode text with a line end.
-std::optional<size_t> readConfReplyLength(const char* bytes, size_t count)
-{
-    const std::string_view received(bytes, count);
-    if (received.substr(0, kReadConf.size()) != kReadConf) {
-        return std::nullopt;
-    }
-    const std::string_view rest = received.substr(kReadConf.size());
-    if (rest.empty()) {
-        return kReadConf.size();
-    }
-    if (rest.front() == '\0') {
-        return kReadConf.size() + 1;
-    }
-    if (rest == "\r\n" || rest == "\n" || rest == "\r") {
-        return std::nullopt;
-    }
-    return kReadConf.size();
-}
 
 }  // namespace
 
@@ -499,7 +482,9 @@ void LarkspanExchanges::download()
         diagf("USERMODE:ReadConf - Buf ptr %d: %d\r\n", static_cast<int>(address), static_cast<int>(address));
     }
     // bytes behind the reply already belong to the first page
-    std::string pending(m_session.rxBuf.data() + *replyEnd, static_cast<size_t>(replyLength) - *replyEnd);
+    PageCutter pages(m_limits.pageSize);
+    pages.append(
+        std::string_view(m_session.rxBuf.data() + *replyEnd, static_cast<size_t>(replyLength) - *replyEnd));
     size_t total = 0;
     int pageCounter = 0;
     const auto appendRecord = [&](std::string_view page) {
@@ -514,20 +499,14 @@ void LarkspanExchanges::download()
               std::string(messageText(page.data(), page.size())).c_str());
         return true;
     };
-    // The device sends one page per message; the network may split or join them, so the stream is cut into
-    // pages of the device's page size again. False when the image is full.
+    // False when the image is full.
     const auto takeFullPages = [&] {
-        size_t used = 0;
-        bool fits = true;
-        while (pending.size() - used >= m_limits.pageSize) {
-            fits = appendRecord(std::string_view(pending).substr(used, m_limits.pageSize));
-            if (!fits) {
-                break;
+        while (const std::optional<std::string_view> page = pages.nextPage()) {
+            if (!appendRecord(*page)) {
+                return false;
             }
-            used += m_limits.pageSize;
         }
-        pending.erase(0, used);
-        return fits;
+        return true;
     };
     const QString tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
                                       {number(static_cast<long long>(m_limits.maxImageBytes))});
@@ -555,7 +534,7 @@ void LarkspanExchanges::download()
             return;
         }
         const size_t pagesBefore = static_cast<size_t>(pageCounter);
-        pending.append(m_session.rxBuf.data(), static_cast<size_t>(n));
+        pages.append(std::string_view(m_session.rxBuf.data(), static_cast<size_t>(n)));
         if (!takeFullPages()) {
             fail(tooLarge);
             return;
@@ -564,7 +543,7 @@ void LarkspanExchanges::download()
             pageDeadline = Clock::now() + m_session.timeouts().reply;
         }
     }
-    if (!pending.empty() && !appendRecord(pending)) {
+    if (!pages.rest().empty() && !appendRecord(pages.rest())) {
         fail(tooLarge);
         return;
     }

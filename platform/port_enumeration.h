@@ -16,7 +16,8 @@ struct PortCandidate {
 /// Whether a candidate is free is not tested here: opening it tells.
 std::vector<PortCandidate> EnumerateSerialPorts(const std::vector<std::string>& extraPaths = {});
 
-/// Extra port paths named by the environment variable QV_EXTRA_SERIAL_PORTS (paths separated by ':').
+/// Extra port paths named by the environment variable QV_EXTRA_SERIAL_PORTS (paths separated by ':', on Windows
+/// by ';' as in PATH).
 std::vector<std::string> ExtraSerialPortsFromEnvironment();
 
 /// The short name a port list shows: "\\.\COM3" gives "COM3", "/dev/ttyUSB0" gives "ttyUSB0".

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "platform/port_enumeration.h"
+#include "platform/port_list.h"
 #include "platform/posix_io.h"
 
 namespace platform {
@@ -34,21 +34,6 @@ bool LegacyPortHasUart(const std::string& devicePath)
         return true;
     }
     return info.type != PORT_UNKNOWN;
-}
-
-// "ttyUSB10" sorts after "ttyUSB9": compare the name part, then the trailing number.
-bool NaturalLess(const std::string& a, const std::string& b)
-{
-    auto split = [](const std::string& s) {
-        size_t digits = s.size();
-        while (digits > 0 && std::isdigit(static_cast<unsigned char>(s[digits - 1]))) {
-            --digits;
-        }
-        const std::string number = s.substr(digits);
-        return std::make_pair(s.substr(0, digits),
-                              number.empty() ? -1L : std::strtol(number.c_str(), nullptr, 10));
-    };
-    return split(a) < split(b);
 }
 
 bool IsCharacterDevice(const std::string& path)
@@ -79,40 +64,17 @@ std::vector<PortCandidate> EnumerateSerialPorts(const std::vector<std::string>& 
     }
     std::sort(names.begin(), names.end(), NaturalLess);
 
-    std::vector<PortCandidate> ports;
-    std::set<std::string> seen;
+    std::vector<std::string> paths;
     for (const auto& name : names) {
-        const std::string path = "/dev/" + name;
-        seen.insert(path);
-        ports.push_back({path, PortDisplayName(path)});
+        paths.push_back("/dev/" + name);
     }
-    for (const auto& path : extraPaths) {
-        if (path.empty() || seen.count(path) != 0 || !IsCharacterDevice(path)) {
-            continue;
-        }
-        seen.insert(path);
-        ports.push_back({path, PortDisplayName(path)});
-    }
-    return ports;
+    return PortCandidates(paths, extraPaths, IsCharacterDevice);
 }
 
 std::vector<std::string> ExtraSerialPortsFromEnvironment()
 {
-    std::vector<std::string> paths;
     const char* value = std::getenv("QV_EXTRA_SERIAL_PORTS");
-    if (value == nullptr) {
-        return paths;
-    }
-    std::string list(value);
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = std::min(list.find(':', start), list.size());
-        if (end > start) {
-            paths.push_back(list.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return paths;
+    return value == nullptr ? std::vector<std::string>{} : SplitPortList(value, ':');
 }
 
 }  // namespace platform

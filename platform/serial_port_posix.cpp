@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "platform/posix_io.h"
+#include "platform/port_users.h"
 #include "platform/serial_port.h"
 
 namespace platform {
@@ -68,30 +68,9 @@ SerialOpenError ErrorFromErrno(int error)
 
 }  // namespace
 
-const char* ToString(SerialOpenError error)
-{
-    switch (error) {
-        case SerialOpenError::None:
-            return "no error";
-        case SerialOpenError::NotFound:
-            return "no such port";
-        case SerialOpenError::Busy:
-            return "port is in use";
-        case SerialOpenError::AccessDenied:
-            return "access denied";
-        case SerialOpenError::NotASerialPort:
-            return "not a serial port";
-        case SerialOpenError::Other:
-            return "port cannot be opened";
-    }
-    return "unknown error";
-}
-
 struct SerialPort::Impl {
     std::mutex mutex;
-    std::condition_variable usersDone;
-    int users = 0;         // reads and writes in flight
-    bool closing = false;  // Close is waiting for the users to leave
+    PortUsers users{mutex};
     UniqueFd fd;
     UniqueFd wakeRead;
     UniqueFd wakeWrite;
@@ -103,20 +82,13 @@ struct SerialPort::Impl {
     int BeginUse()
     {
         std::lock_guard lock(mutex);
-        if (!fd.Valid() || closing) {
+        if (!users.Enter(fd.Valid())) {
             return -1;
         }
-        ++users;
         return fd.Get();
     }
 
-    void EndUse()
-    {
-        std::lock_guard lock(mutex);
-        if (--users == 0) {
-            usersDone.notify_all();
-        }
-    }
+    void EndUse() { users.Leave(); }
 
     // Waits until `deadline` unless Close wakes us first.
     void WaitOut(Clock::time_point deadline) const
@@ -167,7 +139,7 @@ SerialOpenError SerialPort::Open(const std::string& path)
 bool SerialPort::IsOpen() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->fd.Valid() && !m_impl->closing;
+    return m_impl->fd.Valid() && !m_impl->users.Closing();
 }
 
 std::string SerialPort::Path() const
@@ -291,11 +263,6 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     return got;
 }
 
-bool SerialPort::ReadByte(uint8_t& byte)
-{
-    return Read(&byte, 1) == 1;
-}
-
 size_t SerialPort::Write(const uint8_t* data, size_t count)
 {
     std::chrono::milliseconds timeout;
@@ -333,31 +300,21 @@ size_t SerialPort::Write(const uint8_t* data, size_t count)
     return written;
 }
 
-size_t SerialPort::Write(const std::string& text)
-{
-    return Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 void SerialPort::Close()
 {
-    std::unique_lock lock(m_impl->mutex);
-    if (!m_impl->fd.Valid() || m_impl->closing) {
-        // A second Close while the first waits returns once the first is done.
-        m_impl->usersDone.wait(lock, [&] { return !m_impl->closing; });
-        return;
-    }
-    m_impl->closing = true;
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(m_impl->wakeWrite.Get(), &wake, 1);
-    // Every user is bounded by its own time-out and the wake-up ends it at once.
-    m_impl->usersDone.wait(lock, [&] { return m_impl->users == 0; });
-    ::ioctl(m_impl->fd.Get(), TIOCNXCL);
-    m_impl->fd.Reset();
-    m_impl->wakeRead.Reset();
-    m_impl->wakeWrite.Reset();
-    m_impl->path.clear();
-    m_impl->closing = false;
-    m_impl->usersDone.notify_all();
+    Impl& impl = *m_impl;
+    impl.users.Close([&] { return impl.fd.Valid(); },
+                     [&] {
+                         const char wake = 1;
+                         [[maybe_unused]] const ssize_t ignored = ::write(impl.wakeWrite.Get(), &wake, 1);
+                     },
+                     [&] {
+                         ::ioctl(impl.fd.Get(), TIOCNXCL);
+                         impl.fd.Reset();
+                         impl.wakeRead.Reset();
+                         impl.wakeWrite.Reset();
+                         impl.path.clear();
+                     });
 }
 
 }  // namespace platform

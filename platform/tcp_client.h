@@ -56,7 +56,7 @@ public:
     /// One receive of at most `capacity` bytes, waiting at most `timeout`.
     TcpReceiveResult Receive(void* buffer, size_t capacity, std::chrono::milliseconds timeout);
 
-    /// Shuts down the sending side, closes the socket and releases the socket library. Harmless when closed.
+    /// Shuts down the sending side and closes the socket (the socket library stays up). Harmless when closed.
     void Close();
 
 private:

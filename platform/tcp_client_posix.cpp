@@ -2,16 +2,15 @@
 // deadline; towards the caller each operation still behaves as one blocking call with a bound.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix_io.h"
+#include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
 namespace platform {
@@ -24,37 +23,9 @@ using posix::RetryOnInterrupt;
 
 }  // namespace
 
-std::optional<Ipv4Endpoint> ResolveIpv4(const std::string& host, uint16_t port)
+bool SocketLibraryStarted()
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* result = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        return std::nullopt;
-    }
-    sockaddr_in address{};
-    std::memcpy(&address, result->ai_addr, sizeof address);
-    ::freeaddrinfo(result);
-    return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), port};
-}
-
-const char* ToString(TcpSetupResult result)
-{
-    switch (result) {
-        case TcpSetupResult::Ok:
-            return "connected";
-        case TcpSetupResult::LibraryStartFailed:
-            return "socket library did not start";
-        case TcpSetupResult::SocketFailed:
-            return "no socket could be created";
-        case TcpSetupResult::ResolveFailed:
-            return "host did not resolve";
-        case TcpSetupResult::ConnectFailed:
-            return "connection failed";
-    }
-    return "unknown result";
+    return true;  // POSIX sockets need no library start
 }
 
 struct TcpClient::Impl {
@@ -68,21 +39,9 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
-                                  std::chrono::milliseconds connectTimeout)
-{
-    Close();
-    const std::optional<Ipv4Endpoint> endpoint = ResolveIpv4(host, port);
-    if (!endpoint) {
-        return TcpSetupResult::ResolveFailed;
-    }
-    return ConnectTo(*endpoint, connectTimeout);
-}
-
 TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
 {
     Close();
-    // POSIX sockets need no library start; the Windows backend starts Winsock 2.2 here.
     posix::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;

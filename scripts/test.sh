@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build, then the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer, then each fuzz
-# target for a short while.
+# target for a short while, then the platform layer cross-built for Windows with its tests under Wine.
 # Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,3 +37,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DQV_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets -j"$(nproc)"
 run_ctest build-fuzz -L fuzz
+
+echo "== Windows (mingw-w64 cross build, tests under Wine)"
+# The COM port tests talk to the plain build's bootloader simulator; ctest's fixtures set up and remove a
+# fresh Wine prefix in build-win32.
+bash scripts/build.sh build-win32 -DQV_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DQV_LINUX_BOOTLOADER_SIM="$PWD/build/sim/bootloader/bootloader-sim"
+run_ctest build-win32

@@ -8,21 +8,6 @@
 
 namespace {
 
-TEST(PortDisplayNameTest, StripsTheDevicePrefix)
-{
-    struct Case {
-        const char* path;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"\\\\.\\COM3", "COM3"}, {"\\\\.\\COM10", "COM10"}, {"/dev/ttyUSB0", "ttyUSB0"},
-        {"/dev/pts/7", "pts/7"}, {"COM1", "COM1"},          {"", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(platform::PortDisplayName(c.path), c.shown) << c.path;
-    }
-}
-
 TEST(PortEnumerationTest, ExtraPathsAreListedOnceAfterTheRealPortsWhenTheyExist)
 {
     sim::PseudoTerminal pty;

@@ -8,6 +8,7 @@
 
 #include "platform/serial_port.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/platform/serial_port_checks.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ protected:
 
 TEST_F(SerialPortTest, OneByteReadReturnsNothingAfterTheTotalConstant)
 {
-    for (const auto& timeouts :
-         {ReadTimeouts{10, 0, 10}, ReadTimeouts{40, 0, 40}, ReadTimeouts{1000, 0, 400}}) {
-        m_port.SetReadTimeouts(timeouts);
-        const auto start = Clock::now();
-        uint8_t byte = 0;
-        EXPECT_FALSE(m_port.ReadByte(byte));
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(timeouts.totalConstantMs));
-        EXPECT_LT(waited, std::chrono::milliseconds(timeouts.totalConstantMs) + 2s);
-    }
+    serialchecks::SilentOneByteReadsEndAtTheTotalConstant(m_port);
 }
 
 TEST_F(SerialPortTest, BytesArriveInOrderAndHighBytesSurvive)
@@ -95,20 +87,8 @@ TEST(SerialPortOpenTest, MissingAndNonTerminalPathsFail)
 
 TEST_F(SerialPortTest, WriteToAPeerThatStopsReadingReturnsAfterItsTimeout)
 {
-    m_port.SetWriteTimeout(200ms);
-    const std::vector<uint8_t> block(4096, 0x55);
-    size_t total = 0;
-    const auto start = Clock::now();
     // The device end never reads: the terminal's buffer fills and a write comes back short.
-    for (int i = 0; i < 1000; ++i) {
-        const size_t n = m_port.Write(block.data(), block.size());
-        total += n;
-        if (n < block.size()) {
-            break;
-        }
-    }
-    EXPECT_LT(Clock::now() - start, 60s);
-    EXPECT_LT(total, 1000u * block.size());
+    serialchecks::WritesToAStalledPeerComeBackShort(m_port);
 }
 
 TEST_F(SerialPortTest, OneThreadWritesWhileAnotherReads)
@@ -147,21 +127,7 @@ TEST_F(SerialPortTest, OneThreadWritesWhileAnotherReads)
 
 TEST_F(SerialPortTest, CloseEndsAReadInFlightAtOnce)
 {
-    m_port.SetReadTimeouts({0, 0, 30000});
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        uint8_t byte = 0;
-        m_port.ReadByte(byte);
-        done = true;
-    });
-    std::this_thread::sleep_for(50ms);
-    const auto start = Clock::now();
-    m_port.Close();
-    reader.join();
-    EXPECT_TRUE(done);
-    EXPECT_LT(Clock::now() - start, 10s);
-    EXPECT_FALSE(m_port.IsOpen());
-    m_port.Close();  // idempotent
+    serialchecks::CloseEndsAReadInFlight(m_port);
 }
 
 TEST(SerialPortVanishTest, ReadsOfAVanishedDeviceWaitOutTheirTimeoutInsteadOfSpinning)
@@ -184,10 +150,7 @@ TEST(SerialPortVanishTest, ReadsOfAVanishedDeviceWaitOutTheirTimeoutInsteadOfSpi
 
 TEST_F(SerialPortTest, UnsupportedRateIsRefusedAndXonXoffCanBeSwitched)
 {
-    EXPECT_FALSE(m_port.Configure(12345));
-    EXPECT_TRUE(m_port.Configure(57600));
-    EXPECT_TRUE(m_port.SetXonXoffInput(false));
-    EXPECT_TRUE(m_port.SetXonXoffInput(true));
+    serialchecks::UnsupportedRateIsRefusedAndXonXoffCanBeSwitched(m_port);
 }
 
 }  // namespace

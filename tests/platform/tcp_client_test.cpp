@@ -1,18 +1,12 @@
 // The TCP client against a listener on 127.0.0.1: data, closed-by-peer and time-out are told apart, and the
 // set-up failures come back as their own results.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
-#include <thread>
+#include <string>
 
-#include "platform/posix_io.h"
 #include "platform/tcp_client.h"
+#include "tests/platform/loopback_peer.h"
 
 namespace {
 
@@ -21,51 +15,24 @@ using Clock = std::chrono::steady_clock;
 using platform::TcpClient;
 using platform::TcpReceiveResult;
 using platform::TcpSetupResult;
-using platform::posix::UniqueFd;
-
-// A listening socket on an ephemeral loopback port.
-class Listener {
-public:
-    Listener()
-    {
-        m_fd.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_fd.Get(), 4) != 0 ||
-            ::getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no loopback listener");
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    uint16_t Port() const { return m_port; }
-    UniqueFd Accept() { return UniqueFd(::accept4(m_fd.Get(), nullptr, nullptr, SOCK_CLOEXEC)); }
-
-private:
-    UniqueFd m_fd;
-    uint16_t m_port = 0;
-};
+using Listener = testsupport::LoopbackListener;
 
 TEST(TcpClientTest, ExchangesDataWithThePeer)
 {
     Listener listener;
     TcpClient client;
     ASSERT_EQ(client.Connect("127.0.0.1", listener.Port(), 2s), TcpSetupResult::Ok);
-    UniqueFd peer = listener.Accept();
+    auto peer = listener.Accept();
     ASSERT_TRUE(peer.Valid());
 
-    ASSERT_EQ(::send(peer.Get(), "REQUEST_AUTH", 12, 0), 12);
+    ASSERT_TRUE(peer.Send("REQUEST_AUTH"));
     char buffer[64] = {};
     const auto result = client.Receive(buffer, sizeof buffer, 5s);
     ASSERT_EQ(result.kind, TcpReceiveResult::Kind::Data);
     EXPECT_EQ(std::string(buffer, result.count), "REQUEST_AUTH");
 
     ASSERT_TRUE(client.SendAll("qv410/secret", 12, 5s));
-    char echo[12] = {};
-    ASSERT_EQ(::recv(peer.Get(), echo, sizeof echo, MSG_WAITALL), 12);
-    EXPECT_EQ(std::string(echo, 12), "qv410/secret");
+    EXPECT_EQ(peer.ReceiveExactly(12), "qv410/secret");
 }
 
 TEST(TcpClientTest, HostNamesResolve)
@@ -80,7 +47,7 @@ TEST(TcpClientTest, ClosedByPeerIsNotATimeout)
     Listener listener;
     TcpClient client;
     ASSERT_EQ(client.Connect("127.0.0.1", listener.Port(), 2s), TcpSetupResult::Ok);
-    listener.Accept().Reset();
+    listener.Accept().Close();
     char buffer[16];
     EXPECT_EQ(client.Receive(buffer, sizeof buffer, 5s).kind, TcpReceiveResult::Kind::Closed);
 }
@@ -90,7 +57,7 @@ TEST(TcpClientTest, SilentPeerTimesOutWithinTheBound)
     Listener listener;
     TcpClient client;
     ASSERT_EQ(client.Connect("127.0.0.1", listener.Port(), 2s), TcpSetupResult::Ok);
-    UniqueFd peer = listener.Accept();
+    auto peer = listener.Accept();
     char buffer[16];
     const auto start = Clock::now();
     EXPECT_EQ(client.Receive(buffer, sizeof buffer, 100ms).kind, TcpReceiveResult::Kind::TimedOut);
@@ -103,7 +70,8 @@ TEST(TcpClientTest, SetupFailuresAreReportedDistinctly)
 {
     TcpClient client;
     EXPECT_EQ(client.Connect("", 9999, 2s), TcpSetupResult::ResolveFailed);
-    EXPECT_EQ(client.Connect("no-such-host.invalid", 9999, 2s), TcpSetupResult::ResolveFailed);
+    // names the resolver refuses by their form alone, so no look-up leaves the machine
+    EXPECT_EQ(client.Connect("no such host", 9999, 2s), TcpSetupResult::ResolveFailed);
     EXPECT_EQ(client.Connect("999.1.2.3", 9999, 2s), TcpSetupResult::ResolveFailed);
 
     uint16_t freePort = 0;
@@ -112,6 +80,17 @@ TEST(TcpClientTest, SetupFailuresAreReportedDistinctly)
         freePort = listener.Port();
     }
     EXPECT_EQ(client.Connect("127.0.0.1", freePort, 2s), TcpSetupResult::ConnectFailed);
+    EXPECT_FALSE(client.IsOpen());
+}
+
+TEST(TcpClientTest, ConnectToAListenerThatNeverAnswersEndsAtTheTimeout)
+{
+    Listener listener(1);
+    listener.FillQueue();
+    TcpClient client;
+    const auto start = Clock::now();
+    EXPECT_EQ(client.Connect("127.0.0.1", listener.Port(), 300ms), TcpSetupResult::ConnectFailed);
+    EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_FALSE(client.IsOpen());
 }
 

@@ -43,7 +43,8 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     /// Opens `path` exclusively: a second open of the same device, in this process or another, fails with
-    /// Busy.
+    /// Busy, and so does a device another program holds open without a lock (the other end of a
+    /// pseudo-terminal is no such holder).
     SerialOpenError Open(const std::string& path);
     bool IsOpen() const;
     std::string Path() const;

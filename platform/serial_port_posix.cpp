@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/port_holders.h"
 #include "platform/posix_io.h"
 #include "platform/port_users.h"
 #include "platform/serial_port.h"
@@ -110,6 +111,10 @@ SerialPort::~SerialPort()
 SerialOpenError SerialPort::Open(const std::string& path)
 {
     Close();
+    // Asked before opening: opening alone may already disturb the line (DTR) of the program that holds it.
+    if (HeldOpenByAnotherProgram(path)) {
+        return SerialOpenError::Busy;
+    }
     UniqueFd fd(
         RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
     if (!fd.Valid()) {

@@ -7,11 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev googletest
   xvfb xauth
-<<<<<<< HEAD
   g++-mingw-w64-x86-64-posix wine wine64
-=======
   clang libclang-rt-14-dev
->>>>>>> main
 )
 
 missing=()

@@ -4,7 +4,10 @@
 //   1. CPU used by the engine (timer ticks, probe and search threads) during 10 s of searching on a
 //      pseudo-terminal: with nobody at the other end, with a simulated device (switched off) that takes bytes
 //      at the line rate, and with one that takes them as fast as they come. The device runs in its own
-//      process, so this process's CPU time is the engine's. Target: under 5 % of one core.
+//      process, so this process's CPU time is the engine's. Target: under 3 % of one core.
+//      The same search run by the whole Corlette program (its own process, offscreen): the engine plus the
+//      dialog that serves the workers' calls and draws the progress. Printed beside the engine alone, with
+//      the ratio of the two; target the same.
 //   2. Time from the device's answer to the session's first menu command. Reference: the sum of the waits the
 //      design puts in between (one pass, the closing probe burst at the line rate, the 300 ms pause, one
 //      timer period, the session's 500 ms wait before it polls), computed for this run.
@@ -18,10 +21,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
@@ -40,13 +46,42 @@ using corlette::testing::FakeDialogControls;
 using corlette::testing::MemoryProfile;
 
 constexpr auto kSearchTime = 10s;
-constexpr double kCpuTargetPercent = 5.0;
+constexpr double kCpuTargetPercent = 3.0;
 
 double ProcessCpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Spawns `args` with `extraEnvironment` added, output to /dev/null; -1 on failure.
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {})
+{
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e != nullptr; ++e) {
+        environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 // The simulated device in a process of its own (so that its CPU is not counted here).
@@ -61,19 +96,7 @@ public:
         if (!paceInput) {
             args.emplace_back("--no-input-pacing");
         }
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = Spawn(std::move(args));
         const auto deadline = Clock::now() + 10s;
         while (m_pid > 0 && m_path.empty() && Clock::now() < deadline) {
             std::ifstream in(m_ptyFile);
@@ -99,6 +122,82 @@ private:
     std::string m_ptyFile;
     std::string m_path;
 };
+
+// User plus system CPU seconds of another process so far (-1 when it is gone).
+double ChildCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The fields after the command name (which may hold spaces) start behind the last ')'.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) {
+            utime = std::stoull(field);
+        } else if (index == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Whether process `pid` holds `path` open.
+bool HoldsOpen(pid_t pid, const std::string& path)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        if (std::filesystem::read_symlink(entry.path(), ec) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The whole Corlette program, offscreen, with `port` listed and chosen, searching on it for kSearchTime;
+// returns its CPU in percent of one core (-1 on failure).
+double WholeProgramSearchCpuPercent(const std::string& port)
+{
+    const std::string configHome = "/tmp/serial_engine_bench_config_" + std::to_string(::getpid());
+    std::filesystem::create_directories(configHome + "/Quorvane");
+    {
+        std::ofstream settings(configHome + "/Quorvane/Corlette.conf", std::ios::trunc);
+        settings << "[General]\nPrevCOM=" << port << "\nPrevDevice=0\nPrevLang=0\n";
+    }
+    const pid_t pid = Spawn({QV_CORLETTE_PATH},
+                            {"QT_QPA_PLATFORM=offscreen", "QV_EXTRA_SERIAL_PORTS=" + port,
+                             "XDG_CONFIG_HOME=" + configHome});
+    double percent = -1;
+    const auto deadline = Clock::now() + 20s;
+    while (pid > 0 && !HoldsOpen(pid, port) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    if (pid > 0 && HoldsOpen(pid, port)) {
+        std::this_thread::sleep_for(1s);  // past the start of both threads
+        const double cpuBefore = ChildCpuSeconds(pid);
+        const auto wallBefore = Clock::now();
+        std::this_thread::sleep_for(kSearchTime);
+        const double cpuAfter = ChildCpuSeconds(pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        // Still searching: the port is still held (a failed search would have closed it).
+        if (cpuBefore >= 0 && cpuAfter >= 0 && HoldsOpen(pid, port)) {
+            percent = 100.0 * (cpuAfter - cpuBefore) / wall;
+        }
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    std::filesystem::remove_all(configHome);
+    return percent;
+}
 
 struct Controller {
     explicit Controller(const std::string& port)
@@ -157,12 +256,18 @@ int main()
         PrintCpu("no device (line never read)", SearchCpuPercent(nobody.SlavePath()));
     }
     {
-        DeviceProcess device(true);
-        PrintCpu("device switched off, reading at the line rate", SearchCpuPercent(device.Path()));
-    }
-    {
         DeviceProcess device(false);
         PrintCpu("device switched off, reading as fast as it can", SearchCpuPercent(device.Path()));
+    }
+    {
+        DeviceProcess device(true);
+        const double engine = SearchCpuPercent(device.Path());
+        PrintCpu("device switched off, reading at the line rate", engine);
+        const double whole = WholeProgramSearchCpuPercent(device.Path());
+        PrintCpu("  the same, whole Corlette process (offscreen)", whole);
+        if (engine > 0 && whole >= 0) {
+            std::printf("  whole program / engine alone: ratio %.2f\n", whole / engine);
+        }
     }
 
     std::printf("serial engine: device answer to the session's first menu command\n");

@@ -20,7 +20,8 @@ constexpr auto kProbeThreadExitBound = 3s;
 
 // Keeps a writer from running ahead of the line. A write on a COM port returns once its bytes are on the
 // wire; a pseudo-terminal or an adapter's buffer takes them at once and would queue seconds of probes in
-// front of the next command. Allows a few milliseconds of lead so that the writer sleeps only now and then.
+// front of the next command. Allows a few tens of milliseconds of lead, so that the writer sleeps only now and
+// then (every sleep is a wake-up that costs more than the probes written in between).
 class LinePacer {
 public:
     explicit LinePacer(uint32_t baudRate)
@@ -45,7 +46,7 @@ public:
     }
 
 private:
-    static constexpr auto kLead = 8ms;
+    static constexpr auto kLead = 24ms;
     std::chrono::nanoseconds m_byteTime;
     Clock::time_point m_lineFree{};
 };

@@ -14,7 +14,7 @@ enum class MessageResult { Ok, Cancel };
 struct FileDialogRequest {
     bool save = false;  ///< save dialog (asks before overwriting) or open dialog
     QString filter;
-    QString defaultExtension;  ///< appended to a typed name without extension, without the dot
+    QString defaultExtension;  ///< without the dot; a save dialog appends it to a typed name without one
 };
 
 /// What the engine needs of the main dialog, reached by control id at the moment of use.

@@ -2,9 +2,11 @@
 // I/O patterns every protocol uses (one-byte reads until the line is quiet, commands one byte per write).
 #include <algorithm>
 
+#include "platform/port_access.h"
 #include "platform/port_enumeration.h"
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
+#include "serial/engine/port_failure_text.h"
 
 namespace corlette {
 
@@ -27,6 +29,20 @@ constexpr LineProfile kSessionZez{57600, {40, 0, 40}, 500ms};
 constexpr LineProfile kTransfer{115200, {1000, 0, 400}, 1000ms};
 
 }  // namespace
+
+QString PortFailureText(platform::SerialOpenError error, const QString& path, const QString& ownerGroup,
+                        bool english)
+{
+    const auto say = [english](const Bilingual& text) {
+        return QString::fromUtf16(english ? text.english : text.german);
+    };
+    QString message = say(text::kPortNotAvailable);
+    if (error == platform::SerialOpenError::AccessDenied) {
+        const QString group = ownerGroup.isEmpty() ? QStringLiteral("dialout") : ownerGroup;
+        message += QStringLiteral("\n\n") + say(text::kPortAccessDenied).arg(path, group);
+    }
+    return message;
+}
 
 void CCorletteDlg::SetExtraPortPaths(std::vector<std::string> paths)
 {
@@ -107,8 +123,12 @@ static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* f
     if (dlg.m_hPort.IsOpen()) {
         return 1;  // the open port keeps its configuration
     }
-    if (dlg.m_hPort.Open(path.toStdString()) != platform::SerialOpenError::None) {
-        dlg.Ui().MessageBox(dlg.Say(text::kPortNotAvailable), dlg.Say(text::kCaptionError),
+    const platform::SerialOpenError error = dlg.m_hPort.Open(path.toStdString());
+    if (error != platform::SerialOpenError::None) {
+        const QString group = error == platform::SerialOpenError::AccessDenied
+                                  ? QString::fromStdString(platform::PortOwnerGroup(path.toStdString()))
+                                  : QString();
+        dlg.Ui().MessageBox(PortFailureText(error, path, group, dlg.m_english), dlg.Say(text::kCaptionError),
                             MessageButtons::Ok, MessageIcon::Exclamation);
         dlg.m_hPort.Close();
         return -1;
@@ -116,9 +136,7 @@ static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* f
     const LineProfile& profile =
         fixedProfile ? *fixedProfile : (dlg.DeviceRow() == kRowPic32 ? kSessionPic32 : kSessionZez);
     if (!dlg.m_hPort.Configure(profile.baudRate)) {
-        // The line settings were refused; the port stays open until the next ClosePort.
-        dlg.Ui().MessageBox(dlg.Say(text::kBuildCommDcbFailed), QString(), MessageButtons::Ok,
-                            MessageIcon::None);
+        // The driver refused the line settings: no message, the port stays open until the next ClosePort.
         return -1;
     }
     if (fixedProfile == &kTransfer && !dlg.m_hPort.SetXonXoffInput(false)) {

@@ -48,6 +48,13 @@ inline constexpr Bilingual kCaptionHelp{u"Hilfe: Bootloader für QV-Geräte",
 
 // Engine messages.
 inline constexpr Bilingual kPortNotAvailable{u"Port ist nicht verfügbar!", u"Port is not available!"};
+/// Follows kPortNotAvailable when the user may not open the port: %1 the port, %2 the group that owns it.
+inline constexpr Bilingual kPortAccessDenied{
+    u"Dieser Benutzer darf %1 nicht öffnen. Unter Linux dürfen das die Mitglieder der Gruppe, der das Gerät "
+    u"gehört, hier \"%2\": den Benutzer in diese Gruppe aufnehmen (sudo usermod -aG %2 $USER) und neu "
+    u"anmelden.",
+    u"This user may not open %1. On Linux the members of the group that owns the device may, here \"%2\": "
+    u"add the user to that group (sudo usermod -aG %2 $USER) and log in again."};
 inline constexpr Bilingual kWaitForProcess{u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab.",
                                            u"Please wait for the ongoing process to finish."};
 
@@ -99,7 +106,6 @@ inline constexpr Bilingual kAutoLoadFilter{u"ZEZ Software (*.sx) |*.sx|Alle Date
 inline constexpr Bilingual kFirmwareFilter{u"ZEZ Software (*.sx) |*.sx||", u"ZEZ Software (*.sx) |*.sx||"};
 
 // Serial link and information display.
-inline constexpr Bilingual kBuildCommDcbFailed{u"BuildCommDCB failed", u"BuildCommDCB failed"};
 inline constexpr Bilingual kInternalBootloader{u"Interner Bootloader im Gerät:",
                                                u"Internal bootloader of the device:"};
 inline constexpr Bilingual kStartButton{u"Start", u"Start"};

@@ -8,6 +8,7 @@
 
 #include "platform/serial_port.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/platform/port_holder_process.h"
 #include "tests/platform/serial_port_checks.h"
 
 namespace {
@@ -70,6 +71,37 @@ TEST_F(SerialPortTest, SecondOpenOfTheSamePortFails)
     EXPECT_EQ(second.Open(m_pty.SlavePath()), SerialOpenError::Busy);
     m_port.Close();
     EXPECT_EQ(second.Open(m_pty.SlavePath()), SerialOpenError::None) << "closing releases the port";
+}
+
+TEST(SerialPortOpenTest, PortHeldOpenByAnotherProgramIsBusyUnlessThatProgramIsTheLinesPeer)
+{
+    sim::PseudoTerminal pty;
+    sim::PseudoTerminal otherPty;
+    struct Case {
+        const char* holder;
+        std::vector<int> inherited;  // descriptors of this process the other program gets
+        bool holdsPort;              // the other program opens the port itself, without a lock
+        SerialOpenError expected;
+    };
+    const Case cases[] = {
+        {"a program that opened it without a lock", {}, true, SerialOpenError::Busy},
+        {"the line's peer (it holds the terminal's master)", {pty.MasterFd()}, true, SerialOpenError::None},
+        {"a program with another terminal's master", {otherPty.MasterFd()}, true, SerialOpenError::Busy},
+        {"a program with only the master", {pty.MasterFd()}, false, SerialOpenError::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        SerialPort port;
+        {
+            platform::testing::PortHolderProcess holder(
+                c.inherited, c.holdsPort ? std::vector<std::string>{pty.SlavePath()} : std::vector<std::string>{});
+            ASSERT_TRUE(holder.Running());
+            EXPECT_EQ(port.Open(pty.SlavePath()), c.expected);
+            EXPECT_EQ(port.IsOpen(), c.expected == SerialOpenError::None);
+            port.Close();
+        }
+        EXPECT_EQ(port.Open(pty.SlavePath()), SerialOpenError::None) << "free again once the holder has gone";
+    }
 }
 
 TEST(SerialPortOpenTest, MissingAndNonTerminalPathsFail)

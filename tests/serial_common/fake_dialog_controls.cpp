@@ -236,7 +236,27 @@ void FakeDialogControls::StartTimer(int id, int periodMs)
 
 void FakeDialogControls::Wait(std::chrono::milliseconds duration)
 {
-    std::this_thread::sleep_for(duration);
+    bool skip = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_waits.push_back(duration);
+        skip = m_skipWaits;
+    }
+    if (!skip) {
+        std::this_thread::sleep_for(duration);
+    }
+}
+
+void FakeDialogControls::SkipWaits(bool skip)
+{
+    std::lock_guard lock(m_mutex);
+    m_skipWaits = skip;
+}
+
+std::vector<std::chrono::milliseconds> FakeDialogControls::Waits()
+{
+    std::lock_guard lock(m_mutex);
+    return m_waits;
 }
 
 void FakeDialogControls::ExitProcess(int code)

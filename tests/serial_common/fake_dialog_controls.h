@@ -73,6 +73,8 @@ public:
     void AnswerNextAboutBox(bool leftByOk);
     void SetControlWidth(int id, int pixels);
     void SetTextWidthFunction(std::function<int(const QString&)> measure);  ///< default: 6 pixels a character
+    /// Wait returns at once (the waits are still recorded).
+    void SkipWaits(bool skip);
 
     Control State(int id);
     std::vector<Box> Boxes();
@@ -83,6 +85,7 @@ public:
     std::optional<std::pair<int, int>> Timer();
     int ProgressHigh();
     int ProgressStepCount();  ///< StepIt calls since the last SetRange
+    std::vector<std::chrono::milliseconds> Waits();  ///< every Wait call, in order
 
 private:
     std::mutex m_mutex;
@@ -99,6 +102,8 @@ private:
     int m_checkedLanguage = -1;
     std::optional<int> m_exitCode;
     std::optional<std::pair<int, int>> m_timer;
+    std::vector<std::chrono::milliseconds> m_waits;
+    bool m_skipWaits = false;
 };
 
 /// ProfileSettings kept in memory.

@@ -350,3 +350,180 @@ TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
 
 }  // namespace
 }  // namespace corlette
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What one tick started, seen from the flags each step consumes.
+enum class Started { Load, Readout, Session, Refresh, Search };
+
+std::string Name(Started action)
+{
+    switch (action) {
+    case Started::Load: return "load";
+    case Started::Readout: return "readout";
+    case Started::Session: return "session";
+    case Started::Refresh: return "refresh";
+    case Started::Search: return "search";
+    }
+    return "?";
+}
+
+TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
+{
+    struct Case {
+        const char* requests;
+        bool load, readout, session, refresh;
+        bool fileDialogOpen;
+        std::vector<Started> expected;  // empty: the tick starts nothing
+    };
+    const Case cases[] = {
+        {"load, readout, session, refresh", true, true, true, true, false, {Started::Load}},
+        {"readout, session, refresh", false, true, true, true, false, {Started::Readout}},
+        {"session, refresh", false, false, true, true, false, {Started::Session}},
+        {"refresh", false, false, false, true, false, {Started::Refresh}},
+        {"load, session", true, false, true, false, false, {Started::Load}},
+        {"none", false, false, false, false, false, {Started::Search}},
+        // The readout's dialog is up: its request still holds the session back.
+        {"readout with its dialog open, session", false, true, true, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requests);
+        sim::PseudoTerminal pty;
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        ui.SkipWaits(true);
+        ui.ComboSelect(kIdDeviceList, 0);
+        CCorletteDlg dlg(ui, profile);
+        dlg.m_portPath.Set(QString::fromStdString(pty.SlavePath()));
+        dlg.m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
+        dlg.m_loadRequest = c.load;
+        dlg.m_readoutRequest = c.readout;
+        dlg.m_sessionRequest = c.session;
+        dlg.m_portUnavailable = c.refresh;
+        dlg.m_fileDialogOpen = c.fileDialogOpen;
+
+        dlg.OnTimer(kEngineTimerId);
+
+        std::vector<Started> started;
+        if (c.load && !dlg.m_loadRequest) {
+            started.push_back(Started::Load);
+        }
+        if (!ui.FileDialogs().empty()) {
+            started.push_back(Started::Readout);
+        }
+        if (c.session && !dlg.m_sessionRequest) {
+            started.push_back(Started::Session);
+        }
+        if (dlg.m_portListRefreshed) {
+            started.push_back(Started::Refresh);
+        }
+        if (dlg.m_searching || !dlg.m_searchIdle) {
+            started.push_back(Started::Search);
+        }
+        std::string names;
+        for (Started action : started) {
+            names += Name(action) + " ";
+        }
+        EXPECT_EQ(started, c.expected) << "started: " << names;
+        EXPECT_FALSE(dlg.m_timerBusy);
+    }
+}
+
+TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListIsDroppedDown)
+{
+    struct Case {
+        const char* end;
+        int row;
+        bool deviceList;  // the search ends by dropping the device list down, else the COM list
+        bool burst;       // 500 more probes after the end
+    };
+    const Case cases[] = {
+        {"COM list dropped down, row 0", 0, false, true},
+        {"device list dropped down, row 0", 0, true, false},
+        {"COM list dropped down, row 1", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        sim::bootloader::DeviceSettings settings = c.row == 0 ? testing::Pic32Device() : testing::ZezDevice();
+        settings.paceInput = false;  // takes every probe at once, so that none is still queued at the end
+        sim::bootloader::BootloaderDevice device(settings);
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        profile.WriteInt(QStringLiteral("PrevDevice"), c.row);
+        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+        CCorletteDlg dlg(ui, profile);
+        dlg.SetExtraPortPaths({device.PortPath()});
+        dlg.OnInitDialog();
+        dlg.OnShowWindow(true, 0);
+        ASSERT_TRUE(testing::TickUntil(dlg, [&] { return dlg.m_searching && dlg.m_hPort.IsOpen(); }));
+        ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 10s));
+
+        const auto clearedAt = std::chrono::steady_clock::now();
+        device.ClearReceived();
+        if (c.deviceList) {
+            dlg.OnDeviceListDropDown();
+        } else {
+            dlg.OnPortListDropDown();
+        }
+        const auto endedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
+
+        const std::vector<uint8_t> bytes = device.Received();
+        const std::string received(bytes.begin(), bytes.end());
+        size_t probes = 0;
+        for (size_t at = received.find("BoOt\r"); at != std::string::npos; at = received.find("BoOt\r", at + 5)) {
+            ++probes;
+        }
+        // Besides the burst, the probe thread's writes until it saw the end (at most the line's rate, 2304
+        // probes a second at 115200 baud, over the time the end took) and what was still on its way to the
+        // device: the writer's lead and, on a busy machine, a device thread that has not read for a while.
+        const double endMs = std::chrono::duration<double, std::milli>(endedAt - clearedAt).count();
+        const auto beforeTheEnd = static_cast<size_t>(endMs * 2.304) + 300;
+        if (c.burst) {
+            EXPECT_GE(probes, 500u);
+            EXPECT_LE(probes, 500u + beforeTheEnd);
+        } else {
+            EXPECT_LE(probes, beforeTheEnd);
+        }
+    }
+}
+
+TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
+{
+    struct Case {
+        int row;  // -1: no row selected
+        std::chrono::milliseconds lastWait;
+    };
+    const Case cases[] = {{0, 2500ms}, {1, 1500ms}, {2, 1500ms}, {3, 1500ms}, {-1, 1500ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        sim::PseudoTerminal pty;
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        ui.SkipWaits(true);
+        ui.ComboSelect(kIdDeviceList, c.row);
+        CCorletteDlg dlg(ui, profile);
+        ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+        dlg.m_sessionActive = true;
+        dlg.m_portUnavailable = true;
+
+        dlg.OnDisconnect();
+
+        EXPECT_EQ(ui.Waits(), (std::vector<std::chrono::milliseconds>{1000ms, 50ms, c.lastWait}));
+        EXPECT_FALSE(dlg.m_sessionActive);
+        EXPECT_FALSE(dlg.m_disconnecting);
+        EXPECT_FALSE(dlg.m_portUnavailable);
+        EXPECT_TRUE(dlg.m_hPort.IsOpen()) << "the next search reopens the port";
+        std::string sent;
+        for (std::vector<uint8_t> bytes; sent.size() < 8 && !(bytes = pty.ReadSome(2s)).empty();) {
+            sent.append(bytes.begin(), bytes.end());
+        }
+        EXPECT_EQ(sent, "\rSreset\r");
+    }
+}
+
+}  // namespace
+}  // namespace corlette

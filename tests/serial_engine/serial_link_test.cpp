@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
+#include "serial/engine/port_failure_text.h"
 #include "serial/transfer/transfer_io.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/platform/port_holder_process.h"
 #include "tests/serial_common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -64,6 +67,59 @@ TEST_F(SerialLinkTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
     EXPECT_EQ(boxes[0].text, QStringLiteral("Port is not available!"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(SerialLinkTest, PortHeldByAnotherProgramIsNotListedAndCannotBeOpened)
+{
+    const QString path = QString::fromStdString(pty.SlavePath());
+    dlg.SetExtraPortPaths({pty.SlavePath()});
+    auto listed = [&] {
+        const std::vector<QString> scan = dlg.ScanPorts();
+        return std::find(scan.begin(), scan.end(), path) != scan.end();
+    };
+    {
+        // A terminal program that opened the port without a lock.
+        platform::testing::PortHolderProcess holder({}, {pty.SlavePath()});
+        ASSERT_TRUE(holder.Running());
+        EXPECT_FALSE(listed());
+        EXPECT_EQ(dlg.OpenPortForSession(path), -1);
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Port ist nicht verfügbar!"));
+    }
+    {
+        // A device simulator holds the terminal's master beside the port: it is the line's other end.
+        platform::testing::PortHolderProcess peer({pty.MasterFd()}, {pty.SlavePath()});
+        ASSERT_TRUE(peer.Running());
+        EXPECT_TRUE(listed());
+        EXPECT_EQ(dlg.OpenPortForSession(path), 1);
+    }
+}
+
+TEST(PortFailureTextTest, AccessDeniedAddsTheReasonAndTheRemedyAfterTheUsualText)
+{
+    using platform::SerialOpenError;
+    struct Case {
+        SerialOpenError error;
+        const char* group;
+        bool english;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {SerialOpenError::Busy, "dialout", true, u"Port is not available!"},
+        {SerialOpenError::NotFound, "", false, u"Port ist nicht verfügbar!"},
+        {SerialOpenError::AccessDenied, "uucp", true,
+         u"Port is not available!\n\nThis user may not open /dev/ttyUSB0. On Linux the members of the group that "
+         u"owns the device may, here \"uucp\": add the user to that group (sudo usermod -aG uucp $USER) and log "
+         u"in again."},
+        {SerialOpenError::AccessDenied, "", false,
+         u"Port ist nicht verfügbar!\n\nDieser Benutzer darf /dev/ttyUSB0 nicht öffnen. Unter Linux dürfen das die "
+         u"Mitglieder der Gruppe, der das Gerät gehört, hier \"dialout\": den Benutzer in diese Gruppe aufnehmen "
+         u"(sudo usermod -aG dialout $USER) und neu anmelden."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortFailureText(c.error, QStringLiteral("/dev/ttyUSB0"), QString::fromLatin1(c.group), c.english),
+                  QString::fromUtf16(c.expected));
+    }
 }
 
 TEST_F(SerialLinkTest, CollectsBytesBySignExtensionAndSendsCommandsWhole)

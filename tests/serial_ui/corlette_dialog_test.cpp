@@ -572,27 +572,43 @@ TEST(FileFilterTest, WindowsFiltersBecomeNameFilters)
     }
 }
 
-TEST_F(DialogTest, SaveDialogGivesATypedNameTheDefaultExtension)
+TEST_F(DialogTest, OnlyTheSaveDialogGivesANameWithoutADotTheDefaultExtension)
 {
-    CorletteDialog dialog;
-    QTemporaryDir dir;
-    QStringList filters;
-    OnNextModal([&](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(files, nullptr);
-        filters = files->nameFilters();
-        // The name typed into the dialog's name field, with its folder and without an extension.
-        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(dir.filePath(QStringLiteral("readout")));
-        static_cast<QDialog*>(files)->accept();
-    });
-    FileDialogRequest request;
-    request.save = true;
-    request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
-    request.defaultExtension = QStringLiteral("spic32");
-    EXPECT_EQ(dialog.ChooseFile(request), dir.filePath(QStringLiteral("readout.spic32")));
-    EXPECT_EQ(filters, QStringList{QStringLiteral("PIC32 Software (*.spic32)")});
+    struct Case {
+        bool save;
+        const char* typed;     // into the dialog's name field, in a folder holding "fwnodot" and "fw.spic32"
+        const char* expected;  // the path the dialog returns, in that folder
+    };
+    const Case cases[] = {
+        {true, "readout", "readout.spic32"},
+        {false, "fwnodot", "fwnodot"},
+        {false, "fw.spic32", "fw.spic32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CorletteDialog dialog;
+        QTemporaryDir dir;
+        for (const char* existing : {"fwnodot", "fw.spic32"}) {
+            QFile file(dir.filePath(QString::fromLatin1(existing)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QStringList filters;
+        OnNextModal([&](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(files, nullptr);
+            filters = files->nameFilters();
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(dir.filePath(QString::fromLatin1(c.typed)));
+            static_cast<QDialog*>(files)->accept();
+        });
+        FileDialogRequest request;
+        request.save = c.save;
+        request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
+        request.defaultExtension = QStringLiteral("spic32");
+        EXPECT_EQ(dialog.ChooseFile(request), dir.filePath(QString::fromLatin1(c.expected)));
+        EXPECT_EQ(filters, QStringList{QStringLiteral("PIC32 Software (*.spic32)")});
+    }
 }
 
 TEST_F(DialogTest, SaveDialogAsksBeforeOverwriting)
@@ -645,6 +661,35 @@ TEST_F(DialogTest, WorkerCallIsServedWhileTheInterfaceThreadWaits)
     worker.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ(seen, QStringLiteral("from a worker"));
+}
+
+TEST_F(DialogTest, WorkersProgressReachesTheBarAndTheListsSelectionsReachTheWorkers)
+{
+    for (const bool ticking : {false, true}) {
+        SCOPED_TRACE(ticking ? "the timer runs" : "no timer yet");
+        CorletteDialog dialog;
+        if (ticking) {
+            dialog.StartTimer(2, 50);  // a timer id the controller ignores
+        }
+        auto* bar = qobject_cast<QProgressBar*>(dialog.Control(kIdProgress));
+        auto* devices = qobject_cast<QComboBox*>(dialog.Control(kIdDeviceList));
+        devices->setCurrentIndex(2);
+        std::atomic<int> seenRow{-5};
+        std::atomic<int> seenPos{-5};
+        std::thread worker([&] {
+            seenRow = dialog.ComboSelection(kIdDeviceList);
+            dialog.ProgressSetRange(0, 200);
+            dialog.ProgressSetPos(195);
+            dialog.ProgressSetStep(10);
+            dialog.ProgressStepIt();  // wraps past the end: 5
+            seenPos = dialog.ProgressPos();
+        });
+        worker.join();
+        EXPECT_EQ(seenRow, 2);
+        EXPECT_EQ(seenPos, 5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 200 && bar->value() == 5; }, kUiTimeoutMs))
+            << bar->maximum() << " " << bar->value();
+    }
 }
 
 TEST_F(DialogTest, NoTimerTickRunsWhileTheInterfaceThreadWaits)

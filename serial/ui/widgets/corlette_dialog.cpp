@@ -51,6 +51,10 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
     m_menuBar->setGeometry(0, 0, clientSize.width(), menuHeight);
     m_client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
     m_controls = BuildTemplateControls(dialog, m_client, m_units);
+    // Every control call looks its control up; a property lookup by name for each would cost more than the call.
+    for (QWidget* control : m_controls) {
+        m_controlsById.emplace(control->property(kControlIdProperty).toInt(), control);
+    }
     setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
 
     auto* deviceList = qobject_cast<QComboBox*>(Control(kIdDeviceList));
@@ -58,6 +62,13 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
         deviceList->addItem(QString::fromUtf16(row));
     }
     m_progressBar = qobject_cast<QProgressBar*>(Control(kIdProgress));
+    const std::pair<int, std::atomic<int>*> mirrors[] = {{kIdPortList, &m_portListRow},
+                                                         {kIdDeviceList, &m_deviceListRow}};
+    for (const auto& [id, row] : mirrors) {
+        auto* combo = qobject_cast<QComboBox*>(Control(id));
+        row->store(combo->currentIndex());
+        connect(combo, &QComboBox::currentIndexChanged, this, [row = row](int index) { row->store(index); });
+    }
 
     m_profile = std::make_unique<QSettingsProfile>(QCoreApplication::applicationName());
     m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
@@ -77,12 +88,8 @@ CorletteDialog::~CorletteDialog()
 
 QWidget* CorletteDialog::Control(int id) const
 {
-    for (QWidget* control : m_controls) {
-        if (control->property(kControlIdProperty).toInt() == id) {
-            return control;
-        }
-    }
-    return nullptr;
+    const auto found = m_controlsById.find(id);
+    return found != m_controlsById.end() ? found->second : nullptr;
 }
 
 QAction* CorletteDialog::LanguageAction(int index) const
@@ -194,6 +201,7 @@ void CorletteDialog::OnSysCommand(int command)
 
 void CorletteDialog::BeginClosing()
 {
+    m_ticking = false;
     for (auto& [id, timer] : m_timers) {
         timer->stop();
     }
@@ -359,6 +367,12 @@ QString CorletteDialog::ComboRowText(int id, int row)
 
 int CorletteDialog::ComboSelection(int id)
 {
+    if (id == kIdPortList) {
+        return m_portListRow;
+    }
+    if (id == kIdDeviceList) {
+        return m_deviceListRow;
+    }
     return m_caller.Call(
         [this, id] {
             auto* combo = qobject_cast<QComboBox*>(Control(id));
@@ -387,49 +401,81 @@ bool CorletteDialog::ComboSelect(int id, int row)
 
 void CorletteDialog::ApplyProgress()
 {
+    ProgressState state;
+    {
+        std::lock_guard lock(m_progressMutex);
+        state = m_progress;
+    }
     // The bar keeps the position itself: Qt's bar ignores values outside its range and shows a busy
     // indicator for an empty range.
-    m_progressBar->setRange(m_progressLow, std::max(m_progressHigh, m_progressLow + 1));
-    m_progressBar->setValue(m_progressPos);
+    m_progressBar->setRange(state.low, std::max(state.high, state.low + 1));
+    m_progressBar->setValue(state.pos);
+}
+
+void CorletteDialog::ChangeProgress(const std::function<void(ProgressState&)>& change)
+{
+    {
+        std::lock_guard lock(m_progressMutex);
+        change(m_progress);
+    }
+    if (m_caller.OnContextThread()) {
+        ApplyProgress();
+        return;
+    }
+    // The timer's next tick shows it; without a running timer a posted call does (once for many changes).
+    m_progressChanged = true;
+    if (!m_ticking && !m_caller.IsClosed() && !m_progressRefreshPosted.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_progressRefreshPosted = false;
+                ShowChangedProgress();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CorletteDialog::ShowChangedProgress()
+{
+    if (m_progressChanged.exchange(false)) {
+        ApplyProgress();
+    }
 }
 
 void CorletteDialog::ProgressSetRange(int low, int high)
 {
-    m_caller.CallVoid([this, low, high] {
-        m_progressLow = low;
-        m_progressHigh = high;
-        m_progressPos = std::clamp(m_progressPos, low, std::max(low, high));
-        ApplyProgress();
+    ChangeProgress([low, high](ProgressState& p) {
+        p.low = low;
+        p.high = high;
+        p.pos = std::clamp(p.pos, low, std::max(low, high));
     });
 }
 
 void CorletteDialog::ProgressSetPos(int pos)
 {
-    m_caller.CallVoid([this, pos] {
-        m_progressPos = std::clamp(pos, m_progressLow, std::max(m_progressLow, m_progressHigh));
-        ApplyProgress();
-    });
+    ChangeProgress([pos](ProgressState& p) { p.pos = std::clamp(pos, p.low, std::max(p.low, p.high)); });
 }
 
 int CorletteDialog::ProgressPos()
 {
-    return m_caller.Call([this] { return m_progressPos; }, 0);
+    std::lock_guard lock(m_progressMutex);
+    return m_progress.pos;
 }
 
 void CorletteDialog::ProgressSetStep(int step)
 {
-    m_caller.CallVoid([this, step] { m_progressStep = step; });
+    std::lock_guard lock(m_progressMutex);
+    m_progress.step = step;
 }
 
 void CorletteDialog::ProgressStepIt()
 {
-    m_caller.CallVoid([this] {
-        m_progressPos += m_progressStep;
-        if (m_progressPos > m_progressHigh) {
-            m_progressPos = m_progressLow + (m_progressPos - m_progressHigh);  // wraps like the common control
+    ChangeProgress([](ProgressState& p) {
+        p.pos += p.step;
+        if (p.pos > p.high) {
+            p.pos = p.low + (p.pos - p.high);  // wraps like the common control
         }
-        m_progressPos = std::clamp(m_progressPos, m_progressLow, std::max(m_progressLow, m_progressHigh));
-        ApplyProgress();
+        p.pos = std::clamp(p.pos, p.low, std::max(p.low, p.high));
     });
 }
 
@@ -466,7 +512,11 @@ QString CorletteDialog::ChooseFile(const FileDialogRequest& request)
             dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
             dialog.setNameFilters(NameFiltersFromWindowsFilter(request.filter));
-            dialog.setDefaultSuffix(request.defaultExtension);
+            // Only a name typed for a new file gets the default extension; an open dialog takes the file the
+            // user picked as it is, also one without a dot in its name.
+            if (request.save) {
+                dialog.setDefaultSuffix(request.defaultExtension);
+            }
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
                 return QString();
             }
@@ -524,6 +574,12 @@ void CorletteDialog::StartTimer(int id, int periodMs)
         if (timer == nullptr) {
             timer = new QTimer(this);
             connect(timer, &QTimer::timeout, this, [this, id] {
+                // Workers' progress reaches the screen every other tick: smooth enough to the eye, and a
+                // search's sweep costs ten paints a second instead of a hundred.
+                if (++m_ticksSinceProgressShown >= kTicksPerProgressRefresh) {
+                    m_ticksSinceProgressShown = 0;
+                    ShowChangedProgress();
+                }
                 // A wait on this thread is a pause of the handler that waits: no tick starts anything
                 // meanwhile (Compare to File gives the ending session its time while nothing else may take
                 // the port).
@@ -534,6 +590,7 @@ void CorletteDialog::StartTimer(int id, int periodMs)
             });
         }
         timer->start(periodMs);
+        m_ticking = true;
     });
 }
 

@@ -4,9 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/dialog_units.h"
@@ -109,10 +111,29 @@ private:
     QMenu* m_systemMenu = nullptr;
     QWidget* m_client = nullptr;
     QList<QWidget*> m_controls;
+    std::map<int, QWidget*> m_controlsById;  ///< the first control of each id, as a search in template order finds
     QList<QAction*> m_languageActions;
     QProgressBar* m_progressBar = nullptr;
     platform::DialogBaseUnits m_units;
-    int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0, m_progressStep = 10;
+    struct ProgressState {
+        int low = 0, high = 100, pos = 0, step = 10;
+    };
+    /// Changes the bar's state from any thread without waiting for this one. A worker's change is shown by the
+    /// timer's ticks, so that a search's hundred steps a second cost neither a hundred round trips to this
+    /// thread nor a hundred paints.
+    void ChangeProgress(const std::function<void(ProgressState&)>& change);
+    void ShowChangedProgress();
+    mutable std::mutex m_progressMutex;
+    ProgressState m_progress;
+    std::atomic<bool> m_progressChanged{false};
+    std::atomic<bool> m_progressRefreshPosted{false};
+    std::atomic<bool> m_ticking{false};  ///< a timer of the controller runs
+    static constexpr int kTicksPerProgressRefresh = 2;
+    int m_ticksSinceProgressShown = 0;
+    /// The lists' selections as this thread last set them, for workers that ask for the device row many
+    /// times a second without a round trip.
+    std::atomic<int> m_portListRow{-1};
+    std::atomic<int> m_deviceListRow{-1};
     std::map<int, QTimer*> m_timers;
     std::function<void(int)> m_exitHandler;
     GuiThreadCaller m_caller{this};

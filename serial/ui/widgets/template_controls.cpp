@@ -99,6 +99,8 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* client, platform
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
+        // Opaque: a step repaints the bar alone, not the group box behind it with its caption.
+        bar->setAutoFillBackground(true);
         widget = bar;
         break;
     }

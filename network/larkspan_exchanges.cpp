@@ -363,6 +363,7 @@ void LarkspanExchanges::upload()
             restart();
             return;
         }
+        m_ui.transferProgress(static_cast<size_t>(std::min(fileOffset, size)), static_cast<size_t>(size));
         if (pageNumber % 4 == 0) {
             m_ui.setCaption(kUploadButton, number(pageNumber / 4));
         }
@@ -495,6 +496,7 @@ void LarkspanExchanges::download()
         total += page.size() + 2;
         ++pageCounter;
         m_ui.setCaption(kDownloadButton, number(pageCounter));
+        m_ui.transferProgress(total, 0);
         diagf("USERMODE:ReadConf - EEPROM page # %d: %s\r\n", pageCounter,
               std::string(messageText(page.data(), page.size())).c_str());
         return true;

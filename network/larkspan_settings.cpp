@@ -107,22 +107,27 @@ std::vector<std::string> settingsLines(const LarkspanSettings& settings)
     };
 }
 
-LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag)
+LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag,
+                              SettingsAccess access)
 {
     LarkspanSettings settings;
     settings.iniPath = cutToLimit(pathText(startDir), kPathLimit);
     settings.dataPath = settings.iniPath;
     settings.settingsPath = startDir / kSettingsFileName;
+    settings.readOnly = access == SettingsAccess::ReadOnly;
 
     // O_NONBLOCK: a FIFO or a device in the file's place must not hold the start; such a file is not read
-    UniqueFd file(RetryOnInterrupt([&] {
-        return ::open(settings.settingsPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    }));
+    const int openFlags =
+        settings.readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    UniqueFd file(RetryOnInterrupt([&] { return ::open(settings.settingsPath.c_str(), openFlags, 0644); }));
     if (!file.Valid()) {
         return settings;
     }
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return settings;
+    }
+    if (settings.readOnly && info.st_size == 0) {
         return settings;
     }
     if (info.st_size == 0) {
@@ -183,6 +188,9 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
 
 void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
 {
+    if (settings.readOnly) {
+        return;
+    }
     // the old file stays until the new one is complete
     QSaveFile file(QString::fromStdString(settings.settingsPath.string()));
     // unbuffered: a write error shows at its write; commit does not report one found by its own flush

@@ -38,6 +38,8 @@ struct LarkspanSettings {
     std::string dataPath;
     /// Fixed at start-up: the start directory and the file name.
     std::filesystem::path settingsPath;
+    /// Taken by a tool that only reads the file: writeSettings leaves it alone.
+    bool readOnly = false;
 
     /// English texts only for exactly "en".
     bool english() const { return lang == "en"; }
@@ -57,13 +59,20 @@ std::optional<std::string> readSettingValue(std::string_view fileText, std::stri
 /// The six lines of the file, each key, value and CR LF, in file order.
 std::vector<std::string> settingsLines(const LarkspanSettings& settings);
 
+enum class SettingsAccess {
+    ReadWrite,  ///< the window: creates the file, fills an empty one and rewrites it later
+    ReadOnly,   ///< a script's tool: reads the file when there is one and never writes it
+};
+
 /// Start-up: takes `startDir` as INIPATH and DATAPATH, opens or creates "Larkspan.ini" there, writes the
 /// defaults into an empty file or reads the values from a filled one. Never fails: whatever cannot be read
 /// leaves the defaults in force.
-LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag);
+LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag,
+                              SettingsAccess access = SettingsAccess::ReadWrite);
 
 /// Rewrites the whole file from `settings` in Windows-1252 (a character outside it becomes "?"), echoing each
 /// line to `diag`. The old file is replaced only by a complete new one; a failed rewrite is silent.
+/// Settings taken read-only are never written.
 void writeSettings(const LarkspanSettings& settings, std::ostream& diag);
 
 }  // namespace larkspan

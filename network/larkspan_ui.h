@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 namespace larkspan {
@@ -54,6 +55,10 @@ public:
     /// in every slice of a wait and between pages; on true they close the connection and end with a box that
     /// says the transfer was stopped (a download keeps the old file).
     virtual bool stopRequested() = 0;
+
+    /// Called once per page of a transfer: the file's bytes done so far and its size (0 when not known
+    /// beforehand, as in a download).
+    virtual void transferProgress(size_t /*bytesDone*/, size_t /*bytesTotal*/) {}
 };
 
 }  // namespace larkspan

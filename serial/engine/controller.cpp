@@ -172,10 +172,18 @@ void CCorletteDlg::OnDisconnect()
     m_portListRefreshed = false;
 }
 
+bool CCorletteDlg::RefuseEndDuringTransfer()
+{
+    if (!m_transferActive) {
+        return false;
+    }
+    m_ui.MessageBox(Say(text::kWaitForProcess), QString(), MessageButtons::Ok, MessageIcon::Information);
+    return true;
+}
+
 void CCorletteDlg::OnQuit()
 {
-    if (m_transferActive) {
-        m_ui.MessageBox(Say(text::kWaitForProcess), QString(), MessageButtons::Ok, MessageIcon::Information);
+    if (RefuseEndDuringTransfer()) {
         return;
     }
     SendCommand(kResetCommand);  // with no port open the writes go nowhere

@@ -108,6 +108,9 @@ public:
     void OnStopStart();
     void OnDisconnect();
     void OnQuit();
+    /// While a load, readout or verify runs, every way of ending the program is refused: says so and
+    /// returns true.
+    bool RefuseEndDuringTransfer();
     void OnPortListDropDown();
     void OnPortListCloseUp();
     void OnPortListSelChange();

@@ -77,6 +77,12 @@ inline constexpr Bilingual kReadoutErroneous{
 inline constexpr Bilingual kReadoutNeverEnds{
     u"Das Gerät sendet ohne Ende; das Auslesen wurde nach %1 Bytes abgebrochen.\n\nSpeicherort:\n",
     u"The device kept sending without end; the readout was stopped after %1 bytes.\n\nSave Folder:\n"};
+// The target path follows; the old file, if any, is left as it was.
+inline constexpr Bilingual kReadoutNotWritten{
+    u"Die ausgelesene Firmware konnte nicht vollständig in die Datei geschrieben werden (Datenträger voll?). "
+    u"Eine vorhandene Datei bleibt unverändert.\n\nSpeicherort:\n",
+    u"The firmware read out could not be written to the file completely (disk full?). An existing file is "
+    u"left unchanged.\n\nSave Folder:\n"};
 inline constexpr Bilingual kReadoutReceived{u"Datei empfangen: %1 Pakete à 512 Bytes\n\nSpeicherort:\n",
                                             u"File received: %1 packets à 512 bytes\n\nSave Folder:\n"};
 // The compare path goes between the two halves.
@@ -89,6 +95,11 @@ inline constexpr Bilingual kCompareMatchesEnd{u") und Software im Flash sind ide
 inline constexpr Bilingual kCompareIncomplete{
     u") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis.",
     u") was not compared to the end by the device; no result arrived."};
+// The compare path follows.
+inline constexpr Bilingual kCompareInvalidLength{
+    u"Die Datei hat keine gültige Länge (ein Vielfaches von 512 Bytes, nicht leer) und wurde nicht "
+    u"verglichen:\n",
+    u"The file has no valid length (a multiple of 512 bytes, not empty) and was not compared:\n"};
 // The path follows each of these texts.
 inline constexpr Bilingual kFileCannotBeOpened{u"Die Datei kann nicht geöffnet werden:\n",
                                                u"The file cannot be opened:\n"};

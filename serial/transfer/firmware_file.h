@@ -21,6 +21,13 @@ constexpr std::size_t kBlockSize = 512;
 /// The compatibility test searches the first 100 bytes of the file.
 constexpr std::size_t kHeaderSize = 100;
 
+/// A PIC32 image that can be loaded or compared whole: at least one block, and nothing after the last
+/// full block (those bytes would never reach the device).
+inline bool IsWholeBlockImage(qint64 length)
+{
+    return length > 0 && length % static_cast<qint64>(kBlockSize) == 0;
+}
+
 /// Decides whether a PIC32 image may be loaded without asking. `identification` is the device's last menu
 /// reply (`m_deviceReply`, cut to begin at "Bootloader", translated when English was shown), `header` the
 /// first 100 bytes of the file, `english` the language flag that chose the translation.

@@ -21,6 +21,10 @@ constexpr int kProgramSteps = 37;
 constexpr auto kProgramStepWait = 100ms;
 constexpr auto kAfterLastChunk = 200ms;
 constexpr int kBlocksPerStep = 4;
+// A busy PC may take the last acknowledgements off the line late; this long they may take.
+constexpr auto kAcknowledgementBound = 1000ms;
+// What a chunked load keeps of the device's answers: its report comes last, so the newest bytes stay.
+constexpr qsizetype kChunkReplyLimit = 64 * 1024;
 
 const QString kLoadStarted = QStringLiteral("Load gestartet");
 const QString kLoadFinished = QStringLiteral("Load beendet");
@@ -40,11 +44,32 @@ void DisarmAutoLoad(CCorletteDlg& dlg)
     dlg.Ui().SetText(kIdPathLine, dlg.Say(text::kNoFileChosen));
 }
 
-/// PIC32: compatibility test, "\rSload\r", the image in 512-byte blocks back to back, the acknowledgement
-/// count, "\rSprog\r" and the length check.
+/// The '.' the device sent for the blocks: waits (at most kAcknowledgementBound) until `expected` have come,
+/// then reads until quiet, counting every one.
+qint64 CountAcknowledgements(CCorletteDlg& dlg, qint64 expected)
+{
+    qint64 acknowledged = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kAcknowledgementBound;
+    uint8_t byte = 0;
+    while (acknowledged < expected && !dlg.ShuttingDown() && std::chrono::steady_clock::now() < deadline) {
+        if (dlg.m_hPort.ReadByte(byte) && byte == '.') {
+            ++acknowledged;
+        }
+    }
+    return acknowledged + ReadBytesUntilQuiet(dlg).count('.');
+}
+
+/// PIC32: length check, compatibility test, "\rSload\r", the image in 512-byte blocks back to back, the
+/// acknowledgement count, and "\rSprog\r" only when the device acknowledged every block of the file.
 void LoadBlocks(CCorletteDlg& dlg, QFile& file)
 {
     DialogControls& ui = dlg.Ui();
+    const qint64 length = file.size();
+    if (!IsWholeBlockImage(length)) {
+        // Its last bytes could never reach the device: nothing is sent, the chip keeps what it has.
+        ShowTransferError(dlg, text::kLoadLengthError);
+        return;
+    }
     const QByteArray header = file.read(kHeaderSize);
     file.seek(0);
     if (!IsFileCompatible(dlg.m_deviceReply.Get(), header, dlg.m_english)) {
@@ -65,7 +90,6 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
         return;
     }
 
-    const qint64 length = file.size();
     ui.ProgressSetRange(0, static_cast<uint16_t>(length / 2048 + 50));
     ui.ProgressSetStep(1);
     ui.ProgressSetPos(0);
@@ -83,21 +107,22 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
     }
 
     dlg.Wait(kBeforeAcknowledgements);
-    const qint64 acknowledged = ReadBytesUntilQuiet(dlg).count('.');
+    const qint64 acknowledged = CountAcknowledgements(dlg, blocksWritten);
     for (int i = 0; i < kAcknowledgedSteps && !dlg.ShuttingDown(); ++i) {
         dlg.Wait(kAcknowledgedStepWait);
         ui.ProgressStepIt();
     }
 
+    // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
+    if (acknowledged != length / static_cast<qint64>(kBlockSize)) {
+        ShowTransferError(dlg, text::kLoadLengthError);
+        return;
+    }
     ui.SetText(kIdStatusLine, dlg.Say(text::kStatusCopyingToChip));
     dlg.SendCommand("\rSprog\r");
     for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
         dlg.Wait(kProgramStepWait);
         ui.ProgressStepIt();
-    }
-
-    if (length != static_cast<qint64>(kBlockSize) * acknowledged) {
-        ShowTransferError(dlg, text::kLoadLengthError);
     }
 }
 
@@ -109,7 +134,8 @@ void LoadChunks(CCorletteDlg& dlg, QFile& file)
     dlg.SendCommand("\rSload\r");
     dlg.Wait(kAfterLoadCommand);
     ui.SetText(kIdStatusLine, dlg.Say(text::kStatusLoading));
-    QByteArray reply = ReadBytesUntilQuiet(dlg);
+    QByteArray reply;
+    ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
 
     if (!ReplyText(reply).contains(kLoadStarted)) {
         ShowTransferError(dlg, text::kLoadNotStarted);
@@ -123,10 +149,10 @@ void LoadChunks(CCorletteDlg& dlg, QFile& file)
              n = file.read(chunk.data(), chunk.size())) {
             line.Write(chunk.data(), static_cast<size_t>(n));
             ui.ProgressStepIt();
-            reply += ReadBytesUntilQuiet(dlg);
+            ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
         }
         dlg.Wait(kAfterLastChunk);
-        reply += ReadBytesUntilQuiet(dlg);
+        ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
     }
 
     QString report = ReplyText(reply);
@@ -152,6 +178,9 @@ void LoadToFlashThread(CCorletteDlg& dlg)
     if (!file.open(QIODevice::ReadOnly)) {
         // Removed or unreadable since it was armed.
         ShowTransferError(dlg, text::kFileCannotBeOpened, path);
+    } else if (file.size() == 0) {
+        // Emptied since it was armed: a load of nothing would still start the device's load.
+        ShowTransferError(dlg, text::kLoadLengthError);
     } else if (dlg.DeviceRow() == 0) {
         LoadBlocks(dlg, file);
     } else {

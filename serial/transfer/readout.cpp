@@ -1,4 +1,4 @@
-#include <QFile>
+#include <QSaveFile>
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
@@ -38,24 +38,33 @@ bool PrepareReadout(CCorletteDlg& dlg)
     return false;
 }
 
-/// "\rSread\r", then every byte of the stream into the file as it comes, until the line falls silent.
-void ReceiveFlash(CCorletteDlg& dlg, QFile& file)
+/// "\rSread\r", then every byte of the stream into the file as it comes, until the line falls silent. The
+/// file replaces the target only when it holds every byte received; otherwise the old target stays.
+void ReceiveFlash(CCorletteDlg& dlg, QSaveFile& file)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSread\r");
     const qint64 limit = ReadoutLimitBytes();
+    const QString path = dlg.m_readoutPath.Get();
     qint64 total = 0;
+    bool written = true;
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
         if (total >= limit) {
             // A line that never falls silent would otherwise fill the disk and hold the dialog for good.
-            ui.MessageBox(dlg.Say(text::kReadoutNeverEnds).arg(total) + dlg.m_readoutPath.Get(),
-                          dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+            if (written && file.commit()) {
+                ui.MessageBox(dlg.Say(text::kReadoutNeverEnds).arg(total) + path, dlg.Say(text::kCaptionError),
+                              MessageButtons::Ok, MessageIcon::Hand);
+            } else {
+                ShowTransferError(dlg, text::kReadoutNotWritten, path);
+            }
             return;
         }
         const bool received = dlg.m_hPort.ReadByte(byte);
         if (received) {
-            file.write(reinterpret_cast<const char*>(&byte), 1);
+            // After a failed write the stream is still taken off the line, so that the session that follows
+            // does not read it; the file is lost anyway.
+            written = written && file.write(reinterpret_cast<const char*>(&byte), 1) == 1;
             ++total;
         }
         if (reads % kReadsPerStep == 0) {
@@ -65,13 +74,19 @@ void ReceiveFlash(CCorletteDlg& dlg, QFile& file)
             break;
         }
     }
+    if (dlg.ShuttingDown()) {
+        return;  // cut off: the old target stays
+    }
     ui.ProgressSetPos(kBarEnd);
     dlg.Wait(kAfterStream);
 
-    const qint64 length = file.size();
-    const qint64 packets = length / static_cast<qint64>(kBlockSize);
-    const qint64 rest = length % static_cast<qint64>(kBlockSize);
-    const QString path = dlg.m_readoutPath.Get();
+    // Success only once the file holds every byte received and has taken the target's place.
+    if (!written || !file.commit()) {
+        ShowTransferError(dlg, text::kReadoutNotWritten, path);
+        return;
+    }
+    const qint64 packets = total / static_cast<qint64>(kBlockSize);
+    const qint64 rest = total % static_cast<qint64>(kBlockSize);
     if (rest != 0) {
         ui.MessageBox(dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path,
                       dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
@@ -98,9 +113,9 @@ void ReadoutThread(CCorletteDlg& dlg)
 
     if (PrepareReadout(dlg)) {
         const QString path = dlg.m_readoutPath.Get();
-        // Unbuffered: each byte is on disk as soon as it came.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        // Written beside the target under a temporary name; the target is replaced only by a complete file.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
             ShowTransferError(dlg, text::kFileCannotBeCreated, path);
         } else {
             ReceiveFlash(dlg, file);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "serial/engine/control_ids.h"
@@ -32,6 +33,31 @@ void LineWriter::Write(const char* data, size_t count)
     }
 }
 
+namespace {
+
+/// One-byte reads appended to `bytes` until a read brings nothing or `deadline` passes; of `bytes` only the
+/// newest `limit` are kept.
+void ReadUntilQuietInto(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline, QByteArray& bytes,
+                        qsizetype limit)
+{
+    uint8_t byte = 0;
+    // A line that never falls quiet still ends the read when the controller goes away.
+    while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
+        bytes.append(static_cast<char>(byte));
+        if (bytes.size() >= 2 * limit) {
+            bytes.remove(0, bytes.size() - limit);  // seldom: the cut is paid for by `limit` appends
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+    }
+    if (bytes.size() > limit) {
+        bytes.remove(0, bytes.size() - limit);
+    }
+}
+
+}  // namespace
+
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
 {
     return ReadBytesUntilQuiet(dlg, std::chrono::steady_clock::now() + CCorletteDlg::kReadUntilQuietBound);
@@ -40,15 +66,13 @@ QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline)
 {
     QByteArray bytes;
-    uint8_t byte = 0;
-    // A line that never falls quiet still ends the read when the controller goes away.
-    while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
-        bytes.append(static_cast<char>(byte));
-        if (std::chrono::steady_clock::now() >= deadline) {
-            break;
-        }
-    }
+    ReadUntilQuietInto(dlg, deadline, bytes, std::numeric_limits<qsizetype>::max() / 2);
     return bytes;
+}
+
+void ReadNewestUntilQuiet(CCorletteDlg& dlg, QByteArray& bytes, qsizetype limit)
+{
+    ReadUntilQuietInto(dlg, std::chrono::steady_clock::now() + CCorletteDlg::kReadUntilQuietBound, bytes, limit);
 }
 
 QString BytesToText(const QByteArray& bytes)

@@ -34,6 +34,10 @@ private:
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg);
 QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline);
 
+/// ReadBytesUntilQuiet appending to `bytes`, of which only the newest `limit` are kept: a device that never
+/// falls quiet cannot fill the memory.
+void ReadNewestUntilQuiet(CCorletteDlg& dlg, QByteArray& bytes, qsizetype limit);
+
 /// Received bytes as text, each byte one character by sign extension (0xE4 becomes U+FFE4).
 QString BytesToText(const QByteArray& bytes);
 

@@ -83,6 +83,10 @@ void VerifyThread(CCorletteDlg& dlg)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowTransferError(dlg, text::kFileCannotBeOpened, path);
+    } else if (!IsWholeBlockImage(file.size())) {
+        // Bytes after the last full block would never be compared, and an empty file would "match" any
+        // flash: such a file is refused before anything is sent.
+        ShowTransferError(dlg, text::kCompareInvalidLength, path);
     } else {
         Compare(dlg, file);
     }

@@ -84,6 +84,11 @@ std::vector<uint8_t> CommandContext::ReadExactly(size_t count, std::chrono::mill
     return bytes;
 }
 
+void CommandContext::Unread(const std::vector<uint8_t>& bytes)
+{
+    m_device.m_pending.insert(m_device.m_pending.begin(), bytes.begin(), bytes.end());
+}
+
 bool CommandContext::Sleep(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
@@ -216,6 +221,14 @@ size_t BootloaderDevice::CommandCount(const std::string& word) const
     return static_cast<size_t>(std::count(m_commands.begin(), m_commands.end(), word));
 }
 
+std::optional<std::chrono::steady_clock::time_point> BootloaderDevice::FirstByteAfter(
+    const std::string& word) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_firstByteAfter.find(word);
+    return it == m_firstByteAfter.end() ? std::nullopt : std::optional(it->second);
+}
+
 size_t BootloaderDevice::ProbeAnswers() const
 {
     std::lock_guard lock(m_mutex);
@@ -316,6 +329,13 @@ void BootloaderDevice::Dispatch(const std::string& word)
     {
         std::lock_guard lock(m_mutex);
         m_commands.push_back(word);
+        m_firstByteAfter.erase(word);
+        if (m_pending.empty()) {
+            m_awaitingFirstByte = word;
+        } else {
+            m_firstByteAfter[word] = Clock::now();
+            m_awaitingFirstByte.reset();
+        }
     }
     if (word == "menu") {
         AnswerMenu();
@@ -401,6 +421,10 @@ size_t BootloaderDevice::ReadLine(uint8_t* buffer, size_t max, std::chrono::mill
     if (!bytes.empty()) {
         std::copy(bytes.begin(), bytes.end(), buffer);
         std::lock_guard lock(m_mutex);
+        if (m_awaitingFirstByte) {
+            m_firstByteAfter[*m_awaitingFirstByte] = Clock::now();
+            m_awaitingFirstByte.reset();
+        }
         if (m_settings.recordReceived) {
             m_received.insert(m_received.end(), bytes.begin(), bytes.end());
             if (m_received.size() > m_settings.recordLimit) {

@@ -88,6 +88,9 @@ public:
     std::vector<uint8_t> Read(size_t max, std::chrono::milliseconds timeout);
     /// Exactly `count` bytes unless the line stays silent for `silence`; returns what arrived.
     std::vector<uint8_t> ReadExactly(size_t count, std::chrono::milliseconds silence);
+    /// Hands bytes a handler took but that were not meant for it back to the command parser, before anything
+    /// newer.
+    void Unread(const std::vector<uint8_t>& bytes);
     /// Waits, returning early (false) when the device is being destroyed.
     bool Sleep(std::chrono::milliseconds duration);
 
@@ -150,6 +153,9 @@ public:
     /// Command words served, in order ("menu", "reset", ...).
     std::vector<std::string> Commands() const;
     size_t CommandCount(const std::string& word) const;
+    /// When the first byte after the last frame of command `word` came off the line (none yet: empty). A
+    /// byte that came together with the frame counts as coming at once.
+    std::optional<std::chrono::steady_clock::time_point> FirstByteAfter(const std::string& word) const;
     size_t ProbeAnswers() const;
     /// How many menu replies carried the markers.
     size_t MenuReplies() const;
@@ -178,6 +184,8 @@ private:
     std::vector<uint8_t> m_flash;
     std::vector<uint8_t> m_received;
     std::vector<std::string> m_commands;
+    std::map<std::string, Clock::time_point> m_firstByteAfter;
+    std::optional<std::string> m_awaitingFirstByte;  ///< the command whose next byte is still to come
     size_t m_probeAnswers = 0;
     size_t m_menuReplies = 0;
     bool m_poweredOn = false;

@@ -36,8 +36,10 @@ void Usage()
                  "  --update-error N         previous update failed with code N\n"
                  "  --markerless N           the first N menu replies carry no marker\n"
                  "  --option KEY=VALUE       fault mode of the transfer commands, e.g. load.silent=1,\n"
-                 "                           load.drop_acks=N, make.delay_ms=N, make.never_ready=1,\n"
-                 "                           read.break_after=N, verify.no_result=1, prog.busy_ms=N\n"
+                 "                           load.drop_acks=N, load.late_last_ack_ms=N,\n"
+                 "                           make.delay_ms=N, make.never_ready=1,\n"
+                 "                           read.break_after=N, verify.silent=1,\n"
+                 "                           verify.no_result=1, prog.busy_ms=N\n"
                  "  --exit-after SEC         end after SEC seconds\n";
 }
 

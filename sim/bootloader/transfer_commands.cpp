@@ -4,10 +4,12 @@
 // Fault modes (DeviceSettings::options):
 //   "load.silent"       "1": no answer to "\rSload\r" (and nothing is taken as data)
 //   "load.drop_acks"    N: the first N accepted blocks get no '.'
+//   "load.late_last_ack_ms" N: each '.' waits for the next block, the last block's comes N ms after it
 //   "make.delay_ms"     N: "Make beendet" follows N ms after "\rSmake\r" (default 250)
 //   "make.never_ready"  "1": "Make beendet" never comes
 //   "read.break_after"  N: the flash stream stops after N bytes
 //   "read.endless"      "1": after the flash the stream goes on without end
+//   "verify.silent"     "1": no answer to "\rSverify\r"
 //   "verify.no_result"  "1": no answer after the verify's blocks
 //   "prog.busy_ms"      N: the device copies its flash into the chip for N ms (default 500), reading nothing
 // A differing flash for the verify is simply another flash image (BootloaderDevice::WithFlash).
@@ -27,9 +29,10 @@ using namespace std::chrono_literals;
 constexpr size_t kBlockSize = 512;
 // The program sends its first data unit 200 ms after the command and a read until quiet.
 constexpr auto kFirstData = 1000ms;
-// A PIC32 image ends when the program has sent nothing for this long (it waits 50 ms, reads, then 13 x 40
-// ms).
-constexpr auto kEndOfBlocks = 200ms;
+// A PIC32 image ends when the program has sent nothing for this long: long enough for a writer that a busy
+// machine holds up. The copy command, which the program sends at least 50 ms + 13 x 40 ms after the last
+// block, may come before that; it goes back to the command parser.
+constexpr auto kEndOfBlocks = 1000ms;
 // A ZEZ chunk is complete at 512 bytes or when nothing follows at once. Chunks follow each other a chunk's
 // line time plus a quiet read (40 ms) apart; the load ends after a longer pause, early enough for the
 // program, which reads the report 200 ms after the quiet read that follows its last chunk.
@@ -57,18 +60,34 @@ void LoadBlocks(CommandContext& context, LineSender& out)
 {
     const DeviceSettings settings = context.Settings();
     long acksToDrop = Option(settings, "load.drop_acks", 0);
+    const long lateLastAckMs = Option(settings, "load.late_last_ack_ms", -1);
+    bool ackHeld = false;
     std::vector<uint8_t> image;
-    LineReceiver in(context);
-    for (bool first = true;; first = false) {
-        const std::vector<uint8_t> block = in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfBlocks);
-        if (block.size() < kBlockSize) {
-            break;  // an incomplete block is not accepted
-        }
-        image.insert(image.end(), block.begin(), block.end());
-        if (acksToDrop > 0) {
-            --acksToDrop;
-        } else {
-            out.Send(".");
+    {
+        LineReceiver in(context);
+        for (bool first = true;; first = false) {
+            std::vector<uint8_t> block;
+            if (ackHeld) {
+                // The previous block's '.': as the next block begins, or late after the last one.
+                block = in.Receive(kBlockSize, std::chrono::milliseconds(lateLastAckMs));
+                out.Send(".");
+                ackHeld = false;
+            }
+            const std::vector<uint8_t> more =
+                in.ReceiveExactly(kBlockSize - block.size(), first ? kFirstData : kEndOfBlocks);
+            block.insert(block.end(), more.begin(), more.end());
+            if (block.size() < kBlockSize) {
+                context.Unread(block);  // no block: what came after the image (the copy command)
+                break;
+            }
+            image.insert(image.end(), block.begin(), block.end());
+            if (acksToDrop > 0) {
+                --acksToDrop;
+            } else if (lateLastAckMs >= 0) {
+                ackHeld = true;
+            } else {
+                out.Send(".");
+            }
         }
     }
     context.WithFlash([&image](std::vector<uint8_t>& flash) { flash = image; });
@@ -153,6 +172,9 @@ void HandleRead(CommandContext& context)
 void HandleVerify(CommandContext& context)
 {
     const DeviceSettings settings = context.Settings();
+    if (Flag(settings, "verify.silent")) {
+        return;
+    }
     LineSender out(context);
     out.Send("\r\nVerify gestartet\r\n");
     std::vector<uint8_t> flash;

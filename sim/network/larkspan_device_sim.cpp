@@ -525,6 +525,9 @@ void DeviceSimulator::handleConnection(int fd)
                 }
                 return;
             }
+            if (m_options.pageDelay.count() > 0) {
+                std::this_thread::sleep_for(m_options.pageDelay);
+            }
             if (!link.send(page)) {
                 return;
             }
@@ -638,6 +641,9 @@ void DeviceSimulator::handleConnection(int fd)
         if (fault == Fault::SilentMidUpload && static_cast<int>(expectedPage) == m_options.faultAfterPages) {
             link.waitForClose(deadline());
             return;
+        }
+        if (m_options.pageDelay.count() > 0) {
+            std::this_thread::sleep_for(m_options.pageDelay);
         }
         if ((fault == Fault::BlockEndAck || fault == Fault::SplitBlockEndAck) && msgLen != 160) {
             if (fault == Fault::SplitBlockEndAck) {

@@ -53,6 +53,9 @@ struct SimOptions {
     std::vector<std::string> configPages;
     /// Acknowledgement of each data page.
     std::string ack = "ACK";
+    /// Time the device takes for each page: before each acknowledgement of an upload and before each page
+    /// of a download (a device on a LAN answers after about 2 ms).
+    std::chrono::milliseconds pageDelay{0};
     /// Port on 127.0.0.1; 0 picks a free one.
     uint16_t port = 0;
     /// Bound of every wait for the client.

@@ -56,6 +56,7 @@ void FakeDialogControls::SetText(int id, const QString& text)
 {
     std::lock_guard lock(m_mutex);
     m_controls[id].text = text;
+    m_firstTextAt.try_emplace({id, text}, std::chrono::steady_clock::now());
 }
 
 QString FakeDialogControls::Text(int id)
@@ -141,6 +142,7 @@ void FakeDialogControls::ProgressSetRange(int low, int high)
     m_progressLow = low;
     m_progressHigh = high;
     m_progressSteps = 0;
+    m_progressRuns.push_back({low, high, 0});
     m_progressPos = std::clamp(m_progressPos, low, std::max(low, high));
 }
 
@@ -166,6 +168,9 @@ void FakeDialogControls::ProgressStepIt()
 {
     std::lock_guard lock(m_mutex);
     ++m_progressSteps;
+    if (!m_progressRuns.empty()) {
+        ++m_progressRuns.back().steps;
+    }
     m_progressPos += m_progressStep;
     if (m_progressPos > m_progressHigh) {
         m_progressPos = m_progressLow + (m_progressPos - m_progressHigh);  // the common control wraps
@@ -347,6 +352,19 @@ int FakeDialogControls::ProgressStepCount()
 {
     std::lock_guard lock(m_mutex);
     return m_progressSteps;
+}
+
+std::vector<FakeDialogControls::ProgressRun> FakeDialogControls::ProgressRuns()
+{
+    std::lock_guard lock(m_mutex);
+    return m_progressRuns;
+}
+
+std::optional<std::chrono::steady_clock::time_point> FakeDialogControls::FirstTextAt(int id, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_firstTextAt.find({id, text});
+    return it == m_firstTextAt.end() ? std::nullopt : std::optional(it->second);
 }
 
 int MemoryProfile::GetInt(const QString& name, int defaultValue)

@@ -27,6 +27,12 @@ public:
         QStringList rows;  // combo boxes
         int selection = -1;
     };
+    /// One range of the progress bar and the StepIt calls made while it was set.
+    struct ProgressRun {
+        int low = 0;
+        int high = 0;
+        int steps = 0;
+    };
     struct Box {
         QString text;
         QString caption;
@@ -86,11 +92,16 @@ public:
     int ProgressHigh();
     int ProgressStepCount();  ///< StepIt calls since the last SetRange
     std::vector<std::chrono::milliseconds> Waits();  ///< every Wait call, in order
+    std::vector<ProgressRun> ProgressRuns();         ///< every SetRange so far, in order
+    /// When `text` was first written into control `id` (empty: never).
+    std::optional<std::chrono::steady_clock::time_point> FirstTextAt(int id, const QString& text);
 
 private:
     std::mutex m_mutex;
     std::map<int, Control> m_controls;
     int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0, m_progressStep = 10, m_progressSteps = 0;
+    std::vector<ProgressRun> m_progressRuns;
+    std::map<std::pair<int, QString>, std::chrono::steady_clock::time_point> m_firstTextAt;
     std::deque<MessageResult> m_boxAnswers;
     std::deque<QString> m_fileAnswers;
     std::deque<bool> m_aboutAnswers;

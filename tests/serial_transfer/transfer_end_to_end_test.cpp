@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
@@ -191,45 +194,125 @@ TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)
     EXPECT_EQ(device->CommandCount("prog"), 0u);
 }
 
-struct LoadFault {
+/// The transfer commands the device saw, in order.
+std::vector<std::string> TransferCommands(const BootloaderDevice& device)
+{
+    std::vector<std::string> seen;
+    for (const std::string& word : device.Commands()) {
+        if (word == "load" || word == "prog" || word == "make" || word == "read" || word == "verify") {
+            seen.push_back(word);
+        }
+    }
+    return seen;
+}
+
+/// The progress bar ranges a transfer set (the search's and the session's bar of 200 left out).
+std::vector<std::pair<int, int>> TransferBarRuns(FakeDialogControls& ui)
+{
+    std::vector<std::pair<int, int>> runs;  // range end, steps taken
+    for (const auto& run : ui.ProgressRuns()) {
+        if (run.high != 200) {
+            runs.emplace_back(run.high, run.steps);
+        }
+    }
+    return runs;
+}
+
+struct LoadCase {
     const char* name;
     size_t imageSize;
     std::map<std::string, std::string> options;
-    const char16_t* box;
-    bool flashHoldsImage;
+    const char16_t* box;  // nullptr: none
+    std::vector<std::string> commands;
+    std::vector<std::pair<int, int>> bar;  // range end and steps of the load's bar
 };
 
-class LoadFaultTest : public TransferTest, public ::testing::WithParamInterface<LoadFault> {};
+class LoadTest : public TransferTest, public ::testing::WithParamInterface<LoadCase> {};
 
-TEST_P(LoadFaultTest, ShowsTheErrorAndRestartsTheSession)
+TEST_P(LoadTest, CopiesIntoTheChipOnlyAWholeAcknowledgedImage)
 {
-    const LoadFault& fault = GetParam();
-    Start(Pic32Device(fault.options), 0);
-    const Bytes image = Image(fault.imageSize);
+    const LoadCase& c = GetParam();
+    Start(Pic32Device(c.options), 0);
+    const Bytes before = Image(1024, true, 3);
+    SetFlash(before);
+    const Bytes image = Image(c.imageSize);
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
 
-    ASSERT_EQ(ui.Boxes().size(), 1u);
-    const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text, QString::fromUtf16(fault.box));
-    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
-    EXPECT_EQ(box.icon, MessageIcon::Hand);
-    if (fault.flashHoldsImage) {
-        EXPECT_EQ(Flash(), Bytes(image.begin(),
-                                 image.begin() + static_cast<std::ptrdiff_t>(image.size() / 512 * 512)));
+    if (c.box == nullptr) {
+        EXPECT_TRUE(ui.Boxes().empty());
+        EXPECT_EQ(Flash(), image);
+    } else {
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(c.box));
+        EXPECT_EQ(ui.Boxes()[0].caption, QStringLiteral("Fehler"));
+        EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Hand);
     }
+    if (c.commands.empty()) {
+        EXPECT_EQ(Flash(), before);  // nothing reached the device
+    }
+    EXPECT_EQ(TransferCommands(*device), c.commands);
+    EXPECT_EQ(TransferBarRuns(ui), c.bar);
     EXPECT_GE(dlg->m_sessionPolls, 1);
-    EXPECT_EQ(dlg->m_autoLoadPath.Get().isEmpty(), false);  // still armed for the next device
+    EXPECT_FALSE(dlg->m_autoLoadPath.Get().isEmpty());  // still armed for the next device
 }
 
+const std::vector<std::string> kLoadOnly{"load"};
+const std::vector<std::string> kLoadAndProg{"load", "prog"};
+
 INSTANTIATE_TEST_SUITE_P(
-    Faults, LoadFaultTest,
+    Images, LoadTest,
     ::testing::Values(
-        // 488 bytes are never sent: the length check fails although the device acknowledged the block.
-        LoadFault{"ImageOf1000Bytes", 1000, {}, text::kLoadLengthError.german, true},
-        LoadFault{
-            "DroppedAcknowledgement", 2048, {{"load.drop_acks", "1"}}, text::kLoadLengthError.german, true},
-        LoadFault{"SilentAfterLoad", 2048, {{"load.silent", "1"}}, text::kLoadNotStarted.german, false}),
-    [](const ::testing::TestParamInfo<LoadFault>& param) { return std::string(param.param.name); });
+        // Refused before anything is sent.
+        LoadCase{"Empty", 0, {}, text::kLoadLengthError.german, {}, {}},
+        LoadCase{"ImageOf1000Bytes", 1000, {}, text::kLoadLengthError.german, {}, {}},
+        // One '.' short: the chip keeps what it had; the bar stops before the copy's 37 steps.
+        LoadCase{"ShortAcknowledgementCount", 2048, {{"load.drop_acks", "1"}}, text::kLoadLengthError.german,
+                 kLoadOnly, {{51, 1 + 13}}},
+        LoadCase{"SilentAfterLoad", 2048, {{"load.silent", "1"}}, text::kLoadNotStarted.german, kLoadOnly, {}},
+        // The last '.' comes well after the line first fell quiet, within the wait for it.
+        LoadCase{"LateLastAcknowledgement", 2048, {{"load.late_last_ack_ms", "400"}}, nullptr, kLoadAndProg,
+                 {{51, 1 + 13 + 37}}},
+        // Range L / 2048 + 50: one step per four blocks, then 13 and 37.
+        LoadCase{"FullSuccess", 8192, {}, nullptr, kLoadAndProg, {{54, 4 + 13 + 37}}}),
+    [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
+
+TEST_F(TransferTest, NothingFollowsTheCopyCommandForItsWholePause)
+{
+    // The device is ready again long before the program's pause ends, so an early byte would reach it.
+    Start(Pic32Device({{"prog.busy_ms", "100"}}), 0);
+    ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), Image(2048)));
+    ASSERT_TRUE(ui.Boxes().empty());
+    ASSERT_TRUE(WaitUntil([&] { return device->FirstByteAfter("prog").has_value(); }, 20s));
+    // The status line changes just before "\rSprog\r" goes out: the pause measured from there is no longer
+    // than the real one.
+    const auto copying = ui.FirstTextAt(kIdStatusLine, QStringLiteral("Kopiere von Flash auf Chip"));
+    ASSERT_TRUE(copying.has_value());
+    EXPECT_GE(*device->FirstByteAfter("prog") - *copying, 3700ms);
+}
+
+TEST_F(TransferTest, ZezDeviceWithoutStartConfirmationGetsNoChunk)
+{
+    DeviceSettings settings = ZezDevice();
+    settings.options = {{"load.silent", "1"}};
+    Start(settings, 1);
+    const Bytes before = Image(700, false, 5);
+    SetFlash(before);
+    ArmAndLoad(WriteFile(QStringLiteral("fw.sx"), Image(1300, false)));
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(text::kLoadNotStarted.german));
+    EXPECT_EQ(TransferCommands(*device), kLoadOnly);
+    EXPECT_TRUE(TransferBarRuns(ui).empty());
+    EXPECT_EQ(Flash(), before);
+}
+
+TEST_F(TransferTest, EmptyZezFileIsRefusedBeforeTheLoad)
+{
+    Start(ZezDevice(), 1);
+    ArmAndLoad(WriteFile(QStringLiteral("empty.sx"), {}));
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(text::kLoadLengthError.german));
+    EXPECT_TRUE(TransferCommands(*device).empty());
+}
 
 TEST_F(TransferTest, SilentDeviceGetsNoDataAndNoProg)
 {
@@ -355,6 +438,68 @@ TEST_F(TransferTest, ReadoutOfAStreamWithoutEndStopsAtItsBound)
     EXPECT_FALSE(dlg->m_readoutRequest);
 }
 
+/// Files larger than `bytes` cannot be written by this process while it lives (a disk that is full).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+TEST_F(TransferTest, ReadoutThatCannotBeWrittenKeepsTheOldFile)
+{
+    Start(Pic32Device(), 0);
+    SetFlash(Image(65536));
+    Connect();
+    const QString target = WriteFile(QStringLiteral("backup.spic32"), Image(512, true, 1));
+    ui.AnswerNextFileDialog(target);
+    {
+        FileSizeLimit diskOf16KiB(16384);
+        dlg->OnFirmwareToFile();
+        ASSERT_TRUE(TickUntilBoxes(1));
+    }
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.text, QString::fromUtf16(text::kReadoutNotWritten.german) + target);
+    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    EXPECT_EQ(ReadFile(target), Image(512, true, 1));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("backup.spic32")});
+    // The whole stream was taken off the line: the session that follows reads the device, not flash bytes.
+    ASSERT_TRUE(TickUntil(
+        *dlg, [&] { return dlg->m_sessionActive && device->CommandCount("menu") >= 2; }, 30s));
+    EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
+}
+
+TEST_F(TransferTest, ReadoutOfNothingGivesAnEmptyFile)
+{
+    Start(Pic32Device(), 0);
+    SetFlash({});
+    Connect();
+    const QString target = WriteFile(QStringLiteral("old.spic32"), Image(512));
+    ui.AnswerNextFileDialog(target);  // the user agreed to replace it
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1));
+    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Datei empfangen: 0 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(ReadFile(target).empty());
+}
+
 TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 {
     Start(Pic32Device(), 0);
@@ -434,7 +579,8 @@ TEST_P(VerifyTest, ReportsTheDevicesVerdict)
         << qPrintable(box.text);
     EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(c.ending))) << qPrintable(box.text);
     EXPECT_EQ(ui.FileDialogs().at(0).filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
-    EXPECT_EQ(ui.ProgressHigh() == 200 || ui.ProgressHigh() == 4, true);
+    // One step per block in a range of the block count.
+    EXPECT_EQ(TransferBarRuns(ui), (std::vector<std::pair<int, int>>{{4, 4}}));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
     EXPECT_TRUE(ui.State(kIdCompareToFile).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
@@ -457,6 +603,43 @@ INSTANTIATE_TEST_SUITE_P(
                    ") wurde vom Gerät nicht zu Ende verglichen; es kam kein Ergebnis."}),
     [](const ::testing::TestParamInfo<VerifyCase>& param) { return std::string(param.param.name); });
 
+TEST_F(TransferTest, VerifyWithoutStartConfirmationSendsNoBlockAndShowsNoBox)
+{
+    Start(Pic32Device({{"verify.silent", "1"}}), 0);
+    Connect();
+    ui.AnswerNextFileDialog(WriteFile(QStringLiteral("cmp.spic32"), Image(2048)));
+    dlg->OnCompareToFile();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("verify") == 1 && !dlg->m_transferActive; }));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    TickFor(*dlg, 500ms);
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(TransferBarRuns(ui).empty());
+    const Bytes received = device->Received();
+    EXPECT_EQ(std::string(received.begin(), received.end()).find("SPIC32"), std::string::npos);
+    EXPECT_TRUE(ui.State(kIdCompareToFile).enabled);
+}
+
+TEST_F(TransferTest, CompareFileWithoutWholeBlocksIsRefusedBeforeTheVerify)
+{
+    Start(Pic32Device(), 0);
+    Connect();
+    // Empty, it would "match" any flash; of 700 bytes, its last 188 would never be compared.
+    const size_t sizes[] = {0, 700};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const QString path = WriteFile(QStringLiteral("cmp%1.spic32").arg(i), Image(sizes[i]));
+        ui.AnswerNextFileDialog(path);
+        dlg->OnCompareToFile();
+        ASSERT_TRUE(TickUntilBoxes(i + 1));
+        const auto box = ui.Boxes()[i];
+        EXPECT_EQ(box.text, QString::fromUtf16(text::kCompareInvalidLength.german) + path);
+        EXPECT_EQ(box.icon, MessageIcon::Hand);
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    }
+    EXPECT_EQ(device->CommandCount("verify"), 0u);
+    EXPECT_TRUE(ui.State(kIdCompareToFile).enabled);
+}
+
 TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
 {
     Start(Pic32Device(), 0);
@@ -469,6 +652,71 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
     EXPECT_EQ(device->CommandCount("verify"), 0u);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
 }
+
+// ---- English ----
+
+enum class EnglishFlow { CompatibilityQuestion, LoadLengthError, ReadoutReceived, VerifyMatches };
+
+std::string EnglishFlowName(const ::testing::TestParamInfo<EnglishFlow>& param)
+{
+    const char* const names[] = {"CompatibilityQuestion", "LoadLengthError", "ReadoutReceived", "VerifyMatches"};
+    return names[static_cast<int>(param.param)];
+}
+
+class EnglishBoxTest : public TransferTest, public ::testing::WithParamInterface<EnglishFlow> {};
+
+TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
+{
+    profile.WriteInt(QStringLiteral("PrevLang"), 1);
+    Start(Pic32Device(), 0);
+    ASSERT_TRUE(dlg->m_english);
+    QString caption;
+    QString expected;
+    switch (GetParam()) {
+    case EnglishFlow::CompatibilityQuestion:
+        ui.AnswerNextBox(MessageResult::Cancel);
+        ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), Image(2048, false)));
+        caption = QStringLiteral("Compatibility");
+        expected = QStringLiteral("This file is obviously incompatible to the connected device.\nDo you still "
+                                  "wish to transfer the software?");
+        break;
+    case EnglishFlow::LoadLengthError:
+        ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), Image(1000)));
+        caption = QStringLiteral("Error");
+        expected = QStringLiteral("The copied file has no valid length or the transfer was interrupted.");
+        break;
+    case EnglishFlow::ReadoutReceived: {
+        SetFlash(Image(1024));
+        Connect();
+        const QString target = dir.filePath(QStringLiteral("readout.spic32"));
+        ui.AnswerNextFileDialog(target);
+        dlg->OnFirmwareToFile();
+        ASSERT_TRUE(TickUntilBoxes(1));
+        expected = QStringLiteral("File received: 2 packets à 512 bytes\n\nSave Folder:\n") + target;
+        break;
+    }
+    case EnglishFlow::VerifyMatches: {
+        SetFlash(Image(1024));
+        Connect();
+        const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
+        ui.AnswerNextFileDialog(path);
+        dlg->OnCompareToFile();
+        ASSERT_TRUE(TickUntilBoxes(1));
+        caption = QStringLiteral("Software Comparison");
+        expected = QStringLiteral("The selected file (") + path +
+                   QStringLiteral(") matches the software in the flash memory.");
+        break;
+    }
+    }
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].caption, caption);
+    EXPECT_EQ(ui.Boxes()[0].text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, EnglishBoxTest,
+                         ::testing::Values(EnglishFlow::CompatibilityQuestion, EnglishFlow::LoadLengthError,
+                                           EnglishFlow::ReadoutReceived, EnglishFlow::VerifyMatches),
+                         EnglishFlowName);
 
 TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
 {

@@ -496,6 +496,43 @@ TEST_F(DialogTest, QuitEndsTheProcessWithCodeZero)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
+{
+    CorletteDialog dialog;
+    dialog.show();
+    CCorletteDlg& engine = *dialog.Controller();
+    engine.m_transferActive = true;  // a load, readout or verify holds the port
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Esc", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+        {"close box", [&] { dialog.close(); }},
+        {"Enter", [&] { QTest::keyClick(&dialog, Qt::Key_Return); }},
+    };
+    for (const auto& [name, end] : ways) {
+        SCOPED_TRACE(name);
+        QString text;
+        QString caption;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            caption = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog.setFocus();  // no push button has the focus: Enter is the dialog's OK
+        end();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kUiTimeoutMs));
+        // The same answer as Quit gives in this state.
+        EXPECT_EQ(text, S(u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
+        EXPECT_EQ(caption, QCoreApplication::applicationName());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.Controller(), &engine);
+    }
+    engine.m_transferActive = false;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.Controller(), nullptr);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(DialogTest, CloseAskedForDuringAHandlerHappensOnceItHasReturned)
 {
     CorletteDialog dialog;

@@ -225,6 +225,28 @@ void CorletteDialog::done(int result)
     QDialog::done(result);
 }
 
+bool CorletteDialog::EndRefused()
+{
+    bool refused = false;
+    Dispatch([&refused](CCorletteDlg& dlg) { refused = dlg.RefuseEndDuringTransfer(); });
+    return refused;
+}
+
+void CorletteDialog::accept()
+{
+    if (!EndRefused()) {
+        QDialog::accept();
+    }
+}
+
+void CorletteDialog::reject()
+{
+    // The close box arrives here too: a load cut off mid-image would leave the device without firmware.
+    if (!EndRefused()) {
+        QDialog::reject();
+    }
+}
+
 void CorletteDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -62,6 +62,9 @@ public:
     /// Ends the modal run. The controller is destroyed first (its workers joined); when a handler of the
     /// controller is still running, the end waits until it has returned.
     void done(int result) override;
+    /// Esc and the close box (reject) and Enter (accept) end the dialog, except while a transfer runs.
+    void accept() override;
+    void reject() override;
 
     // DialogControls
     void SetText(int id, const QString& text) override;
@@ -105,6 +108,8 @@ private:
     /// Runs a handler of the controller; a dialog end asked for meanwhile happens once it has returned.
     void Dispatch(const std::function<void(CCorletteDlg&)>& handler);
     void ShutDownController();
+    /// True (after telling the user) when a running transfer forbids ending the dialog now.
+    bool EndRefused();
     void ApplyProgress();
 
     QMenuBar* m_menuBar = nullptr;

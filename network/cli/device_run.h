@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "network/cli/device_list.h"
+#include "network/cli/file_digest.h"
+#include "network/cli/run_plan.h"
+#include "network/cli/terminal_device_ui.h"
+#include "network/session_timeouts.h"
+
+namespace larkspan::cli {
+
+/// How one device's run ended.
+struct DeviceResult {
+    DeviceTarget device;
+    bool ok = false;
+    /// What the window would have shown in its "Error" box; empty when ok.
+    QString error;
+    size_t bytes = 0;
+    int pages = 0;
+    double seconds = 0;
+    /// A download's target with the size and SHA-256 of what it now holds, once ok.
+    QString file;
+    std::optional<FileDigest> fileDigest;
+};
+
+/// Logs in to `device` and runs the plan's transfer with the same exchanges as the window; blocks until the
+/// device is done (every wait bounded by `timeouts`). Shares nothing mutable with other devices' runs.
+DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& password,
+                       const TerminalDeviceUi::ProgressCallback& onProgress,
+                       const SessionTimeouts& timeouts = {});
+
+}  // namespace larkspan::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "network/cli/cli_options.h"
+#include "network/cli/device_list.h"
+#include "network/cli/file_digest.h"
+#include "network/larkspan_settings.h"
+#include "network/text_table.h"
+
+namespace larkspan::cli {
+
+/// Everything a run needs, checked before any device is contacted.
+struct RunPlan {
+    Command command = Command::Upload;
+    Language language = Language::English;
+    std::vector<DeviceTarget> devices;
+    /// Per device: the file to upload (the same for all) or the download target.
+    std::vector<QString> files;
+    /// FILE as given on the command line.
+    QString fileArgument;
+    /// The upload file's size and SHA-256.
+    std::optional<FileDigest> uploadDigest;
+    int jobs = 4;
+    bool quiet = false;
+    std::optional<QString> reportFile;
+    /// Larkspan.ini as read, never written.
+    LarkspanSettings settings;
+};
+
+struct PlanOutcome {
+    std::optional<RunPlan> plan;
+    QString problem;  ///< a usage or input error in the user's language
+};
+
+/// Checks every option, file and device of the command line against `settings` (the read-only Larkspan.ini)
+/// and builds the run; the first problem found ends the planning.
+PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings, Language language);
+
+/// FILE with "{host}" and "{port}" replaced for `device`.
+QString targetFor(const QString& pattern, const DeviceTarget& device);
+
+}  // namespace larkspan::cli

@@ -50,7 +50,11 @@ cat "$work/fleet-report.json"
 
 echo
 echo "== Corlette: a load on a simulated programming station (one port, a pseudo-terminal)"
-qv_require "$corlette_cli" "$bootloader_sim"
+if [[ ! -x "$corlette_cli" ]]; then
+    echo "$corlette_cli is not built in this tree; this part is left out"
+    exit 0
+fi
+qv_require "$bootloader_sim"
 qv_start_bootloader_sim "$bootloader_sim" "$work/bootloader-sim.log" --row 0 --power-on-delay 2 --paced \
     --exit-after 300
 pty=$qv_pty

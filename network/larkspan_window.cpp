@@ -1,6 +1,7 @@
 #include "network/larkspan_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 namespace larkspan {
 
@@ -23,6 +25,8 @@ constexpr int kClientWidth = 544;
 constexpr int kClientHeight = 550;
 /// At most one repaint per screen frame while a transfer runs.
 constexpr qint64 kFrameMilliseconds = 16;
+/// How long the word about a refused command stays in the status bar.
+constexpr int kBusyNoticeMilliseconds = 5000;
 
 /// The language box: only a choice from its list switches the language; Return in its edit field does not.
 class LanguageBox : public QComboBox {
@@ -41,6 +45,28 @@ protected:
 
 private:
     bool m_typedReturn = false;
+};
+
+/// While the user answers a box during an exchange, the pointer is the normal one again.
+class UserCursor {
+public:
+    explicit UserCursor(bool busy) : m_busy(busy)
+    {
+        if (m_busy) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    ~UserCursor()
+    {
+        if (m_busy) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        }
+    }
+    UserCursor(const UserCursor&) = delete;
+    UserCursor& operator=(const UserCursor&) = delete;
+
+private:
+    bool m_busy;
 };
 
 QFont arialFont()
@@ -74,7 +100,9 @@ LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& sessio
     m_session.setPump([this] { pump(false); });
     buildMenus();
     buildControls();
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // the status bar under the controls tells why a command waits or is refused during an exchange
+    statusBar()->setSizeGripEnabled(false);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     m_sinceRepaint.start();
 }
 
@@ -99,6 +127,14 @@ void LarkspanWindow::buildMenus()
     addItem(file, 4, 114);
     QMenu* help = menuBar()->addMenu(tr(5));
     addItem(help, 6, 191);
+
+    m_stopAction = new QAction(this);
+    m_stopAction->setObjectName(QStringLiteral("stopTransfer"));
+    m_stopAction->setShortcut(Qt::Key_Escape);
+    m_stopAction->setShortcutContext(Qt::WindowShortcut);
+    m_stopAction->setEnabled(false);
+    connect(m_stopAction, &QAction::triggered, this, [this] { askToStop(AfterStop::Stay); });
+    addAction(m_stopAction);
 }
 
 void LarkspanWindow::buildControls()
@@ -187,9 +223,10 @@ void LarkspanWindow::buildControls()
             return;
         }
         if (m_busy) {
-            // no switch while a transfer runs: show the language in use again
+            // no switch while an exchange runs: show the language in use again
             const QSignalBlocker block(languageBox);
             languageBox->setCurrentIndex(m_language == Language::English ? 1 : 0);
+            refuseCommand();
             return;
         }
         switchLanguage(index);
@@ -255,43 +292,39 @@ void LarkspanWindow::command(int id)
     switch (id) {
         case 100:
         case 110:
-            runExchange(&LarkspanExchanges::connectCommand);
+            runExchange(&LarkspanExchanges::connectCommand, false);
             return;
         case 101:
         case 111:
-            runExchange(&LarkspanExchanges::upload);
+            runExchange(&LarkspanExchanges::upload, true);
             return;
         case 103:
         case 113:
-            runExchange(&LarkspanExchanges::download);
+            runExchange(&LarkspanExchanges::download, true);
             return;
         case 104:
+            if (m_transferRunning) {
+                askToStop(AfterStop::Exit);
+                return;
+            }
             if (m_busy) {
-                m_exitAfterExchange = true;  // once the transfer has ended
+                m_exitAfterExchange = true;  // once the login has its answer
+                showBusyNotice();
                 return;
             }
             m_session.closeDevice();
             m_services.quit(0);
             return;
         case 114:
-            if (m_busy) {
-                m_closeAfterExchange = true;
-                return;
-            }
-            m_session.closeDevice();
-            close();
+            close();  // as the close box: closes the connection, or asks or waits while an exchange runs
             return;
         case 191:
             if (m_busy) {
+                refuseCommand();
                 return;
             }
             if (!m_services.showAbout(this)) {
                 showBox(BoxKind::Notion, QString::fromLatin1(kWindowTitle));
-            }
-            return;
-        case 308:
-            if (!m_busy) {
-                switchLanguage(m_languageBox->currentIndex());
             }
             return;
         default:
@@ -299,16 +332,17 @@ void LarkspanWindow::command(int id)
     }
 }
 
-void LarkspanWindow::runExchange(void (LarkspanExchanges::*exchange)())
+void LarkspanWindow::runExchange(void (LarkspanExchanges::*exchange)(), bool transfer)
 {
     // one exchange at a time: a command that arrives while one runs is refused
     if (m_busy) {
+        refuseCommand();
         return;
     }
-    m_busy = true;
+    setExchangeRunning(true, transfer);
     m_sinceRepaint.restart();
     (m_exchanges.*exchange)();
-    m_busy = false;
+    setExchangeRunning(false, false);
     flushCaptions();
     if (m_exitAfterExchange) {
         m_exitAfterExchange = false;
@@ -319,6 +353,63 @@ void LarkspanWindow::runExchange(void (LarkspanExchanges::*exchange)())
         m_closeAfterExchange = false;
         close();
     }
+}
+
+void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
+{
+    m_busy = running;
+    m_transferRunning = running && transfer;
+    if (running) {
+        m_stopRequested = false;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        statusBar()->clearMessage();
+    }
+    m_stopAction->setEnabled(m_transferRunning);
+    // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
+    // the settings file and the boxes name them; a new login after the disconnect takes new ones.
+    const bool inUse = running || m_session.connected != 0;
+    for (const int id : {kHostField, kPortField, kLoginField, kPasswordField}) {
+        if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
+            field->setReadOnly(inUse);
+        }
+    }
+}
+
+void LarkspanWindow::askToStop(AfterStop after)
+{
+    if (!m_transferRunning || m_askingToStop) {
+        return;
+    }
+    if (m_stopRequested) {
+        // already stopping; a later close or exit still takes effect once it has ended
+        m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
+        m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
+        return;
+    }
+    m_askingToStop = true;
+    const UserCursor cursor(m_busy);
+    const bool stop = m_services.askYesNo(this, extraText(m_language, ExtraText::StopQuestion));
+    m_askingToStop = false;
+    if (!stop) {
+        return;
+    }
+    m_stopRequested = true;
+    m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
+    m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
+}
+
+void LarkspanWindow::refuseCommand()
+{
+    m_services.beep();
+    showBusyNotice();
+}
+
+void LarkspanWindow::showBusyNotice()
+{
+    const ExtraText notice = m_transferRunning ? ExtraText::TransferBusy : ExtraText::ExchangeBusy;
+    statusBar()->showMessage(extraText(m_language, notice), kBusyNoticeMilliseconds);
 }
 
 void LarkspanWindow::switchLanguage(int index)
@@ -351,9 +442,14 @@ void LarkspanWindow::restart()
 void LarkspanWindow::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
-        // the transfer ends first; the window closes right after it
-        m_closeAfterExchange = true;
         event->ignore();
+        if (m_transferRunning) {
+            askToStop(AfterStop::Close);
+            return;
+        }
+        // the login ends within its bounds; the window closes right after it
+        m_closeAfterExchange = true;
+        showBusyNotice();
         return;
     }
     m_session.closeDevice();
@@ -373,12 +469,14 @@ void LarkspanWindow::flushCaptions()
 void LarkspanWindow::showBox(BoxKind kind, const QString& text)
 {
     flushCaptions();
+    const UserCursor cursor(m_busy);
     m_services.messageBox(this, kind, text);
 }
 
 bool LarkspanWindow::confirmUpload(const QString& text)
 {
     flushCaptions();
+    const UserCursor cursor(m_busy);
     return m_services.confirm(this, text);
 }
 
@@ -411,6 +509,7 @@ void LarkspanWindow::setCaption(int id, const QString& text)
 std::optional<QString> LarkspanWindow::chooseUploadFile()
 {
     flushCaptions();
+    const UserCursor cursor(m_busy);
     std::optional<QString> path = m_services.openFile(this, m_lastUploadPath);
     if (path) {
         m_lastUploadPath = *path;
@@ -421,6 +520,7 @@ std::optional<QString> LarkspanWindow::chooseUploadFile()
 std::optional<QString> LarkspanWindow::chooseDownloadFile()
 {
     flushCaptions();
+    const UserCursor cursor(m_busy);
     std::optional<QString> path = m_services.saveFile(this, m_lastDownloadPath);
     if (path) {
         m_lastDownloadPath = *path;

@@ -29,9 +29,6 @@ public:
     /// it has none of that size; a file without any image is reported in a box per icon.
     void loadIcons(const QString& iconFile);
 
-    /// Runs the command with `id` as a click or menu choice would.
-    void command(int id);
-
     QWidget* control(int id) const { return m_controls.value(id); }
     Language language() const { return m_language; }
     LarkspanExchanges& exchanges() { return m_exchanges; }
@@ -47,15 +44,27 @@ public:
     std::optional<QString> chooseDownloadFile() override;
     void pump(bool repaint) override;
     void restart() override;
-    bool stopRequested() override { return false; }
+    bool stopRequested() override { return m_stopRequested; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// What the window does once a stopped transfer has ended.
+    enum class AfterStop { Stay, Close, Exit };
+
+    /// Runs the command with `id` of a button or a menu item.
+    void command(int id);
     void buildMenus();
     void buildControls();
-    void runExchange(void (LarkspanExchanges::*exchange)());
+    void runExchange(void (LarkspanExchanges::*exchange)(), bool transfer);
+    void setExchangeRunning(bool running, bool transfer);
+    /// Asks whether to stop the running transfer; on yes the exchange stops at its next step.
+    void askToStop(AfterStop after);
+    /// A command that cannot run during an exchange: a beep and a word in the status bar.
+    void refuseCommand();
+    /// Why the window waits: the login or the transfer runs.
+    void showBusyNotice();
     void switchLanguage(int index);
     void startNewInstance();
     void flushCaptions();
@@ -69,10 +78,15 @@ private:
     LarkspanExchanges m_exchanges;
     QHash<int, QWidget*> m_controls;
     QComboBox* m_languageBox = nullptr;
+    /// Esc while a transfer runs.
+    QAction* m_stopAction = nullptr;
     /// Captions set during an exchange wait here for the next frame.
     QHash<int, QString> m_pendingCaptions;
     QElapsedTimer m_sinceRepaint;
     bool m_busy = false;
+    bool m_transferRunning = false;
+    bool m_stopRequested = false;
+    bool m_askingToStop = false;
     bool m_closeAfterExchange = false;
     bool m_exitAfterExchange = false;
     QString m_lastUploadPath;

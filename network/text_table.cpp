@@ -126,6 +126,14 @@ QString extraText(Language language, ExtraText which)
             return pick({"%s was left unchanged.", "%s wurde nicht veraendert."});
         case ExtraText::ClosedAgain:
             return pick({"Connection to %s:%d closed again!", "Verbindung mit %s:%d wieder getrennt!"});
+        case ExtraText::StopQuestion:
+            return pick({"Stop the transfer?", "Die Uebertragung abbrechen?"});
+        case ExtraText::ExchangeBusy:
+            return pick(
+                {"Please wait: logging in to the device.", "Bitte warten: die Anmeldung am Geraet laeuft."});
+        case ExtraText::TransferBusy:
+            return pick(
+                {"A transfer is running. Esc stops it.", "Eine Uebertragung laeuft. Esc bricht sie ab."});
     }
     return {};
 }

@@ -28,6 +28,9 @@ enum class ExtraText {
     FileLine,                ///< "File: %s"
     FileKept,                ///< the download target was left as it was; %s path
     ClosedAgain,             ///< the connection was closed; %s host, %d port
+    StopQuestion,            ///< Esc, the close box or Exit while a transfer runs
+    ExchangeBusy,            ///< a command refused while the login runs
+    TransferBusy,            ///< a command refused while a transfer runs
 };
 QString extraText(Language language, ExtraText which);
 

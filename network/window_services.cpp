@@ -1,6 +1,6 @@
 #include "network/window_services.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -26,6 +26,19 @@ bool QtWindowServices::confirm(QWidget* owner, const QString& text)
                     QMessageBox::Ok | QMessageBox::Cancel, owner);
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool QtWindowServices::askYesNo(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kNotionTitle), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtWindowServices::beep()
+{
+    QApplication::beep();
 }
 
 std::optional<QString> QtWindowServices::openFile(QWidget* owner, const QString& lastPath)
@@ -74,7 +87,7 @@ bool QtWindowServices::startProgram(const QString& program, const QString& worki
 
 void QtWindowServices::quit(int exitCode)
 {
-    QCoreApplication::exit(exitCode);
+    QApplication::exit(exitCode);
 }
 
 }  // namespace larkspan

@@ -18,6 +18,10 @@ public:
     virtual void messageBox(QWidget* owner, BoxKind kind, const QString& text) = 0;
     /// "Notion" with OK and Cancel and no icon; true for OK.
     virtual bool confirm(QWidget* owner, const QString& text) = 0;
+    /// "Notion" with a question icon, Yes and No; true for Yes.
+    virtual bool askYesNo(QWidget* owner, const QString& text) = 0;
+    /// The system's warning sound, for a command that cannot run now.
+    virtual void beep() = 0;
     virtual std::optional<QString> openFile(QWidget* owner, const QString& lastPath) = 0;
     virtual std::optional<QString> saveFile(QWidget* owner, const QString& lastPath) = 0;
     /// Shows the About dialog modally; false when it cannot be shown.
@@ -33,6 +37,8 @@ class QtWindowServices : public WindowServices {
 public:
     void messageBox(QWidget* owner, BoxKind kind, const QString& text) override;
     bool confirm(QWidget* owner, const QString& text) override;
+    bool askYesNo(QWidget* owner, const QString& text) override;
+    void beep() override;
     std::optional<QString> openFile(QWidget* owner, const QString& lastPath) override;
     std::optional<QString> saveFile(QWidget* owner, const QString& lastPath) override;
     bool showAbout(QWidget* owner) override;

@@ -1,28 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs both tools against their device simulators:
-# Larkspan against the networked device on 127.0.0.1, Corlette against the bootloader on a pseudo-terminal.
-# Without a display the windows open on a virtual one (Xvfb). QV_DEMO_SECONDS=N closes them after N seconds.
+# Installs what is missing, builds, and shows both tools against their device simulators.
+# With a display: the windows open there, Larkspan against the networked device on 127.0.0.1 and Corlette against
+# the bootloader on a pseudo-terminal. QV_DEMO_SECONDS=N closes them after N seconds.
+# Without a display: the command-line tools do real work in this terminal (a Larkspan fleet upload, a Corlette
+# load with verification), then both windows are photographed on a virtual display and the pictures' paths
+# printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+build_dir=$PWD/build
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: the windows open on a virtual display (Xvfb :97)."
-  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=:97
-  sleep 1
+  echo "No display found: the command-line tools show their work here, then both windows are photographed."
+  bash scripts/demo-cli.sh "$build_dir"
+  echo
+  echo "== Screenshots of both windows (the real programs against the simulators, on a virtual display)"
+  bash scripts/screenshots.sh "$build_dir" "$PWD/demo-run/screenshots"
+  exit 0
 fi
 
-build_dir=$PWD/build
 pids=()
 bash scripts/demo-larkspan.sh "$build_dir" &
 pids+=($!)

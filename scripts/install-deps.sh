@@ -4,11 +4,18 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev googletest libcli11-dev
   xvfb xauth
   g++-mingw-w64-x86-64-posix wine wine64
   clang libclang-rt-14-dev
+  # Qt's own texts in the user's language, the fonts the windows lay out with
+  qt6-translations-l10n fonts-liberation2
+  # the Debian package and its checks: shlibdeps, menu entries, man pages
+  dpkg-dev file desktop-file-utils man-db groff-base
+  # screenshots of the windows on a virtual display
+  python3 x11-utils
+  # the command-line tools' argument parser
   libcli11-dev
 )
 

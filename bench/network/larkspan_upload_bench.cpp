@@ -2,6 +2,7 @@
 // with its (offscreen) window against a minimal stop-and-wait client of the same protocol, in the same run.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,8 @@ public:
         }
     }
     bool confirm(QWidget*, const QString&) override { return true; }
+    bool askYesNo(QWidget*, const QString&) override { return false; }
+    void beep() override {}
     std::optional<QString> openFile(QWidget*, const QString&) override { return path; }
     std::optional<QString> saveFile(QWidget*, const QString&) override { return std::nullopt; }
     bool showAbout(QWidget*) override { return true; }
@@ -134,14 +137,17 @@ int main(int argc, char* argv[])
     std::vector<double> larkspanSeconds;
     std::vector<double> referenceSeconds;
     size_t sessions = 0;
+    const auto click = [&window](int buttonId) {
+        qobject_cast<QPushButton*>(window.control(buttonId))->click();
+    };
     for (int round = 0; round < kRounds; ++round) {
-        window.command(larkspan::kConnectButton);
+        click(larkspan::kConnectButton);
         if (session.connected != 1) {
             std::cerr << "login failed\n";
             return 1;
         }
         const auto start = Clock::now();
-        window.command(larkspan::kUploadButton);
+        click(larkspan::kUploadButton);
         larkspanSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         device.waitForSessions(++sessions, 30s);
 

@@ -73,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const QByteArray headerBytes(header.data(), qsizetype(header.size()));
         const bool german = IsFileCompatible(identification, headerBytes, false);
-        FUZZ_CHECK(german == IsFileCompatible(identification, headerBytes, false));
+        // a firmware file is read for its first 100 bytes only: what stands behind them never counts
+        FUZZ_CHECK(german == IsFileCompatible(identification, headerBytes.left(qsizetype(kHeaderSize)), false));
+        FUZZ_CHECK(german == IsFileCompatible(identification, headerBytes + QByteArray(64, 'x'), false) ||
+                   headerBytes.size() < qsizetype(kHeaderSize));
         (void)IsFileCompatible(identification, headerBytes, true);
     }
     CheckBuilt(input);

@@ -1,22 +1,30 @@
-// The Larkspan main window, offscreen: texts of both languages, layout, language switch, icons, restart and
-// commands during a transfer (against the simulated device on its own thread).
+// The Larkspan main window, offscreen: texts of both languages, layout and fonts, language switch, icons,
+// restart, commands through the real menus and buttons, and what the window does while a transfer runs
+// (against the simulated device on its own thread).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "network/about_dialog.h"
 #include "network/larkspan_window.h"
+#include "platform/dialog_units.h"
 #include "sim/network/larkspan_device_sim.h"
 
 using namespace larkspan;
@@ -46,11 +54,19 @@ public:
     bool confirm(QWidget*, const QString& text) override
     {
         confirms.push_back(text);
+        cursorDuringBox.push_back(QApplication::overrideCursor() != nullptr);
         if (onConfirm) {
             onConfirm();
         }
         return true;
     }
+    bool askYesNo(QWidget*, const QString& text) override
+    {
+        questions.push_back(text);
+        cursorDuringBox.push_back(QApplication::overrideCursor() != nullptr);
+        return answer;
+    }
+    void beep() override { ++beeps; }
     std::optional<QString> openFile(QWidget*, const QString&) override
     {
         ++openDialogs;
@@ -75,6 +91,11 @@ public:
 
     std::vector<std::pair<BoxKind, QString>> boxes;
     std::vector<QString> confirms;
+    std::vector<QString> questions;
+    bool answer = false;
+    int beeps = 0;
+    /// Whether the busy pointer stood while a box waited for the user.
+    std::vector<bool> cursorDuringBox;
     std::function<void()> onConfirm;
     std::optional<QString> openPath;
     std::optional<QString> savePath;
@@ -111,6 +132,13 @@ protected:
     {
         return qobject_cast<T*>(m_window->control(id));
     }
+
+    /// Item `item` of menu `menu` in the menu bar.
+    QAction* menuItem(int menu, int item)
+    {
+        return m_window->menuBar()->actions().value(menu)->menu()->actions().value(item);
+    }
+    void click(int buttonId) { QTest::mouseClick(control<QPushButton>(buttonId), Qt::LeftButton); }
 
     QTemporaryDir m_dir;
     std::ostringstream m_diag;
@@ -170,6 +198,74 @@ INSTANTIATE_TEST_SUITE_P(Lang, WindowTexts,
                                            LanguageCase{"EN", Language::German},
                                            LanguageCase{"english", Language::German}));
 
+TEST(TextTable, HoldsTheProgramsTextsInBothLanguages)
+{
+    struct Entry {
+        int number;
+        const char* english;
+        const char* german;
+    };
+    const Entry table[] = {
+        {0, "&File", "&Datei"},
+        {1, "&Connect", "&Verbinden"},
+        {2, "&Upload", "&Upload"},
+        {3, "&Download", "&Download"},
+        {4, "&Exit", "&Ende"},
+        {5, "&?", "&?"},
+        {6, "&About ...", "&Ueber ..."},
+        {7, "IP-Address or Host Name", "IP-Adresse oder Host-Name"},
+        {8, "Port", "Port"},
+        {9, "Login Name", "Login-Name"},
+        {10, "Password", "Passwort"},
+        {11, "Language", "Sprache"},
+        {12, "Plese select the file for upload or download",
+         "Bitte hier die Datei zum Upload oder Download auswahelen."},
+        {13, "Message", "Nachricht"},
+        {14,
+         "Hint: Several Quorvane devices can be updated with this software. In additions this software is "
+         "capable "
+         "of downloading the the configuration and store it in a file.\r\nTherefor the'LS Port' must not be "
+         "connected to any control room software or any other device. If such a connection exists, it has to "
+         "be "
+         "disconnected. After this the software can connect to the Quorvane device.",
+         "Hinweis: Verschiedene Quorvane Geraete koennen mit diesem Programm ein Firmware-Update erhalten. "
+         "Ausserdem kann die Konfiguration heruntergeladen und in einer Datei gespeichert werden.\r\nDazu "
+         "ist es "
+         "erforderlich, dass der 'LS Port' nicht durch z.B. eine Leitstellen Software belegt ist. D.h., eine "
+         "evtl. vorhandene Verbindung zu diesem Port muss zunaechst beendet werden. Dann kann die Verbindung "
+         "durch den 'Larkspan' hergestellt werden."},
+        {15, "Connect", "Verbinden"},
+        {16, "Disconnect", "Trennen"},
+        {17, "Upload", "Upload"},
+        {18, "Download", "Download"},
+        {19, "Exit", "Ende"},
+        {20, "Connection to %s:%d closed!", "Verbindung mit %s:%d getrennt!"},
+        {21, "Login successful!", "Anmeldung erfolgreich!"},
+        {22, "Login rejected!\nWrong user name or password!\nConnection closed!",
+         "Anmeldung abgewiesen!\nFalscher Benutzername oder Passwort!\nVerbindung getrennt!"},
+        {23, "Unexpected message!", "Unerwartete Nachricht!"},
+        {24, "Please connect to device!", "Bitte zuerst Verbindung herstellen!"},
+        {25, "File %s opened!\nSize %ld Byte, %d Pages, %d Bytes left\nUpload now?",
+         "Datei %s geoeffnet!\nGroesse %ld Byte, %d Seiten, %d Bytes Rest\nJetzt hochladen?"},
+        {26, "File %s uploaded\nConnection to %s:%d closed again!",
+         "Datei %s uebertragen\nVerbindung mit %s:%d wieder getrennt!"},
+        {27, "Error: File open failed!\nFile:", "Fehler: Oeffnen fehlgeschalgen!\nDatei:"},
+        {28, "", ""},
+        {29, "", ""},
+        {30, "Socket initialization failed!", "Socket Initialisirung gescheitert!"},
+        {31, "Socket setup failed!", "Socket konnte nicht erstellt werden!"},
+        {32, "Host name resolution failed!", "Hostname konnte nicht aufgeloest werden!"},
+        {33, "Target host unreachable!", "Zielhost ist nicht erreichbar!"},
+        {34, "Wrong kind of file selected!", "Falsche Datei ausgew\u00e4hlt!"},
+    };
+    static_assert(std::size(table) == kTextCount);
+    for (const Entry& entry : table) {
+        EXPECT_EQ(text(Language::English, entry.number), QString::fromUtf8(entry.english)) << entry.number;
+        EXPECT_EQ(text(Language::German, entry.number), QString::fromUtf8(entry.german)) << entry.number;
+    }
+    EXPECT_EQ(text(Language::German, kTextCount), QString());
+}
+
 TEST_F(Window, ControlsSitAtTheirPlaces)
 {
     open("de");
@@ -188,6 +284,33 @@ TEST_F(Window, ControlsSitAtTheirPlaces)
         EXPECT_EQ(m_window->control(id)->geometry(), rect) << id;
     }
 }
+
+class WindowFonts : public Window, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowFonts, EveryLabelShowsAllOfItsTextWithTheRealFont)
+{
+    open(GetParam());
+    // the fields and the hint are drawn with Arial or a face of its metrics, never a wider stand-in
+    const QStringList arialMetrics = {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                      QStringLiteral("Arimo")};
+    for (const int id : {302, 208}) {
+        const QString family = QFontInfo(m_window->control(id)->font()).family();
+        EXPECT_TRUE(arialMetrics.contains(family)) << id << " is drawn with " << family.toStdString();
+    }
+    for (int id = 201; id <= 208; ++id) {
+        auto* label = control<QLabel>(id);
+        ASSERT_NE(label, nullptr) << id;
+        const QRect room = label->contentsRect();
+        const QRect needed =
+            QFontMetrics(label->font())
+                .boundingRect(QRect(0, 0, room.width(), 100000),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), room.width()) << id;
+        EXPECT_LE(needed.height(), room.height()) << id << ": " << label->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lang, WindowFonts, ::testing::Values("en", "de"));
 
 TEST_F(Window, ChoosingEnglishWritesTheSettingsAndStartsTheProgramAnew)
 {
@@ -247,24 +370,29 @@ TEST_F(Window, IconFileMissingOrPresent)
 TEST_F(Window, AboutDialog)
 {
     open("en");
-    m_window->command(191);
+    QAction* about = menuItem(1, 0);
+    about->trigger();
     EXPECT_EQ(m_services.abouts, 1);
     EXPECT_TRUE(m_services.boxes.empty());
     m_services.aboutAvailable = false;
-    m_window->command(191);
+    about->trigger();
     ASSERT_EQ(m_services.boxes.size(), 1u);
     EXPECT_EQ(m_services.boxes[0],
               std::make_pair(BoxKind::Notion, QStringLiteral("Larkspan V1.12, 13.04.2017")));
 
-    AboutDialog about;
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Larkspan"));
-    auto* ok = about.findChild<QPushButton*>(QStringLiteral("id1"));
+    AboutDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Larkspan"));
+    // laid out in the dialog units of the dialog font, as every dialog of both programs
+    const platform::DialogBaseUnits units = platform::BaseUnitsOf(platform::DialogFont());
+    EXPECT_EQ(dialog.size(), platform::DialogRectToPixels(0, 0, 259, 250, units).size());
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("id1"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(ok->geometry(), platform::DialogRectToPixels(100, 210, 50, 14, units));
     QTimer::singleShot(0, ok, &QPushButton::click);
-    EXPECT_EQ(about.exec(), 1);
-    QTimer::singleShot(0, &about, &QDialog::reject);
-    EXPECT_EQ(about.exec(), 2);
+    EXPECT_EQ(dialog.exec(), 1);
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), 2);
 }
 
 TEST_F(Window, BoxesShowTheirTextsAsTheyAre)
@@ -294,15 +422,6 @@ TEST_F(Window, BoxesShowTheirTextsAsTheyAre)
     }
 }
 
-TEST_F(Window, ExitClosesTheConnectionAndQuits)
-{
-    open("en");
-    m_window->command(104);
-    EXPECT_EQ(m_services.quits, std::vector<int>{0});
-    m_window->command(114);
-    EXPECT_FALSE(m_window->isVisible());
-}
-
 class WindowWithDevice : public Window {
 protected:
     void startDevice(larkspan_sim::Fault fault = larkspan_sim::Fault::None)
@@ -321,37 +440,153 @@ protected:
         control<QLineEdit>(304)->setText(QStringLiteral("qv410"));
         control<QLineEdit>(305)->setText(QString::fromLatin1(password));
     }
+    /// Logs in with the Connect button and forgets the boxes of the login.
+    void connectToDevice()
+    {
+        typeLogin("demo");
+        click(100);
+        ASSERT_EQ(m_session.connected, 1);
+        // the fields keep what the connection was made with
+        EXPECT_TRUE(credentialFieldsReadOnly());
+        m_services.boxes.clear();
+    }
+    /// A firmware file of 24 full pages, which the open dialog will offer.
+    void offerFirmware()
+    {
+        const std::filesystem::path file = dir() / "fw.spic32";
+        std::ofstream(file, std::ios::binary) << std::string(3072, 'x');
+        m_services.openPath = QString::fromStdString(file.string());
+    }
+    /// Has `during` run inside the next upload, from its first pump after the confirmation.
+    void whileUploading(std::function<void()> during)
+    {
+        m_services.onConfirm = [during = std::move(during)] { QTimer::singleShot(0, during); };
+    }
+    bool credentialFieldsReadOnly()
+    {
+        bool readOnly = true;
+        for (const int id : {302, 303, 304, 305}) {
+            readOnly = readOnly && control<QLineEdit>(id)->isReadOnly();
+        }
+        return readOnly;
+    }
 
     std::unique_ptr<larkspan_sim::DeviceSimulator> m_sim;
 };
 
-TEST_F(WindowWithDevice, UploadRefusesOtherCommandsAndDefersExit)
+struct CommandCase {
+    const char* name;
+    int button;  ///< 0: the command is chosen from the menu bar
+    int menu;
+    int item;
+    /// What the command did, as `whatHappened` tells it; %1 stands for the device's port.
+    const char* effect;
+    bool connectionStays;
+};
+
+class Commands : public WindowWithDevice, public ::testing::WithParamInterface<CommandCase> {
+protected:
+    QString whatHappened()
+    {
+        QStringList seen;
+        if (m_services.openDialogs > 0) {
+            seen << QStringLiteral("open dialog");
+        }
+        if (!m_services.saveDialogStart.isEmpty()) {
+            seen << QStringLiteral("save dialog");
+        }
+        if (m_services.abouts > 0) {
+            seen << QStringLiteral("About");
+        }
+        for (const auto& [kind, boxText] : m_services.boxes) {
+            seen << (kind == BoxKind::Error ? QStringLiteral("Error: ") : QStringLiteral("Notion: ")) +
+                        boxText;
+        }
+        for (const int code : m_services.quits) {
+            seen << QStringLiteral("quit %1").arg(code);
+        }
+        if (!m_window->isVisible()) {
+            seen << QStringLiteral("closed");
+        }
+        return seen.join(QStringLiteral(" | "));
+    }
+};
+
+TEST_P(Commands, ReachTheirHandlersThroughTheRealMenusAndButtons)
+{
+    const CommandCase& c = GetParam();
+    startDevice();
+    open("en");
+    connectToDevice();
+    if (c.button != 0) {
+        click(c.button);
+    } else {
+        QAction* item = menuItem(c.menu, c.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+    }
+    const QString effect =
+        QString::fromUtf8(c.effect).replace(QStringLiteral("%1"), QString::number(m_sim->port()));
+    EXPECT_EQ(m_session.isOpen(), c.connectionStays);
+    EXPECT_TRUE(whatHappened().startsWith(effect)) << whatHappened().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, Commands,
+                         ::testing::Values(CommandCase{"ConnectButton", 100, 0, 0,
+                                                       "Notion: Connection to 127.0.0.1:%1 closed!", false},
+                                           CommandCase{"ConnectMenu", 0, 0, 0,
+                                                       "Notion: Connection to 127.0.0.1:%1 closed!", false},
+                                           CommandCase{"UploadButton", 101, 0, 0, "open dialog", true},
+                                           CommandCase{"UploadMenu", 0, 0, 1, "open dialog", true},
+                                           CommandCase{"DownloadButton", 103, 0, 0, "save dialog", false},
+                                           CommandCase{"DownloadMenu", 0, 0, 2, "save dialog", false},
+                                           CommandCase{"ExitButton", 104, 0, 0, "quit 0", false},
+                                           CommandCase{"ExitMenu", 0, 0, 3, "closed", false},
+                                           CommandCase{"AboutMenu", 0, 1, 0, "About", true}),
+                         [](const ::testing::TestParamInfo<CommandCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(WindowWithDevice, CommandsDuringATransferAreRefusedAndTheUserIsTold)
 {
     startDevice();
     open("de");
-    typeLogin("demo");
-    m_window->command(100);
-    ASSERT_EQ(m_session.connected, 1);
-    EXPECT_EQ(control<QPushButton>(100)->text(), QStringLiteral("Trennen"));
+    connectToDevice();
+    offerFirmware();
+    const std::string settingsBefore = readFile(dir() / "Larkspan.ini");
+    QString notice;
+    int languageShown = -1;
+    whileUploading([&] {
+        click(100);
+        click(101);
+        click(103);
+        for (int item = 0; item < 3; ++item) {
+            menuItem(0, item)->trigger();
+        }
+        menuItem(1, 0)->trigger();
+        auto* languageBox = control<QComboBox>(308);
+        languageBox->setFocus();
+        QTest::keyClick(languageBox, Qt::Key_Down);  // "English"
+        languageShown = languageBox->currentIndex();
+        notice = m_window->statusBar()->currentMessage();
+    });
+    click(101);
 
-    const std::filesystem::path file = dir() / "fw.spic32";
-    std::ofstream(file, std::ios::binary) << std::string(3000, 'x');
-    m_services.openPath = QString::fromStdString(file.string());
-    m_services.onConfirm = [this] {
-        EXPECT_TRUE(m_window->exchangeRunning());
-        m_window->command(101);  // a second upload
-        m_window->command(100);  // disconnect
-        m_window->command(113);  // download
-        m_window->command(104);  // exit: once the transfer is over
-    };
-    m_window->command(101);
-
+    EXPECT_EQ(m_services.beeps, 8);
+    EXPECT_EQ(notice, QStringLiteral("Eine Uebertragung laeuft. Esc bricht sie ab."));
+    EXPECT_EQ(languageShown, 0);
     EXPECT_EQ(m_services.openDialogs, 1);
     EXPECT_EQ(m_services.confirms.size(), 1u);
-    EXPECT_EQ(m_services.quits, std::vector<int>{0});
+    EXPECT_EQ(m_services.abouts, 0);
+    EXPECT_TRUE(m_services.started.empty());
+    EXPECT_EQ(readFile(dir() / "Larkspan.ini"), settingsBefore);
+    EXPECT_TRUE(m_window->isVisible());
+
+    // the transfer itself went on to its normal end
     EXPECT_EQ(control<QPushButton>(100)->text(), QStringLiteral("Verbinden"));
     EXPECT_EQ(control<QPushButton>(101)->text(), QStringLiteral("Upload"));
     EXPECT_EQ(control<QLineEdit>(306)->text(), QString());
+    EXPECT_TRUE(m_window->statusBar()->currentMessage().isEmpty());
     ASSERT_TRUE(m_sim->waitForSessions(1, 20s));
     const auto sessions = m_sim->sessions();
     ASSERT_EQ(sessions.size(), 1u);
@@ -360,12 +595,101 @@ TEST_F(WindowWithDevice, UploadRefusesOtherCommandsAndDefersExit)
     EXPECT_TRUE(sessions[0].errors.empty());
 }
 
+enum class StopWay { EscKey, CloseBox, ExitButton, ExitMenu };
+
+struct StopCase {
+    const char* name;
+    StopWay way;
+    bool answer;
+    bool windowCloses;
+    bool programQuits;
+};
+
+class StopQuestion : public WindowWithDevice, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopQuestion, IsAskedDuringATransferAndYesStopsIt)
+{
+    const StopCase& c = GetParam();
+    startDevice();
+    open("de");
+    connectToDevice();
+    offerFirmware();
+    m_services.answer = c.answer;
+    bool busyCursor = false;
+    bool fieldsReadOnly = false;
+    bool stopBefore = true;
+    bool stopAfter = !c.answer;
+    whileUploading([&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        busyCursor = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+        fieldsReadOnly = credentialFieldsReadOnly();
+        stopBefore = m_window->stopRequested();
+        switch (c.way) {
+            case StopWay::EscKey:
+                QTest::keyClick(control<QLineEdit>(302), Qt::Key_Escape);
+                break;
+            case StopWay::CloseBox:
+                m_window->close();
+                break;
+            case StopWay::ExitButton:
+                click(104);
+                break;
+            case StopWay::ExitMenu:
+                menuItem(0, 3)->trigger();
+                break;
+        }
+        stopAfter = m_window->stopRequested();
+    });
+    m_window->activateWindow();
+    click(101);
+
+    EXPECT_TRUE(busyCursor);
+    EXPECT_TRUE(fieldsReadOnly);
+    EXPECT_FALSE(stopBefore);
+    EXPECT_EQ(m_services.questions, std::vector<QString>{QStringLiteral("Die Uebertragung abbrechen?")});
+    EXPECT_EQ(stopAfter, c.answer);
+    // the confirmation and the question wait for the user with the normal pointer
+    EXPECT_EQ(m_services.cursorDuringBox, (std::vector<bool>{false, false}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(m_session.isOpen());
+    EXPECT_EQ(m_window->isVisible(), !c.windowCloses);
+    EXPECT_EQ(m_services.quits, c.programQuits ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_FALSE(credentialFieldsReadOnly());
+    // yes: the exchange ended at once through its end step; no: the upload went on to its end
+    ASSERT_FALSE(m_services.boxes.empty());
+    const auto& [lastKind, lastText] = m_services.boxes.back();
+    EXPECT_EQ(lastKind, c.answer ? BoxKind::Error : BoxKind::Notion);
+    EXPECT_TRUE(lastText.startsWith(c.answer ? QStringLiteral("Uebertragung abgebrochen!\n")
+                                             : QStringLiteral("Datei ")))
+        << lastText.toStdString();
+    EXPECT_TRUE(m_services.started.empty());
+    ASSERT_TRUE(m_sim->waitForSessions(1, 20s));
+    EXPECT_EQ(m_sim->sessions()[0].endBlock, !c.answer);
+    if (m_window->isVisible() && !c.programQuits) {
+        // the next exchange starts without the old request
+        connectToDevice();
+        EXPECT_FALSE(m_window->stopRequested());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StopQuestion,
+                         ::testing::Values(StopCase{"EscYes", StopWay::EscKey, true, false, false},
+                                           StopCase{"EscNo", StopWay::EscKey, false, false, false},
+                                           StopCase{"CloseBoxYes", StopWay::CloseBox, true, true, false},
+                                           StopCase{"CloseBoxNo", StopWay::CloseBox, false, false, false},
+                                           StopCase{"ExitButtonYes", StopWay::ExitButton, true, false, true},
+                                           StopCase{"ExitButtonNo", StopWay::ExitButton, false, false, false},
+                                           StopCase{"ExitMenuYes", StopWay::ExitMenu, true, true, false}),
+                         [](const ::testing::TestParamInfo<StopCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(WindowWithDevice, RejectedLoginRestartsTheProgramFromItsStartDirectory)
 {
     startDevice(larkspan_sim::Fault::RejectLogin);
     open("en");
     typeLogin("demo");
-    m_window->command(110);
+    menuItem(0, 0)->trigger();
     ASSERT_EQ(m_services.boxes.size(), 1u);
     EXPECT_EQ(m_services.boxes[0], std::make_pair(BoxKind::Error, text(Language::English, 22)));
     ASSERT_EQ(m_services.started.size(), 1u);
@@ -379,10 +703,10 @@ TEST_F(WindowWithDevice, DownloadOffersTheBackupNameFirst)
     startDevice();
     open("en");
     typeLogin("demo");
-    m_window->command(100);
+    click(100);
     const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
     m_services.savePath = path;
-    m_window->command(103);
+    click(103);
     EXPECT_EQ(m_services.saveDialogStart, QStringLiteral(".qvconf"));
     EXPECT_EQ(readFile(path.toStdString()).size(), 260u);
     EXPECT_EQ(control<QPushButton>(103)->text(), QStringLiteral("Download"));

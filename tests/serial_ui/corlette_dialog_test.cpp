@@ -29,12 +29,12 @@
 #include <memory>
 #include <thread>
 
+#include "platform/dialog_units.h"
 #include "platform/port_enumeration.h"
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
 #include "serial/ui/widgets/about_dialog.h"
 #include "serial/ui/widgets/corlette_dialog.h"
-#include "serial/ui/widgets/dialog_units.h"
 #include "serial/ui/widgets/file_filter.h"
 #include "serial/ui/widgets/template_controls.h"
 #include "sim/bootloader/bootloader_device.h"
@@ -44,6 +44,10 @@ namespace corlette {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::BaseUnitsOf;
+using platform::DialogBaseUnits;
+using platform::DialogUnitsToPixelsX;
+using platform::DialogUnitsToPixelsY;
 
 constexpr int kUiTimeoutMs = 20000;
 

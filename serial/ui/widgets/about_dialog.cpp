@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
+#include "platform/dialog_units.h"
 #include "serial/ui/widgets/dialog_templates.h"
-#include "serial/ui/widgets/dialog_units.h"
 #include "serial/ui/widgets/template_controls.h"
 
 namespace corlette {
@@ -14,10 +14,11 @@ InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf16(dialog.caption));
-    setFont(DialogFont());
-    const DialogBaseUnits units = BaseUnitsOf(font());
+    setFont(platform::DialogFont());
+    const platform::DialogBaseUnits units = platform::BaseUnitsOf(font());
     m_controls = BuildTemplateControls(dialog, this, units);
-    setFixedSize(DialogUnitsToPixelsX(dialog.width, units), DialogUnitsToPixelsY(dialog.height, units));
+    setFixedSize(platform::DialogUnitsToPixelsX(dialog.width, units),
+                 platform::DialogUnitsToPixelsY(dialog.height, units));
     if (auto* ok = qobject_cast<QPushButton*>(Control(kIdOk))) {
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         ok->setFocus();

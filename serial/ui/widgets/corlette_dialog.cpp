@@ -40,13 +40,14 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf16(dialog.caption));
-    setFont(DialogFont());
-    m_units = BaseUnitsOf(font());
+    setFont(platform::DialogFont());
+    m_units = platform::BaseUnitsOf(font());
 
     BuildMenu();
     m_client = new QWidget(this);
     const int menuHeight = m_menuBar->sizeHint().height();
-    const QSize clientSize(DialogUnitsToPixelsX(dialog.width, m_units), DialogUnitsToPixelsY(dialog.height, m_units));
+    const QSize clientSize(platform::DialogUnitsToPixelsX(dialog.width, m_units),
+                           platform::DialogUnitsToPixelsY(dialog.height, m_units));
     m_menuBar->setGeometry(0, 0, clientSize.width(), menuHeight);
     m_client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
     m_controls = BuildTemplateControls(dialog, m_client, m_units);

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/dialog_units.h"
 #include "serial/engine/dialog_controls.h"
-#include "serial/ui/widgets/dialog_units.h"
 #include "serial/ui/widgets/gui_thread_caller.h"
 
 class QAction;
@@ -48,7 +48,7 @@ public:
     QAction* LanguageAction(int index) const;
     /// The menu that stands in for the system menu (context menu of the dialog, Alt+Space).
     QMenu* SystemMenu() const { return m_systemMenu; }
-    DialogBaseUnits BaseUnits() const { return m_units; }
+    platform::DialogBaseUnits BaseUnits() const { return m_units; }
 
     /// A system-menu command: the Info item (16) opens the plain Info dialog.
     void OnSysCommand(int command);
@@ -119,7 +119,7 @@ private:
     std::map<int, QWidget*> m_controlsById;  ///< the first control of each id, as a search in template order finds
     QList<QAction*> m_languageActions;
     QProgressBar* m_progressBar = nullptr;
-    DialogBaseUnits m_units;
+    platform::DialogBaseUnits m_units;
     struct ProgressState {
         int low = 0, high = 100, pos = 0, step = 10;
     };

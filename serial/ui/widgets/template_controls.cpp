@@ -47,10 +47,10 @@ void StaticText::SetWindowText(const QString& text)
 
 namespace {
 
-QWidget* CreateControl(const ControlTemplate& control, QWidget* client, DialogBaseUnits units)
+QWidget* CreateControl(const ControlTemplate& control, QWidget* client, platform::DialogBaseUnits units)
 {
     const QString text = QString::fromUtf16(control.text);
-    QRect geometry = DialogRectToPixels(control.x, control.y, control.width, control.height, units);
+    QRect geometry = platform::DialogRectToPixels(control.x, control.y, control.width, control.height, units);
     QWidget* widget = nullptr;
     switch (control.kind) {
     case ControlKind::ComboBox: {
@@ -115,7 +115,8 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* client, DialogBa
 
 }  // namespace
 
-QList<QWidget*> BuildTemplateControls(const DialogTemplate& dialog, QWidget* client, DialogBaseUnits units)
+QList<QWidget*> BuildTemplateControls(const DialogTemplate& dialog, QWidget* client,
+                                      platform::DialogBaseUnits units)
 {
     QList<QWidget*> controls;
     for (const ControlTemplate& control : dialog.controls) {

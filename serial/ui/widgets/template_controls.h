@@ -5,8 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include "platform/dialog_units.h"
 #include "serial/ui/widgets/dialog_templates.h"
-#include "serial/ui/widgets/dialog_units.h"
 
 namespace corlette {
 
@@ -45,7 +45,8 @@ inline constexpr char kControlIdProperty[] = "controlId";
 
 /// Builds the controls of `dialog` into `client` at their converted positions, in template order, with their
 /// ids (object name and property), texts and initial states. Returns them in template order.
-QList<QWidget*> BuildTemplateControls(const DialogTemplate& dialog, QWidget* client, DialogBaseUnits units);
+QList<QWidget*> BuildTemplateControls(const DialogTemplate& dialog, QWidget* client,
+                                      platform::DialogBaseUnits units);
 
 /// Text of a template control, whatever its class (static, button, group box, combo box edit field).
 QString ControlText(QWidget* control);

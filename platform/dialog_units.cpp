@@ -1,9 +1,9 @@
-#include "serial/ui/widgets/dialog_units.h"
+#include "platform/dialog_units.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 
-namespace corlette {
+namespace platform {
 
 namespace {
 
@@ -48,8 +48,8 @@ int DialogUnitsToPixelsY(int y, DialogBaseUnits base)
 
 QRect DialogRectToPixels(int x, int y, int width, int height, DialogBaseUnits base)
 {
-    return QRect(DialogUnitsToPixelsX(x, base), DialogUnitsToPixelsY(y, base), DialogUnitsToPixelsX(width, base),
-                 DialogUnitsToPixelsY(height, base));
+    return QRect(DialogUnitsToPixelsX(x, base), DialogUnitsToPixelsY(y, base),
+                 DialogUnitsToPixelsX(width, base), DialogUnitsToPixelsY(height, base));
 }
 
-}  // namespace corlette
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QRect>
 
-namespace corlette {
+namespace platform {
 
 /// Horizontal and vertical base units of a dialog font, as the Windows dialog manager derives them: the
 /// average width of the 52 Latin letters (rounded) and the font's height.
@@ -23,4 +23,4 @@ int DialogUnitsToPixelsY(int y, DialogBaseUnits base);
 /// A template rectangle (x, y, width, height in dialog units) in pixels.
 QRect DialogRectToPixels(int x, int y, int width, int height, DialogBaseUnits base);
 
-}  // namespace corlette
+}  // namespace platform

@@ -15,8 +15,6 @@ packages=(
   dpkg-dev file desktop-file-utils man-db groff-base
   # screenshots of the windows on a virtual display
   python3 x11-utils
-  # the command-line tools' argument parser
-  libcli11-dev
 )
 
 missing=()

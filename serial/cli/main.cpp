@@ -139,6 +139,10 @@ int main(int argc, char** argv)
         for (const QString& name : ListPorts()) {
             std::printf("%s\n", qPrintable(name));
         }
+        // a port left out for lack of permission is named on standard error, with the remedy
+        for (const QString& hint : PortAccessHints(parsed.options->english)) {
+            std::fprintf(stderr, "corlette-cli: %s\n", qPrintable(hint));
+        }
         return kExitOk;
     }
     return Run(*parsed.options);

@@ -2,10 +2,13 @@
 
 #include <QFileInfo>
 
+#include "platform/port_access.h"
 #include "platform/port_enumeration.h"
+#include "platform/serial_port.h"
 #include "serial/cli/run_profile.h"
 #include "serial/cli/terminal_controls.h"
 #include "serial/engine/corlette_dlg.h"
+#include "serial/engine/port_failure_text.h"
 
 namespace corlette::cli {
 
@@ -21,6 +24,23 @@ std::vector<QString> ListPorts()
         }
     }
     return names;
+}
+
+std::vector<QString> PortAccessHints(bool english)
+{
+    std::vector<QString> hints;
+    for (const auto& candidate :
+         platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
+        platform::SerialPort port;
+        const platform::SerialOpenError error = port.Open(candidate.path);
+        if (error == platform::SerialOpenError::AccessDenied) {
+            hints.push_back(PortFailureText(error, QString::fromStdString(candidate.path),
+                                            QString::fromStdString(platform::PortOwnerGroup(candidate.path)),
+                                            english)
+                                .section(QStringLiteral("\n\n"), 1));
+        }
+    }
+    return hints;
 }
 
 std::optional<QString> ResolvePort(const std::string& given)

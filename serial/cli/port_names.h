@@ -12,6 +12,9 @@ namespace corlette::cli {
 /// names it shows.
 std::vector<QString> ListPorts();
 
+/// For each serial port this user may not open: why, and what to do about it (in the chosen language).
+std::vector<QString> PortAccessHints(bool english);
+
 /// The device path of `given`: a device path ("/dev/ttyUSB0") that exists, or a name as the port list shows
 /// it ("ttyUSB0", case-insensitive), also for a port that another program holds now.
 std::optional<QString> ResolvePort(const std::string& given);

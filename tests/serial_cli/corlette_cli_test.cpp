@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/serial_common/test_files.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using corlette::test::Bytes;
 using sim::bootloader::BootloaderDevice;
 using sim::bootloader::DeviceKind;
 using sim::bootloader::DeviceSettings;
-using Bytes = std::vector<uint8_t>;
 
 constexpr int kProcessBound = 120'000;  // ms; every run below ends long before
 
@@ -80,21 +81,11 @@ protected:
     QString WriteFile(const QString& name, const Bytes& bytes)
     {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        EXPECT_TRUE(corlette::test::WriteBytes(path, bytes));
         return path;
     }
 
-    static Bytes ReadFile(const QString& path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        const QByteArray data = file.readAll();
-        return Bytes(data.begin(), data.end());
-    }
+    static Bytes ReadFile(const QString& path) { return corlette::test::ReadBytes(path); }
 
     static Bytes Flash(BootloaderDevice& device)
     {

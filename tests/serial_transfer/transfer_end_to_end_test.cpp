@@ -17,6 +17,7 @@
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/serial_common/controller_rig.h"
 #include "tests/serial_common/fake_dialog_controls.h"
+#include "tests/serial_common/test_files.h"
 #include "tests/serial_common/tick_driver.h"
 
 namespace corlette {
@@ -33,7 +34,7 @@ using testing::TickFor;
 using testing::TickUntil;
 using testing::WaitUntil;
 using testing::ZezDevice;
-using Bytes = std::vector<uint8_t>;
+using corlette::test::Bytes;
 
 /// An image of `size` bytes; `withIdentity` puts the simulated device's producer and hardware values into
 /// its header.
@@ -83,21 +84,11 @@ protected:
     QString WriteFile(const QString& name, const Bytes& bytes)
     {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        EXPECT_TRUE(corlette::test::WriteBytes(path, bytes));
         return path;
     }
 
-    static Bytes ReadFile(const QString& path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        const QByteArray data = file.readAll();
-        return Bytes(data.begin(), data.end());
-    }
+    static Bytes ReadFile(const QString& path) { return corlette::test::ReadBytes(path); }
 
     Bytes Flash()
     {

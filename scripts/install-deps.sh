@@ -4,12 +4,12 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libcli11-dev
   xvfb xauth
   g++-mingw-w64-x86-64-posix wine wine64
   clang libclang-rt-14-dev
-  # Qt's own texts in the user's language, the fonts the windows lay out with
+  # Qt's own texts in the user's language; the Arial-metric face the Larkspan window lays out with
   qt6-translations-l10n fonts-liberation2
   # the Debian package and its checks: shlibdeps, menu entries, man pages
   dpkg-dev file desktop-file-utils man-db groff-base

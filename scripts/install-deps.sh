@@ -15,6 +15,8 @@ packages=(
   dpkg-dev file desktop-file-utils man-db groff-base
   # screenshots of the windows on a virtual display
   python3 x11-utils
+  # the test stages run in a network namespace with only loopback up
+  iproute2
 )
 
 missing=()

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test: the plain build, then the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer, then each fuzz
 # target for a short while, then the platform layer cross-built for Windows with its tests under Wine.
-# Warnings are errors here.
+# Warnings are errors here. The installs and builds use the network (the package registry); every test stage runs
+# in a network namespace that holds only loopback, so no test can reach a device on the local network, whatever
+# address it was given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,31 +18,64 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/tests/sanitizers/tsan.supp"
 
-run_ctest() {
-  ctest --test-dir "$1" --output-on-failure --no-tests=error "${@:2}"
+# Runs a command in a new network namespace with only loopback up; where none can be made (no permission),
+# says so once and runs it with the machine's network.
+loopback_only() {
+  local namespace=(unshare --net)
+  if ! "${namespace[@]}" true 2>/dev/null; then
+    namespace=(unshare --user --map-root-user --net)
+    if ! "${namespace[@]}" true 2>/dev/null; then
+      echo "note: no network namespace can be made here; this stage runs with the machine's network"
+      "$@"
+      return
+    fi
+  fi
+  "${namespace[@]}" -- bash -c 'ip link set lo up && exec "$@"' loopback-only "$@"
 }
+
+stage_started=$SECONDS
+stage_done() {
+  echo "-- $1: $((SECONDS - stage_started)) s"
+  stage_started=$SECONDS
+}
+
+run_ctest() {
+  loopback_only ctest --test-dir "$1" --output-on-failure --no-tests=error "${@:2}"
+}
+
+stage_done "installs"
 
 echo "== plain build"
 bash scripts/build.sh build -DQV_WERROR=ON
+stage_done "plain build"
 run_ctest build
+stage_done "plain tests"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 bash scripts/build.sh build-asan -DQV_WERROR=ON -DQV_SANITIZE=address
+stage_done "ASan+UBSan build"
 run_ctest build-asan
+stage_done "ASan+UBSan tests"
 
 echo "== ThreadSanitizer (threaded tests)"
 bash scripts/build.sh build-tsan -DQV_WERROR=ON -DQV_SANITIZE=thread
+stage_done "TSan build"
 run_ctest build-tsan -L threaded
+stage_done "TSan tests"
 
 echo "== fuzz targets (clang, libFuzzer; each for a short while over its corpus)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON \
   -DQV_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets -j"$(nproc)"
+stage_done "fuzz build"
 run_ctest build-fuzz -L fuzz
+stage_done "fuzz runs"
 
 echo "== Windows (mingw-w64 cross build, tests under Wine)"
 # The COM port tests talk to the plain build's bootloader simulator; ctest's fixtures set up and remove a
 # fresh Wine prefix in build-win32.
 bash scripts/build.sh build-win32 -DQV_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQV_LINUX_BOOTLOADER_SIM="$PWD/build/sim/bootloader/bootloader-sim"
+stage_done "Windows build"
 run_ctest build-win32
+stage_done "Windows tests"

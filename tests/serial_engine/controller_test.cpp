@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -471,9 +472,13 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         dlg.OnInitDialog();
         dlg.OnShowWindow(true, 0);
         // The probe thread writes no faster than the line carries the probes (115200 baud: 2304 probes a
-        // second, the ZEZ rows fewer) plus a lead of 24 ms, counted from before its first write.
-        const auto searchStartedBefore = std::chrono::steady_clock::now();
+        // second, the ZEZ rows fewer) plus a lead of 24 ms, counted from before its first write: the tick
+        // that starts the search pauses just before it opens the port and starts the threads.
+        using Clock = std::chrono::steady_clock;
+        std::atomic<Clock::rep> lastPauseEnded{Clock::now().time_since_epoch().count()};
+        ui.SetAfterWait([&] { lastPauseEnded = Clock::now().time_since_epoch().count(); });
         ASSERT_TRUE(testing::TickUntil(dlg, [&] { return dlg.m_searching && dlg.m_hPort.IsOpen(); }));
+        const Clock::time_point searchStartedBefore{Clock::duration{lastPauseEnded.load()}};
         ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 20s));
 
         const size_t probesBeforeTheEnd = ProbesIn(device.Received());
@@ -498,14 +503,16 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         // Besides the burst, the probes the probe thread wrote until it saw the end, less those the device had
         // already taken: what a device thread held back by a busy machine had not read yet counts here, and
         // the bound grows with it. Two probes more: the one written as the end came, and a partial one.
+        ui.SetAfterWait({});
         const double writingSeconds = std::chrono::duration<double>(endedAt - searchStartedBefore).count();
         const double writable = (writingSeconds + 0.024) * 2304.0 + 2.0;
         const double beforeTheEnd = std::max(0.0, writable - static_cast<double>(probesBeforeTheEnd));
         if (c.burst) {
             EXPECT_GE(probes, 500u);
-            EXPECT_LE(static_cast<double>(probes), 500.0 + beforeTheEnd);
+            EXPECT_LE(static_cast<double>(probes), 500.0 + beforeTheEnd)
+                << "probes before the end: at most " << beforeTheEnd;
         } else {
-            EXPECT_LE(static_cast<double>(probes), beforeTheEnd);
+            EXPECT_LE(static_cast<double>(probes), beforeTheEnd) << "probes before the end: at most " << beforeTheEnd;
         }
     }
 }

@@ -1,5 +1,8 @@
 #include "sim/bootloader/bootloader_device.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 
 namespace sim::bootloader {
@@ -91,15 +94,22 @@ void CommandContext::Unread(const std::vector<uint8_t>& bytes)
 
 bool CommandContext::Sleep(std::chrono::milliseconds duration)
 {
+    m_device.m_idle = m_device.m_pending.empty();
     const auto deadline = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < deadline) {
         if (m_device.m_stop) {
-            return false;
+            break;
         }
         std::this_thread::sleep_for(
             std::min<std::chrono::nanoseconds>(5ms, deadline - std::chrono::steady_clock::now()));
     }
+    m_device.m_idle = false;
     return !m_device.m_stop;
+}
+
+void CommandContext::AnswersSilence(bool answers)
+{
+    m_device.m_answersSilence = answers;
 }
 
 DeviceSettings CommandContext::Settings() const
@@ -241,6 +251,17 @@ size_t BootloaderDevice::MenuReplies() const
     return m_menuReplies;
 }
 
+bool BootloaderDevice::WaitUntilIdle(std::chrono::milliseconds timeout) const
+{
+    return WaitFor(
+        [this] {
+            int unread = 0;
+            const bool lineEmpty = ::ioctl(m_pty.MasterFd(), FIONREAD, &unread) == 0 && unread == 0;
+            return m_stop || (m_idle && lineEmpty);
+        },
+        timeout);
+}
+
 bool BootloaderDevice::WaitFor(const std::function<bool()>& predicate,
                                std::chrono::milliseconds timeout) const
 {
@@ -344,6 +365,7 @@ void BootloaderDevice::Dispatch(const std::string& word)
     } else if (const CommandHandler handler = FindCommand(word)) {
         CommandContext context(*this);
         handler(context);
+        m_answersSilence = false;
     }
 }
 
@@ -413,6 +435,17 @@ size_t BootloaderDevice::ReadLine(uint8_t* buffer, size_t max, std::chrono::mill
         }
         const auto allowed = static_cast<size_t>((now - m_inputClock) / byteTime);
         max = std::clamp<size_t>(allowed, 1, max);
+    }
+    if (m_pending.empty()) {
+        // Idle only while nothing is on the line: busy again before the first byte is taken, so that a test
+        // waiting for idleness never sees the device idle with bytes in hand.
+        pollfd line{m_pty.MasterFd(), POLLIN, 0};
+        m_idle = !m_answersSilence;
+        const int ready = ::poll(&line, 1, static_cast<int>(timeout.count()));
+        m_idle = false;
+        if (ready == 0) {
+            return 0;
+        }
     }
     const std::vector<uint8_t> bytes = m_pty.ReadSome(timeout, max);
     if (pace) {

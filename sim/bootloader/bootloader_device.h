@@ -93,6 +93,9 @@ public:
     void Unread(const std::vector<uint8_t>& bytes);
     /// Waits, returning early (false) when the device is being destroyed.
     bool Sleep(std::chrono::milliseconds duration);
+    /// Whether the command answers once the line falls silent (the end of a file's chunks): until it has, its
+    /// waits for input do not count as idle (BootloaderDevice::WaitUntilIdle). Ends with the command.
+    void AnswersSilence(bool answers);
 
     /// Copy of the settings, and a change to them under the device's lock.
     DeviceSettings Settings() const;
@@ -162,6 +165,11 @@ public:
 
     /// Blocks until `predicate` holds or `timeout` passed; checks every 10 ms.
     bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) const;
+    /// Blocks until the device has taken every byte off the line and waits for more (or pauses in a command,
+    /// as a device busy with its flash does): whatever it answers to what it got so far has been sent. A
+    /// test's stand-in for a device that is always quicker than the program's fixed waits, however busy the
+    /// machine. False after `timeout`.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
 private:
     friend class CommandContext;
@@ -199,6 +207,9 @@ private:
     Clock::time_point m_outputClock{};
 
     std::atomic<bool> m_stop{false};
+    /// The device thread waits for input with nothing unread in hand, or pauses in a command.
+    std::atomic<bool> m_idle{false};
+    bool m_answersSilence = false;  ///< owned by the device thread (CommandContext::AnswersSilence)
     std::thread m_thread;
 };
 

@@ -99,7 +99,11 @@ void LoadChunks(CommandContext& context, LineSender& out)
     size_t chunks = 0;
     LineReceiver in(context);
     for (;;) {
+        // The report follows the pause after the last chunk; before the first one the device waits for the
+        // program.
+        context.AnswersSilence(chunks > 0);
         std::vector<uint8_t> chunk = in.Receive(kBlockSize, chunks == 0 ? kFirstData : kEndOfChunks);
+        context.AnswersSilence(true);
         if (chunk.empty()) {
             break;
         }
@@ -184,6 +188,7 @@ void HandleVerify(CommandContext& context)
     {
         LineReceiver in(context);
         for (bool first = true;; first = false) {
+            context.AnswersSilence(!first);  // the verdict follows the pause after the last block
             const std::vector<uint8_t> block =
                 in.ReceiveExactly(kBlockSize, first ? kFirstData : kEndOfVerifyBlocks);
             if (block.size() < kBlockSize) {

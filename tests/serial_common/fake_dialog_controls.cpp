@@ -143,14 +143,25 @@ void FakeDialogControls::StartTimer(int id, int periodMs)
 void FakeDialogControls::Wait(std::chrono::milliseconds duration)
 {
     bool skip = false;
+    std::function<void()> settle;
     {
         std::lock_guard lock(m_mutex);
         m_waits.push_back(duration);
         skip = m_skipWaits;
+        settle = m_afterWait;
     }
     if (!skip) {
         std::this_thread::sleep_for(duration);
+        if (settle) {
+            settle();
+        }
     }
+}
+
+void FakeDialogControls::SetAfterWait(std::function<void()> settle)
+{
+    std::lock_guard lock(m_mutex);
+    m_afterWait = std::move(settle);
 }
 
 void FakeDialogControls::SkipWaits(bool skip)

@@ -61,6 +61,9 @@ public:
     void SetTextWidthFunction(std::function<int(const QString&)> measure);  ///< default: 6 pixels a character
     /// Wait returns at once (the waits are still recorded).
     void SkipWaits(bool skip);
+    /// Runs `settle` on the waiting thread at the end of every Wait that is not skipped (empty: none). A
+    /// wait that gives a simulated device time to answer can so last until it has.
+    void SetAfterWait(std::function<void()> settle);
 
     std::vector<Box> Boxes();
     std::vector<FileDialogRequest> FileDialogs();
@@ -92,6 +95,7 @@ private:
     std::optional<std::pair<int, int>> m_timer;
     std::vector<std::chrono::milliseconds> m_waits;
     bool m_skipWaits = false;
+    std::function<void()> m_afterWait;
 };
 
 /// ProfileSettings kept in memory.

@@ -2,6 +2,8 @@
 // against the bootloader simulator on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -432,6 +434,17 @@ TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
     }
 }
 
+/// How many whole probes the bytes hold.
+size_t ProbesIn(const std::vector<uint8_t>& bytes)
+{
+    const std::string received(bytes.begin(), bytes.end());
+    size_t probes = 0;
+    for (size_t at = received.find("BoOt\r"); at != std::string::npos; at = received.find("BoOt\r", at + 5)) {
+        ++probes;
+    }
+    return probes;
+}
+
 TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListIsDroppedDown)
 {
     struct Case {
@@ -458,11 +471,17 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         dlg.SetExtraPortPaths({device.PortPath()});
         dlg.OnInitDialog();
         dlg.OnShowWindow(true, 0);
+        // The probe thread writes no faster than the line carries the probes (115200 baud: 2304 probes a
+        // second, the ZEZ rows fewer) plus a lead of 24 ms, counted from before its first write: the tick
+        // that starts the search pauses just before it opens the port and starts the threads.
+        using Clock = std::chrono::steady_clock;
+        std::atomic<Clock::rep> lastPauseEnded{Clock::now().time_since_epoch().count()};
+        ui.SetAfterWait([&] { lastPauseEnded = Clock::now().time_since_epoch().count(); });
         ASSERT_TRUE(testing::TickUntil(dlg, [&] { return dlg.m_searching && dlg.m_hPort.IsOpen(); }));
-        ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 10s));
+        const Clock::time_point searchStartedBefore{Clock::duration{lastPauseEnded.load()}};
+        ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 20s));
 
-        const auto clearedAt = std::chrono::steady_clock::now();
-        device.ClearReceived();
+        const size_t probesBeforeTheEnd = ProbesIn(device.Received());
         if (c.deviceList) {
             dlg.OnDeviceListDropDown();
         } else {
@@ -470,23 +489,30 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         }
         const auto endedAt = std::chrono::steady_clock::now();
         ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
+        // Whatever the program wrote has reached the device once a mark written after it has.
+        const std::string mark = "#mark#";
+        ASSERT_EQ(dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(mark.data()), mark.size()), mark.size());
+        ASSERT_TRUE(device.WaitFor(
+            [&] {
+                const std::vector<uint8_t> bytes = device.Received();
+                return std::string(bytes.begin(), bytes.end()).find(mark) != std::string::npos;
+            },
+            20s));
 
-        const std::vector<uint8_t> bytes = device.Received();
-        const std::string received(bytes.begin(), bytes.end());
-        size_t probes = 0;
-        for (size_t at = received.find("BoOt\r"); at != std::string::npos; at = received.find("BoOt\r", at + 5)) {
-            ++probes;
-        }
-        // Besides the burst, the probe thread's writes until it saw the end (at most the line's rate, 2304
-        // probes a second at 115200 baud, over the time the end took) and what was still on its way to the
-        // device: the writer's lead and, on a busy machine, a device thread that has not read for a while.
-        const double endMs = std::chrono::duration<double, std::milli>(endedAt - clearedAt).count();
-        const auto beforeTheEnd = static_cast<size_t>(endMs * 2.304) + 300;
+        const size_t probes = ProbesIn(device.Received()) - probesBeforeTheEnd;
+        // Besides the burst, the probes the probe thread wrote until it saw the end, less those the device had
+        // already taken: what a device thread held back by a busy machine had not read yet counts here, and
+        // the bound grows with it. Two probes more: the one written as the end came, and a partial one.
+        ui.SetAfterWait({});
+        const double writingSeconds = std::chrono::duration<double>(endedAt - searchStartedBefore).count();
+        const double writable = (writingSeconds + 0.024) * 2304.0 + 2.0;
+        const double beforeTheEnd = std::max(0.0, writable - static_cast<double>(probesBeforeTheEnd));
         if (c.burst) {
             EXPECT_GE(probes, 500u);
-            EXPECT_LE(probes, 500u + beforeTheEnd);
+            EXPECT_LE(static_cast<double>(probes), 500.0 + beforeTheEnd)
+                << "probes before the end: at most " << beforeTheEnd;
         } else {
-            EXPECT_LE(probes, beforeTheEnd);
+            EXPECT_LE(static_cast<double>(probes), beforeTheEnd) << "probes before the end: at most " << beforeTheEnd;
         }
     }
 }

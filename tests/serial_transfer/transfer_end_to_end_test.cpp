@@ -57,6 +57,7 @@ protected:
     void TearDown() override
     {
         dlg.reset();  // joins the workers before the device goes
+        ui.SetAfterWait({});
         SetMakeReadyTimeout(20s);
         SetReadoutLimitBytes(qint64{16} * 1024 * 1024);
     }
@@ -66,6 +67,17 @@ protected:
     {
         StartController(settings, row);
         device->PowerOn();
+        // A transfer waits a fixed time for the device's answers ("Load gestartet", a ZEZ device's report,
+        // the verify verdict) that a real device gives long before; a simulated one on a busy machine may
+        // not have had its turn yet. Each of the transfer's waits therefore also lasts until the device has
+        // taken everything it was sent and answered it.
+        CCorletteDlg* controller = dlg.get();
+        BootloaderDevice* simulated = device.get();
+        ui.SetAfterWait([controller, simulated] {
+            if (controller->m_transferActive) {
+                simulated->WaitUntilIdle(30s);
+            }
+        });
     }
 
     /// Starts a device session (search, recognition, first poll).
@@ -165,7 +177,7 @@ TEST_F(TransferTest, FileArmedDuringASessionIsLoadedAtTheNextPoll)
     ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(Flash(), image);
-    EXPECT_TRUE(WaitUntil([&] { return ui.ProgressHigh() == 200; }, 5s));  // the session's full bar again
+    EXPECT_TRUE(WaitUntil([&] { return ui.ProgressHigh() == 200; }, 20s));  // the session's full bar again
 }
 
 TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)

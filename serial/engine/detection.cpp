@@ -61,7 +61,7 @@ private:
 
 // The probe flood in as few writes as the pace allows: each write holds the probes that the line carries in
 // one pacing step, whole probes only. Every write is a system call, and on a real UART one that may also
-// start the transmitter; five bytes a write kept a core busy.
+// start the transmitter: five bytes a write would keep much of a core busy.
 class ProbeFlood {
 public:
     ProbeFlood(platform::SerialPort& port, uint32_t baudRate) : m_port(port), m_pacer(baudRate)

@@ -8,6 +8,12 @@
 //      The same search run by the whole Corlette program (its own process, offscreen): the engine plus the
 //      dialog that serves the workers' calls and draws the progress. Printed beside the engine alone, with
 //      the ratio of the two; target the same.
+//      The whole program once more on a real UART (the first /dev/ttyS port with a UART behind it that this
+//      user can open; skipped, with the reason, where there is none), where every write also starts the
+//      transmitter. References, measured on the same port in this run by a bare writer at the same pace:
+//      the probe five bytes a write (as the search wrote it before), and one write per 12 ms step of line
+//      time (what putting these bytes on this port costs at the least). Target the same; printed with the
+//      ratios to both references and to the pseudo-terminal.
 //   2. Time from the device's answer to the session's first menu command. Reference: the sum of the waits the
 //      design puts in between (one pass, the closing probe burst at the line rate, the 300 ms pause, one
 //      timer period, the session's 500 ms wait before it polls), computed for this run.
@@ -18,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/port_enumeration.h"
+#include "platform/serial_port.h"
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
 #include "sim/bootloader/bootloader_device.h"
@@ -199,6 +208,70 @@ double WholeProgramSearchCpuPercent(const std::string& port)
     return percent;
 }
 
+// The first ttyS port with a UART behind it that this process can have for itself; empty, with the reason in
+// `why`, when there is none.
+std::string UsableRealUart(std::string& why)
+{
+    why = "no /dev/ttyS port with a UART behind it";
+    for (const auto& candidate : platform::EnumerateSerialPorts()) {
+        if (candidate.path.rfind("/dev/ttyS", 0) != 0) {
+            continue;
+        }
+        platform::SerialPort port;
+        const platform::SerialOpenError error = port.Open(candidate.path);
+        if (error == platform::SerialOpenError::None) {
+            return candidate.path;
+        }
+        why = candidate.path + ": " + platform::ToString(error);
+    }
+    return {};
+}
+
+// How a bare writer puts the probe on a port at 115200 baud: how many probes a write holds, and the lead over
+// the line above which it sleeps, until the lead is down to `sleepTo`.
+struct ProbeWriting {
+    size_t probesPerWrite;
+    std::chrono::milliseconds sleepAbove;
+    std::chrono::milliseconds sleepTo;
+};
+// As the search wrote before: five bytes a write, sleeping when 24 ms ahead until 12 ms ahead.
+constexpr ProbeWriting kFiveByteWrites{1, 24ms, 12ms};
+// The least a writer can do at the same pace and lead: one write per 12 ms step of line time.
+constexpr ProbeWriting kOneWritePerStep{27, 12ms, 12ms};
+
+// CPU of this thread, in percent of one core, writing the probe on `path` for kSearchTime as `writing` says;
+// -1 when the port cannot be had.
+double BareProbeWriterCpuPercent(const std::string& path, const ProbeWriting& writing)
+{
+    platform::SerialPort port;
+    if (port.Open(path) != platform::SerialOpenError::None || !port.Configure(115200)) {
+        return -1;
+    }
+    port.SetWriteTimeout(500ms);
+    std::vector<uint8_t> probes;
+    for (size_t i = 0; i < writing.probesPerWrite; ++i) {
+        probes.insert(probes.end(), {'B', 'o', 'O', 't', '\r'});
+    }
+    const auto byteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
+    timespec cpuStart{}, cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    const auto start = Clock::now();
+    auto lineFree = start;
+    while (Clock::now() - start < kSearchTime) {
+        port.Write(probes.data(), probes.size());
+        const auto now = Clock::now();
+        lineFree = std::max(lineFree, now) + byteTime * static_cast<int64_t>(probes.size());
+        if (lineFree - now > writing.sleepAbove) {
+            std::this_thread::sleep_until(lineFree - writing.sleepTo);
+        }
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
+                       static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+    return 100.0 * cpu / wall;
+}
+
 struct Controller {
     explicit Controller(const std::string& port)
     {
@@ -259,14 +332,41 @@ int main()
         DeviceProcess device(false);
         PrintCpu("device switched off, reading as fast as it can", SearchCpuPercent(device.Path()));
     }
+    double wholeOnPty = -1;
     {
         DeviceProcess device(true);
         const double engine = SearchCpuPercent(device.Path());
         PrintCpu("device switched off, reading at the line rate", engine);
-        const double whole = WholeProgramSearchCpuPercent(device.Path());
-        PrintCpu("  the same, whole Corlette process (offscreen)", whole);
-        if (engine > 0 && whole >= 0) {
-            std::printf("  whole program / engine alone: ratio %.2f\n", whole / engine);
+        wholeOnPty = WholeProgramSearchCpuPercent(device.Path());
+        PrintCpu("  the same, whole Corlette process (offscreen)", wholeOnPty);
+        if (engine > 0 && wholeOnPty >= 0) {
+            std::printf("  whole program / engine alone: ratio %.2f\n", wholeOnPty / engine);
+        }
+    }
+    {
+        std::string why;
+        const std::string uart = UsableRealUart(why);
+        if (uart.empty()) {
+            std::printf("  real UART: skipped (%s)\n", why.c_str());
+        } else {
+            const double fiveByte = BareProbeWriterCpuPercent(uart, kFiveByteWrites);
+            const double perStep = BareProbeWriterCpuPercent(uart, kOneWritePerStep);
+            std::printf(
+                "  reference on %s, a bare writer at the same pace: five bytes a write %6.2f %%, one write "
+                "per 12 ms step %6.2f %% of one core\n",
+                uart.c_str(), fiveByte, perStep);
+            const double whole = WholeProgramSearchCpuPercent(uart);
+            PrintCpu(("whole Corlette process searching on " + uart).c_str(), whole);
+            if (whole >= 0 && fiveByte > 0 && perStep > 0) {
+                std::printf(
+                    "  whole program on %s / five-byte writes: ratio %.2f   / one write per step: ratio "
+                    "%.2f\n",
+                    uart.c_str(), whole / fiveByte, whole / perStep);
+            }
+            if (whole >= 0 && wholeOnPty > 0) {
+                std::printf("  whole program on %s / on the pseudo-terminal: ratio %.2f\n", uart.c_str(),
+                            whole / wholeOnPty);
+            }
         }
     }
 

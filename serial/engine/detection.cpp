@@ -1,6 +1,9 @@
 // Device detection: ProbeThread floods the open port with the probe while SearchThread listens for a
 // bootloader's answer ('l' from a PIC32 device, a "BOOT " line from a ZEZ device).
+#include <algorithm>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "serial/engine/control_ids.h"
 #include "serial/engine/corlette_dlg.h"
@@ -15,19 +18,23 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kProbe[] = {'B', 'o', 'O', 't', '\r'};
 constexpr size_t kProbeLength = sizeof kProbe;
 constexpr uint8_t kPic32Answer = 0x6C;  // 'l'
-constexpr int kClosingBurstProbes = 500;
+constexpr size_t kClosingBurstProbes = 500;
 constexpr auto kProbeThreadExitBound = 3s;
 
 // Keeps a writer from running ahead of the line. A write on a COM port returns once its bytes are on the
 // wire; a pseudo-terminal or an adapter's buffer takes them at once and would queue seconds of probes in
-// front of the next command. Allows a few tens of milliseconds of lead, so that the writer sleeps only now and
-// then (every sleep is a wake-up that costs more than the probes written in between).
+// front of the next command. Allows a few tens of milliseconds of lead: the writer hands over at most one
+// step of line time at once and, once the lead is more than one step, sleeps until it is one step again, so
+// that the next step still fits under the bound.
 class LinePacer {
 public:
     explicit LinePacer(uint32_t baudRate)
         : m_byteTime(std::chrono::nanoseconds(10'000'000'000LL / std::max<uint32_t>(baudRate, 300)))
     {
     }
+
+    /// How many bytes the line carries in one step, the most that one write should hand over.
+    size_t StepBytes() const { return static_cast<size_t>(kStep / m_byteTime); }
 
     /// Counts bytes handed to the port; sleeps (and returns true) when the writer is too far ahead of the
     /// line.
@@ -38,18 +45,58 @@ public:
             m_lineFree = now;  // the line has been idle: no credit for the past
         }
         m_lineFree += m_byteTime * static_cast<int64_t>(bytes);
-        if (m_lineFree - now > kLead) {
-            std::this_thread::sleep_until(m_lineFree - kLead / 2);
+        if (m_lineFree - now > kLead - kStep) {
+            std::this_thread::sleep_until(m_lineFree - (kLead - kStep));
             return true;
         }
         return false;
     }
 
 private:
-    static constexpr auto kLead = 24ms;
+    static constexpr std::chrono::nanoseconds kLead = 24ms;
+    static constexpr std::chrono::nanoseconds kStep = kLead / 2;
     std::chrono::nanoseconds m_byteTime;
     Clock::time_point m_lineFree{};
 };
+
+// The probe flood in as few writes as the pace allows: each write holds the probes that the line carries in
+// one pacing step, whole probes only. Every write is a system call, and on a real UART one that may also
+// start the transmitter: five bytes a write would keep much of a core busy.
+class ProbeFlood {
+public:
+    ProbeFlood(platform::SerialPort& port, uint32_t baudRate) : m_port(port), m_pacer(baudRate)
+    {
+        const size_t perWrite = std::max<size_t>(1, m_pacer.StepBytes() / kProbeLength);
+        for (size_t i = 0; i < perWrite; ++i) {
+            m_batch.insert(m_batch.end(), std::begin(kProbe), std::end(kProbe));
+        }
+    }
+
+    size_t ProbesPerWrite() const { return m_batch.size() / kProbeLength; }
+
+    /// Writes `probes` probes (at most ProbesPerWrite) in one write; false when the line did not take them
+    /// all.
+    bool Write(size_t probes)
+    {
+        const size_t bytes = std::min(probes, ProbesPerWrite()) * kProbeLength;
+        return m_port.Write(m_batch.data(), bytes) == bytes;
+    }
+
+    /// Waits while the writes are too far ahead of the line; true when it waited.
+    bool Pace(size_t probes) { return m_pacer.Sent(std::min(probes, ProbesPerWrite()) * kProbeLength); }
+
+private:
+    platform::SerialPort& m_port;
+    LinePacer m_pacer;
+    std::vector<uint8_t> m_batch;
+};
+
+// Whether a run of `probes` probes, the first of them counted as `count` by an 8-bit counter, holds the one
+// that the counter counts as 0.
+bool HoldsCounterWrap(uint8_t count, size_t probes)
+{
+    return count == 0 || count + probes > 256;
+}
 
 }  // namespace
 
@@ -61,7 +108,8 @@ void ProbeThread(CCorletteDlg& dlg)
     }
     ++dlg.m_probeThreads;
     dlg.WriteDiagnosticLabel();
-    LinePacer pacer(dlg.m_lineBaud);
+    ProbeFlood flood(dlg.m_hPort, dlg.m_lineBaud);
+    const size_t perWrite = flood.ProbesPerWrite();
     uint8_t count = 0;
     // The device row is asked of the dialog once per stretch of line time rather than for each of the 2300
     // probes a second: every question is a round trip to the user-interface thread, and the row cannot change
@@ -69,12 +117,15 @@ void ProbeThread(CCorletteDlg& dlg)
     int row = dlg.DeviceRow();
     while (dlg.m_searching && !dlg.ShuttingDown()) {
         // The write is bounded: a line whose other end does not read never holds this thread for long.
-        dlg.m_hPort.Write(kProbe, kProbeLength);
-        if (row == kRowPic32 && count++ == 0) {
-            std::this_thread::sleep_for(1ms);
-        }
-        if (pacer.Sent(kProbeLength)) {
+        flood.Write(perWrite);
+        // Row 0 pauses 1 ms after the first probe and after every 256th one from then on; here after the
+        // write that holds it, and a pacing sleep that follows anyway is that pause.
+        const bool pauseDue = row == kRowPic32 && HoldsCounterWrap(count, perWrite);
+        count = static_cast<uint8_t>(count + perWrite);
+        if (flood.Pace(perWrite)) {
             row = dlg.DeviceRow();
+        } else if (pauseDue) {
+            std::this_thread::sleep_for(1ms);
         }
     }
     --dlg.m_probeThreads;
@@ -155,13 +206,15 @@ void SearchThread(CCorletteDlg& dlg)
 
     if (dlg.m_hPort.IsOpen() && !dlg.m_deviceListOpen && !dlg.ShuttingDown()) {
         if (dlg.DeviceRow() == kRowPic32) {
-            LinePacer pacer(dlg.m_lineBaud);
-            for (int i = 0; i < kClosingBurstProbes && !dlg.ShuttingDown(); ++i) {
-                // A line that takes nothing ends the burst instead of holding it for 500 write time-outs.
-                if (dlg.m_hPort.Write(kProbe, kProbeLength) != kProbeLength) {
+            ProbeFlood flood(dlg.m_hPort, dlg.m_lineBaud);
+            for (size_t left = kClosingBurstProbes; left > 0 && !dlg.ShuttingDown();) {
+                const size_t probes = std::min(left, flood.ProbesPerWrite());
+                // A line that takes nothing ends the burst instead of holding it for many write time-outs.
+                if (!flood.Write(probes)) {
                     break;
                 }
-                pacer.Sent(kProbeLength);
+                flood.Pace(probes);
+                left -= probes;
             }
         }
         dlg.WorkerWait(300ms);

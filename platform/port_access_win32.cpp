@@ -2,8 +2,13 @@
 
 namespace platform {
 
+PortAccess PortAccessFromMode(unsigned /*mode*/, const std::string& /*owner*/, const std::string& /*group*/)
+{
+    return {};
+}
+
 // COM ports have no owning group; their access is not granted by membership.
-std::string PortOwnerGroup(const std::string& /*path*/)
+PortAccess DescribePortAccess(const std::string& /*path*/)
 {
     return {};
 }

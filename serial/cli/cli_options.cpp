@@ -1,5 +1,7 @@
 #include "serial/cli/cli_options.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <QDir>
 #include <QFileInfo>
@@ -30,8 +32,8 @@ constexpr char kFooter[] =
     "\n"
     "Every command waits (--wait, 60 s) for a device to switch on in its bootloader.\n"
     "Results go to standard output, progress to standard error.\n"
-    "Exit codes: 0 every device succeeded; 1 a device failed or none came; 2 usage or input error\n"
-    "(nothing was sent); 130 interrupted by Ctrl+C.\n";
+    "Exit codes: 0 every device succeeded; 1 a device failed, none came or a port cannot be opened;\n"
+    "2 usage or input error (nothing was sent); 130 interrupted by Ctrl+C or SIGTERM.\n";
 
 struct Raw {
     std::string file;
@@ -71,6 +73,19 @@ std::optional<int> DeviceRow(const std::string& given)
         }
     }
     return std::nullopt;
+}
+
+/// A folder this user may create files in (a readout's or a report's temporary file goes there first).
+bool FolderWritable(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+/// Something that exists at `file` but is no regular file: a FIFO or a device would block a read or never
+/// end, a folder cannot be read or replaced as a file.
+bool ExistsButNotRegular(const QFileInfo& file)
+{
+    return file.exists() && !file.isFile();
 }
 
 QString DeviceNames()
@@ -123,10 +138,20 @@ QString CheckInput(Options& options, const Raw& raw)
         if (!file.absoluteDir().exists()) {
             return Say(text::kNoFolder, english).arg(file.absolutePath());
         }
+        if (ExistsButNotRegular(file)) {
+            return Say(text::kNotRegularFile, english).arg(options.file);
+        }
+        if (!FolderWritable(file.absolutePath())) {
+            return Say(text::kFolderNotWritable, english).arg(file.absolutePath());
+        }
         return {};
     }
+    // Checked before the file is opened: opening a FIFO would wait for a writer.
+    if (ExistsButNotRegular(file)) {
+        return Say(text::kNotRegularFile, english).arg(options.file);
+    }
     QFile probe(options.file);
-    if (file.isDir() || !probe.open(QIODevice::ReadOnly)) {
+    if (!probe.open(QIODevice::ReadOnly)) {
         return Say(corlette::text::kFileCannotBeOpened, english).trimmed() + u' ' + options.file;
     }
     options.fileSize = probe.size();
@@ -135,6 +160,29 @@ QString CheckInput(Options& options, const Raw& raw)
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<qint64>(kBlockSize) != 0) {
         return Say(text::kFileNotBlocks, english).arg(options.file).arg(options.fileSize);
+    }
+    return {};
+}
+
+/// The report is written through a temporary file beside it and renamed over the path: the folder must take
+/// new files and the path must not be a folder or a special file.
+QString CheckReportPath(const Options& options)
+{
+    if (options.reportPath.isEmpty()) {
+        return {};
+    }
+    const QFileInfo report(options.reportPath);
+    if (report.isDir()) {
+        return Say(text::kReportIsFolder, options.english).arg(options.reportPath);
+    }
+    if (!report.absoluteDir().exists()) {
+        return Say(text::kNoFolder, options.english).arg(report.absolutePath());
+    }
+    if (ExistsButNotRegular(report)) {
+        return Say(text::kNotRegularFile, options.english).arg(options.reportPath);
+    }
+    if (!FolderWritable(report.absolutePath())) {
+        return Say(text::kFolderNotWritable, options.english).arg(report.absolutePath());
     }
     return {};
 }
@@ -260,10 +308,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
         outcome.err = Failure(problem);
         return outcome;
     }
-    if (!options.reportPath.isEmpty() && !QFileInfo(options.reportPath).absoluteDir().exists()) {
+    if (const QString problem = CheckReportPath(options); !problem.isEmpty()) {
         outcome.exitCode = 2;
-        outcome.err =
-            Failure(Say(text::kNoFolder, options.english).arg(QFileInfo(options.reportPath).absolutePath()));
+        outcome.err = Failure(problem);
         return outcome;
     }
     outcome.options = std::move(options);

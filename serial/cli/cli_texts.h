@@ -17,9 +17,18 @@ inline constexpr Bilingual kVerifyNotStarted{u"Das Gerät hat den Vergleich nich
 inline constexpr Bilingual kNoEnd{u"Die Übertragung kam nicht zu Ende.",
                                   u"The transfer did not come to an end."};
 inline constexpr Bilingual kInterrupted{u"abgebrochen (Strg+C)", u"interrupted (Ctrl+C)"};
+// Stopped once the copy command had gone out: the chip may already be programmed.
+inline constexpr Bilingual kInterruptedAfterCopy{
+    u"abgebrochen (Strg+C) nach dem Kopierbefehl: das Gerät hat die neue Firmware womöglich schon",
+    u"interrupted (Ctrl+C) after the copy command: the device may already hold the new firmware"};
 // %1: the path, %2: the system's reason.
 inline constexpr Bilingual kPortCannotOpen{u"Port ist nicht verfügbar: %1 (%2)",
                                            u"Port is not available: %1 (%2)"};
+// Reasons why a port cannot be opened (the %2 above).
+inline constexpr Bilingual kPortHeld{u"ein anderes Programm benutzt ihn", u"another program holds it"};
+inline constexpr Bilingual kPortNoPermission{u"keine Berechtigung", u"permission denied"};
+inline constexpr Bilingual kPortNotSerial{u"keine serielle Schnittstelle", u"not a serial line"};
+inline constexpr Bilingual kPortOpenFailed{u"lässt sich nicht öffnen", u"cannot be opened"};
 
 }  // namespace corlette::cli::text
 
@@ -43,5 +52,12 @@ inline constexpr Bilingual kFileNotBlocks{
     u"Die Datei hat keine gültige Länge: %1 (%2 Bytes; ein Abbild besteht aus ganzen Blöcken zu 512 Bytes)",
     u"The file has no valid length: %1 (%2 bytes; an image is made of whole 512-byte blocks)"};
 inline constexpr Bilingual kNoFolder{u"Der Ordner existiert nicht: %1", u"The folder does not exist: %1"};
+inline constexpr Bilingual kFolderNotWritable{u"In den Ordner kann nicht geschrieben werden: %1",
+                                              u"The folder cannot be written to: %1"};
+// A FIFO or a device would block or never end; only a regular file is read or replaced.
+inline constexpr Bilingual kNotRegularFile{u"Das ist keine gewöhnliche Datei: %1",
+                                           u"This is not a regular file: %1"};
+inline constexpr Bilingual kReportIsFolder{u"Der Bericht kann kein Ordner sein: %1",
+                                           u"The report cannot be a folder: %1"};
 
 }  // namespace corlette::cli::text

@@ -47,6 +47,10 @@ QString ResultLine(const DeviceRecord& record, bool english)
             verdict = QStringLiteral("FAILED  ") +
                       QString::fromUtf16(english ? text::kInterrupted.english : text::kInterrupted.german);
             break;
+        case DeviceResult::InterruptedAfterCopy:
+            verdict = QStringLiteral("FAILED  ") + QString::fromUtf16(english ? text::kInterruptedAfterCopy.english
+                                                                              : text::kInterruptedAfterCopy.german);
+            break;
     }
     return QStringLiteral("%1  %2  %3  %4 s")
         .arg(record.port, IdentificationSummary(record), verdict, QString::number(record.seconds, 'f', 1));

@@ -9,7 +9,13 @@
 
 namespace corlette::cli {
 
-enum class DeviceResult { Ok, Failed, Interrupted };
+enum class DeviceResult {
+    Ok,
+    Failed,
+    Interrupted,
+    /// Interrupted once the copy command had gone out: the device may already hold the new firmware.
+    InterruptedAfterCopy,
+};
 
 /// What one port did with one device (or, when none came, with the wait for it).
 struct DeviceRecord {
@@ -21,7 +27,7 @@ struct DeviceRecord {
     QString error;   ///< one line; empty unless failed or interrupted
     QString report;  ///< what the device reported about the transfer, when it reports anything (one line)
     QStringList information;  ///< info: the panels' "label: value" lines
-    qint64 bytes = 0;
+    qint64 bytes = 0;  ///< what went to the device (load, verify) or came from it (readout)
     double seconds = 0;
     QDateTime start;
 };

@@ -1,22 +1,39 @@
 #include "serial/cli/interrupt_signal.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 
 namespace corlette::cli {
 
 namespace {
 
-std::atomic<int> g_interrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+// Monotonic milliseconds of the first signal; 0: none yet.
+std::atomic<int64_t> g_firstSignalMs{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 constexpr int kInterruptedExitCode = 130;
+// A second signal this soon after the first is the same request delivered twice, not a second Ctrl+C.
+constexpr int64_t kRepeatWindowMs = 1000;
+
+int64_t MonotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000 + 1;  // never 0
+}
 
 extern "C" void OnInterrupt(int)
 {
-    if (g_interrupts.fetch_add(1) >= 1) {
+    const int64_t now = MonotonicMs();
+    int64_t first = 0;
+    if (g_firstSignalMs.compare_exchange_strong(first, now)) {
+        return;
+    }
+    if (now - first >= kRepeatWindowMs) {
         ::_exit(kInterruptedExitCode);
     }
 }
@@ -35,7 +52,7 @@ void InstallInterruptHandler()
 
 bool InterruptRequested()
 {
-    return g_interrupts.load() > 0;
+    return g_firstSignalMs.load() != 0;
 }
 
 }  // namespace corlette::cli

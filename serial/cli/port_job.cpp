@@ -33,6 +33,15 @@ constexpr auto kPortRetryInterval = 1s;
 constexpr auto kStopBound = 30s;
 // A ZEZ session does not notice its device go away; between two devices the station disconnects it again.
 constexpr auto kZezSessionHold = 3s;
+// A session that was told to end finishes its poll in flight within about a second.
+constexpr auto kSessionEndBound = 5s;
+// The session's own pause between the menu request and reading the reply.
+constexpr auto kMenuReplyWait = 500ms;
+// After the reset the board restarts; the Disconnect button waits as long before anything else.
+constexpr auto kAfterResetPic32 = 2500ms;
+constexpr char kMenuCommand[] = "\rSmenu\r";
+constexpr char kResetCommand[] = "\rSreset\r";
+const QLatin1String kMenuMarker("Bootloader");
 
 /// How long a condition has held without a break.
 class Stretch {
@@ -54,6 +63,30 @@ public:
 private:
     bool m_running = false;
     Clock::time_point m_since{};
+};
+
+/// The menu polls of the sessions on a PIC32 port, from one moment on: whether one went unanswered, which
+/// means the board is gone. Each poll stores its reply before it counts itself, and nothing else replaces
+/// the reply before the next poll or a search, which only a tick on the watching thread starts.
+class PollWatch {
+public:
+    explicit PollWatch(CCorletteDlg& dlg) : m_dlg(dlg), m_polls(dlg.m_sessionPolls) {}
+
+    /// Call between ticks.
+    void Note()
+    {
+        const uint8_t polls = m_dlg.m_sessionPolls;
+        if (polls > m_polls && !m_dlg.m_deviceReply.Get().contains(kMenuMarker)) {
+            m_unanswered = true;
+        }
+        m_polls = polls;  // a search sets the count back to 0 for the next session
+    }
+    bool Unanswered() const { return m_unanswered; }
+
+private:
+    CCorletteDlg& m_dlg;
+    uint8_t m_polls;
+    bool m_unanswered = false;
 };
 
 std::vector<QString> DeviceRows()
@@ -163,7 +196,9 @@ bool PortJob::Identified(CCorletteDlg& dlg)
 PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
                                      bool untilLoad)
 {
-    auto nextRetry = Clock::now() + kPortRetryInterval;
+    // A port that is not there is looked at at once: one that cannot be opened ends the wait with its reason.
+    auto nextRetry = Clock::now();
+    bool portFailed = false;
     Stretch session;
     const Wait result = TickUntil(
         dlg,
@@ -181,8 +216,14 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
             const bool portLost =
                 dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
-                // Pick the port again from a fresh list, as after restoring the window.
                 nextRetry = now + kPortRetryInterval;
+                // Held by another program, not ours to open, or no serial line: waiting will not mend it.
+                m_portProblem = PortOpenProblem(m_portPath, m_options.english);
+                if (!m_portProblem.isEmpty()) {
+                    portFailed = true;
+                    return true;
+                }
+                // Pick the port again from a fresh list, as after restoring the window.
                 dlg.OnShowWindow(true, 1);
                 const QString name = PortName(m_portPath);
                 for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
@@ -196,7 +237,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
             return false;
         },
         deadline);
-    return result;
+    return portFailed ? Wait::PortFailed : result;
 }
 
 DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
@@ -231,8 +272,11 @@ void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
     m_station.Finished(record);
 }
 
-void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
+bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
 {
+    // The status line says so right before the copy command goes out, and for seconds after.
+    const QString copying = Say(corlette::text::kStatusCopyingToChip);
+    bool copyStarted = false;
     {
         std::lock_guard lock(m_mutex);
         m_transfer = kind;
@@ -247,10 +291,58 @@ void PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
         if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
             break;  // the controller's end stops it
         }
+        copyStarted = copyStarted || m_ui.Text(kIdStatusLine) == copying;
         Tick(dlg);
     }
+    copyStarted = copyStarted || m_ui.Text(kIdStatusLine) == copying;
     std::lock_guard lock(m_mutex);
     m_transfer = Transfer::None;
+    return copyStarted;
+}
+
+bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
+{
+    if (m_options.row != kRowPic32) {
+        dlg.OnDisconnect();
+        return true;
+    }
+    // The Disconnect button's steps, with the question right before the reset: a board taken away since its
+    // last poll would otherwise look finished, and the next board would get the reset.
+    dlg.m_disconnecting = true;
+    dlg.m_sessionActive = false;
+    const auto bound = Clock::now() + kSessionEndBound;
+    while (!dlg.m_sessionIdle && Clock::now() < bound) {
+        dlg.Wait(20ms);
+    }
+    dlg.ReadUntilQuiet();
+    dlg.SendCommand(kMenuCommand);
+    dlg.Wait(kMenuReplyWait);
+    QString reply;
+    dlg.ReadUntilQuiet(&reply);
+    const bool answered = reply.contains(kMenuMarker);
+    if (answered) {
+        dlg.SendCommand(kResetCommand);
+        dlg.Wait(50ms);
+    }
+    dlg.m_searching = false;
+    m_ui.ProgressSetPos(0);
+    if (answered) {
+        dlg.Wait(kAfterResetPic32);
+    }
+    dlg.m_disconnecting = false;
+    dlg.m_portUnavailable = false;
+    dlg.m_portListRefreshed = false;
+    return answered;
+}
+
+void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
+{
+    if (copyStarted) {
+        record.result = DeviceResult::InterruptedAfterCopy;
+        record.error = Say(text::kInterruptedAfterCopy);
+    } else {
+        record.result = DeviceResult::Interrupted;
+    }
 }
 
 QString PortJob::NoDeviceReason(CCorletteDlg& dlg) const
@@ -262,10 +354,16 @@ QString PortJob::NoDeviceReason(CCorletteDlg& dlg) const
 std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
 {
     const auto started = Clock::now();
-    if (WaitForDevice(dlg, started + m_options.wait) == Wait::Interrupted) {
+    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
+    if (wait == Wait::Interrupted) {
         return std::nullopt;
     }
     DeviceRecord record = NewRecord(dlg);
+    if (wait == Wait::PortFailed) {
+        Fail(record, m_portProblem);
+        Finish(record, started);
+        return std::nullopt;
+    }
     if (!Identified(dlg)) {
         Fail(record, NoDeviceReason(dlg));
         Finish(record, started);
@@ -275,14 +373,16 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
     return record;
 }
 
-void PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
+qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
 {
     m_ui.SetFileAnswer(m_options.file);
     m_ui.TakeBoxes();
+    const uint64_t sentBefore = dlg.m_bulkBytesWritten;
     dlg.OnCompareToFile();
     if (dlg.m_transferActive) {
         FollowTransfer(dlg, Transfer::Verify);
     }
+    const auto sent = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
     bool verdict = false;
     for (const RaisedBox& box : m_ui.TakeBoxes()) {
         verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
@@ -297,6 +397,7 @@ void PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
     } else if (!verdict) {
         Fail(record, Say(text::kVerifyNotStarted));
     }
+    return sent;
 }
 
 void PortJob::RunInfo(CCorletteDlg& dlg)
@@ -339,6 +440,12 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         if (wait == Wait::Interrupted) {
             return;
         }
+        if (wait == Wait::PortFailed) {
+            DeviceRecord record = NewRecord(dlg);
+            Fail(record, m_portProblem);
+            Finish(record, waitStart);
+            return;
+        }
         const bool loadStarted = dlg.m_transferActive || dlg.m_loadRequest;
         if (wait == Wait::TimedOut && m_options.watch && m_devicesSeen > 0) {
             return;  // the station has been idle for the wait: its work is done
@@ -354,7 +461,10 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             }
         } else {
             m_ui.TakeBoxes();
-            FollowTransfer(dlg, Transfer::Load);
+            const uint64_t sentBefore = dlg.m_bulkBytesWritten;
+            const bool copyStarted = FollowTransfer(dlg, Transfer::Load);
+            // What went to the device, which a failed or interrupted load leaves short of the file.
+            record.bytes = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
             record.result = DeviceResult::Ok;
             for (const RaisedBox& box : m_ui.TakeBoxes()) {
                 if (box.buttons == MessageButtons::OkCancel) {
@@ -375,9 +485,6 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
                     Fail(record, record.report.isEmpty() ? Say(text::kNoEnd) : record.report);
                 }
             }
-            if (record.result == DeviceResult::Ok) {
-                record.bytes = m_options.fileSize;
-            }
             if (!dlg.m_autoLoadPath.IsEmpty()) {
                 dlg.OnAutoLoadOff();  // the next device is armed for once it has come
             }
@@ -394,7 +501,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
                 }
             }
             if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
-                record.result = DeviceResult::Interrupted;
+                MarkInterrupted(record, copyStarted);
             }
             Finish(record, started);
         }
@@ -402,14 +509,27 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             return;
         }
 
-        // The next device: the finished one is disconnected (its bootloader is reset, as with the button),
-        // and the file is armed again only once the probe has gone unanswered, so that a device that stays
-        // connected is never loaded twice.
+        // The next device: the finished one is disconnected (its bootloader is reset, as with the button), and
+        // the file is armed again only once the board is known to be gone: a menu request went unanswered, or
+        // the probe has gone unanswered for a while. So a device that stays connected is never loaded twice,
+        // and a board taken away while the station was still finishing it is noticed even when the next one
+        // has been switched on at once.
+        PollWatch polls(dlg);
         // The session that follows a transfer may still be starting.
         TickUntil(
-            dlg, [&] { return dlg.m_sessionActive || dlg.m_searching; }, Clock::now() + kIdentificationBound);
+            dlg,
+            [&] {
+                polls.Note();
+                return dlg.m_sessionActive || dlg.m_searching;
+            },
+            Clock::now() + kIdentificationBound);
+        bool gone = false;
         if (dlg.m_sessionActive) {
-            dlg.OnDisconnect();
+            gone = !DisconnectFinished(dlg);
+        }
+        polls.Note();
+        if (!m_station.LoadsLeft()) {
+            return;  // --count reached: nothing more to wait for
         }
         Stretch searching;
         Stretch zezSession;
@@ -417,6 +537,10 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             dlg,
             [&] {
                 const auto now = Clock::now();
+                polls.Note();
+                if (gone || (m_options.row == kRowPic32 && polls.Unanswered())) {
+                    return true;
+                }
                 if (zezSession.Hold(dlg.m_sessionActive && m_options.row != kRowPic32, now) >=
                     kZezSessionHold) {
                     dlg.OnDisconnect();
@@ -470,10 +594,7 @@ void PortJob::RunVerify(CCorletteDlg& dlg)
         return;
     }
     const auto started = Clock::now();
-    Compare(dlg, *record);
-    if (record->result == DeviceResult::Ok) {
-        record->bytes = m_options.fileSize;
-    }
+    record->bytes = Compare(dlg, *record);
     Finish(*record, started);
 }
 

@@ -46,7 +46,7 @@ public:
     PortProgress Progress();
 
 private:
-    enum class Wait { Done, TimedOut, Interrupted };
+    enum class Wait { Done, TimedOut, Interrupted, PortFailed };
     enum class Transfer { None, Load, Readout, Verify };
 
     void RunInfo(CCorletteDlg& dlg);
@@ -61,20 +61,28 @@ private:
     Wait TickUntil(CCorletteDlg& dlg, Predicate done,
                    std::optional<std::chrono::steady_clock::time_point> deadline);
     /// Waits for a device to switch on in its bootloader and identify itself (`untilLoad`: and for the armed
-    /// load to start); a port that could not be opened is tried again meanwhile, as a technician would pick
-    /// it again. A session that has gone on for long without either also ends the wait.
+    /// load to start); a port that is missing is tried again meanwhile, as a technician would pick it again.
+    /// A session that has gone on for long without either also ends the wait, and so does a port that waiting
+    /// will not bring (PortFailed, with the reason in m_portProblem).
     Wait WaitForDevice(CCorletteDlg& dlg, std::optional<std::chrono::steady_clock::time_point> deadline,
                        bool untilLoad = false);
     /// The device of the session has reported its identification (a PIC32 device its menu).
     bool Identified(CCorletteDlg& dlg);
-    /// Runs a transfer the engine has started until it has handed the port back.
-    void FollowTransfer(CCorletteDlg& dlg, Transfer kind);
+    /// Runs a transfer the engine has started until it has handed the port back; whether the copy command
+    /// into the chip went out meanwhile.
+    bool FollowTransfer(CCorletteDlg& dlg, Transfer kind);
+    /// Ends the session of a device the station has finished, as the Disconnect button does; a PIC32 device
+    /// is asked for its menu right before the reset and reset only when it answers. False when it did not
+    /// answer: it was taken away (and the next board, not yet in its bootloader, must not get the reset).
+    bool DisconnectFinished(CCorletteDlg& dlg);
 
     /// Waits for a device to identify itself; its record, or nothing when the wait ended otherwise (a record
     /// of the failure has been published then).
     std::optional<DeviceRecord> AwaitDevice(CCorletteDlg& dlg);
-    /// "Compare to File" with the command's file during the session, and the device's verdict.
-    void Compare(CCorletteDlg& dlg, DeviceRecord& record);
+    /// "Compare to File" with the command's file during the session, and the device's verdict; the bytes sent.
+    qint64 Compare(CCorletteDlg& dlg, DeviceRecord& record);
+    /// A record of a device whose work Ctrl+C cut short; `copyStarted`: the chip may hold the new firmware.
+    void MarkInterrupted(DeviceRecord& record, bool copyStarted);
     QString NoDeviceReason(CCorletteDlg& dlg) const;
     DeviceRecord NewRecord(CCorletteDlg& dlg);
     void Fail(DeviceRecord& record, const QString& reason);
@@ -86,6 +94,7 @@ private:
     Station& m_station;
     TerminalControls m_ui;
     int m_devicesSeen = 0;
+    QString m_portProblem;  // why the port cannot be opened, after Wait::PortFailed
 
     std::mutex m_mutex;  // guards the progress fields below
     Transfer m_transfer = Transfer::None;

@@ -5,6 +5,7 @@
 #include "platform/port_access.h"
 #include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
+#include "serial/cli/cli_texts.h"
 #include "serial/cli/run_profile.h"
 #include "serial/cli/terminal_controls.h"
 #include "serial/engine/corlette_dlg.h"
@@ -35,12 +36,46 @@ std::vector<QString> PortAccessHints(bool english)
         const platform::SerialOpenError error = port.Open(candidate.path);
         if (error == platform::SerialOpenError::AccessDenied) {
             hints.push_back(PortFailureText(error, QString::fromStdString(candidate.path),
-                                            QString::fromStdString(platform::PortOwnerGroup(candidate.path)),
-                                            english)
+                                            platform::DescribePortAccess(candidate.path), english)
                                 .section(QStringLiteral("\n\n"), 1));
         }
     }
     return hints;
+}
+
+QString PortOpenProblem(const QString& path, bool english)
+{
+    const auto say = [english](const Bilingual& text) {
+        return QString::fromUtf16(english ? text.english : text.german);
+    };
+    platform::SerialPort port;
+    const platform::SerialOpenError error = port.Open(path.toStdString());
+    port.Close();
+    QString reason;
+    switch (error) {
+        case platform::SerialOpenError::None:
+        case platform::SerialOpenError::NotFound:
+            return {};
+        case platform::SerialOpenError::Busy:
+            reason = say(text::kPortHeld);
+            break;
+        case platform::SerialOpenError::AccessDenied:
+            reason = say(text::kPortNoPermission);
+            break;
+        case platform::SerialOpenError::NotASerialPort:
+            reason = say(text::kPortNotSerial);
+            break;
+        case platform::SerialOpenError::Other:
+            reason = say(text::kPortOpenFailed);
+            break;
+    }
+    QString problem = say(text::kPortCannotOpen).arg(path, reason);
+    if (error == platform::SerialOpenError::AccessDenied) {
+        // The remedy after the box's first line: the group to join, or that only the owner may.
+        problem += u' ' + PortFailureText(error, path, platform::DescribePortAccess(path.toStdString()), english)
+                              .section(QStringLiteral("\n\n"), 1);
+    }
+    return problem;
 }
 
 std::optional<QString> ResolvePort(const std::string& given)

@@ -15,6 +15,11 @@ std::vector<QString> ListPorts();
 /// For each serial port this user may not open: why, and what to do about it (in the chosen language).
 std::vector<QString> PortAccessHints(bool english);
 
+/// Why `path` cannot be opened as a serial port, when waiting will not mend it: another program holds it,
+/// this user may not open it (with whom to ask), or it is no serial line (/dev/null, a regular file). Empty
+/// when it opens, or when it is missing for now (an adapter being plugged in). In the chosen language.
+QString PortOpenProblem(const QString& path, bool english);
+
 /// The device path of `given`: a device path ("/dev/ttyUSB0") that exists, or a name as the port list shows
 /// it ("ttyUSB0", case-insensitive), also for a port that another program holds now.
 std::optional<QString> ResolvePort(const std::string& given);

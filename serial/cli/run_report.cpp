@@ -21,6 +21,8 @@ QString ResultName(DeviceResult result)
             return QStringLiteral("failed");
         case DeviceResult::Interrupted:
             return QStringLiteral("interrupted");
+        case DeviceResult::InterruptedAfterCopy:
+            return QStringLiteral("interrupted_after_copy");
     }
     return {};
 }

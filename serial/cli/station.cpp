@@ -43,6 +43,12 @@ bool Station::ClaimLoad()
     return true;
 }
 
+bool Station::LoadsLeft()
+{
+    std::lock_guard lock(m_mutex);
+    return m_loadLimit == 0 || m_loadsClaimed < m_loadLimit;
+}
+
 void Station::Finished(const DeviceRecord& record)
 {
     std::lock_guard lock(m_mutex);

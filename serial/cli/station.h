@@ -26,6 +26,8 @@ public:
 
     /// Takes one of the loads the run may start; false once they are all taken.
     bool ClaimLoad();
+    /// Whether a load is still to be had (ClaimLoad would succeed now).
+    bool LoadsLeft();
 
     void Finished(const DeviceRecord& record);
 

@@ -73,6 +73,9 @@ public:
     std::atomic<uint32_t> m_lineBaud{115200};
     /// Set by a front end to stop a running load, readout or verify at its next block.
     Flag m_cancelTransfer{false};
+    /// Bytes of blocks and chunks that went out to the device so far (commands not counted), for a front end
+    /// that reports how much a transfer sent.
+    std::atomic<uint64_t> m_bulkBytesWritten{0};
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }

@@ -30,16 +30,27 @@ constexpr LineProfile kTransfer{115200, {1000, 0, 400}, 1000ms};
 
 }  // namespace
 
-QString PortFailureText(platform::SerialOpenError error, const QString& path, const QString& ownerGroup,
+QString PortFailureText(platform::SerialOpenError error, const QString& path, const platform::PortAccess& access,
                         bool english)
 {
     const auto say = [english](const Bilingual& text) {
         return QString::fromUtf16(english ? text.english : text.german);
     };
     QString message = say(text::kPortNotAvailable);
-    if (error == platform::SerialOpenError::AccessDenied) {
-        const QString group = ownerGroup.isEmpty() ? QStringLiteral("dialout") : ownerGroup;
-        message += QStringLiteral("\n\n") + say(text::kPortAccessDenied).arg(path, group);
+    if (error != platform::SerialOpenError::AccessDenied) {
+        return message;
+    }
+    const QString name = QString::fromStdString(access.name);
+    switch (access.openers) {
+        case platform::PortAccess::Openers::OwnerOnly:
+            message += QStringLiteral("\n\n") + say(text::kPortOwnerOnly).arg(path, name);
+            break;
+        case platform::PortAccess::Openers::Group:
+            message += QStringLiteral("\n\n") + say(text::kPortAccessDenied).arg(path, name);
+            break;
+        case platform::PortAccess::Openers::Unknown:
+            message += QStringLiteral("\n\n") + say(text::kPortAccessDenied).arg(path, QStringLiteral("dialout"));
+            break;
     }
     return message;
 }
@@ -136,10 +147,10 @@ static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* f
     }
     const platform::SerialOpenError error = dlg.m_hPort.Open(path.toStdString());
     if (error != platform::SerialOpenError::None) {
-        const QString group = error == platform::SerialOpenError::AccessDenied
-                                  ? QString::fromStdString(platform::PortOwnerGroup(path.toStdString()))
-                                  : QString();
-        dlg.Ui().MessageBox(PortFailureText(error, path, group, dlg.m_english), dlg.Say(text::kCaptionError),
+        const platform::PortAccess access = error == platform::SerialOpenError::AccessDenied
+                                                ? platform::DescribePortAccess(path.toStdString())
+                                                : platform::PortAccess{};
+        dlg.Ui().MessageBox(PortFailureText(error, path, access, dlg.m_english), dlg.Say(text::kCaptionError),
                             MessageButtons::Ok, MessageIcon::Exclamation);
         dlg.m_hPort.Close();
         return -1;

@@ -55,6 +55,12 @@ inline constexpr Bilingual kPortAccessDenied{
     u"anmelden.",
     u"This user may not open %1. On Linux the members of the group that owns the device may, here \"%2\": "
     u"add the user to that group (sudo usermod -aG %2 $USER) and log in again."};
+/// Follows kPortNotAvailable when only the node's owner may open it (no group may): %1 the port, %2 the owner.
+inline constexpr Bilingual kPortOwnerOnly{
+    u"Dieser Benutzer darf %1 nicht öffnen. Nur \"%2\" darf das Gerät öffnen, keine Gruppe: ein Administrator "
+    u"kann es freigeben (etwa mit einer udev-Regel).",
+    u"This user may not open %1. Only \"%2\" may open the device, no group may: an administrator can grant "
+    u"access (with a udev rule, say)."};
 inline constexpr Bilingual kWaitForProcess{u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab.",
                                            u"Please wait for the ongoing process to finish."};
 

@@ -25,7 +25,7 @@ LineWriter::LineWriter(CCorletteDlg& dlg)
 
 void LineWriter::Write(const char* data, size_t count)
 {
-    m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
+    m_dlg.m_bulkBytesWritten += m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
     const auto now = std::chrono::steady_clock::now();
     m_lineFree = std::max(m_lineFree, now) + m_byteTime * static_cast<int64_t>(count);
     if (m_lineFree - now > kWriterLead && !m_dlg.ShuttingDown()) {

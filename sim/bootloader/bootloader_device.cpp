@@ -177,6 +177,12 @@ void BootloaderDevice::PowerOnAfter(std::chrono::milliseconds delay)
     m_powerOnAt = Clock::now() + delay;
 }
 
+size_t BootloaderDevice::BoardsSwapped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_boardsSwapped;
+}
+
 bool BootloaderDevice::PoweredOn() const
 {
     std::lock_guard lock(m_mutex);
@@ -292,6 +298,14 @@ void BootloaderDevice::Run()
                 m_poweredOn = true;
                 m_inBootloader = false;
             }
+            if (m_nextBoardAt && Clock::now() >= *m_nextBoardAt) {
+                // The finished board is gone; the next one is on and listens for the probe.
+                m_nextBoardAt.reset();
+                m_powerOnAt.reset();
+                m_poweredOn = true;
+                m_inBootloader = false;
+                ++m_boardsSwapped;
+            }
         }
         const auto byte = NextByte(20ms);
         if (!byte) {
@@ -366,6 +380,11 @@ void BootloaderDevice::Dispatch(const std::string& word)
         CommandContext context(*this);
         handler(context);
         m_answersSilence = false;
+    }
+    std::lock_guard lock(m_mutex);
+    const bool loadFinished = word == "prog" || (word == "load" && m_settings.kind == DeviceKind::Zez);
+    if (loadFinished && m_settings.boardCycle) {
+        m_nextBoardAt = Clock::now() + *m_settings.boardCycle;
     }
 }
 

@@ -65,6 +65,10 @@ struct DeviceSettings {
     // ---- Power ----
     /// Seconds after each reset after which the device switches itself on again (empty: stays off).
     std::optional<std::chrono::milliseconds> powerOnAfterReset;
+    /// A production station's board cycle: this long after each finished load (the copy into the chip of a
+    /// PIC32 device, the last chunk of a ZEZ device) the board is taken away and the next one, switched on
+    /// and waiting for the probe, takes its place (empty: the board stays).
+    std::optional<std::chrono::milliseconds> boardCycle;
 
     // ---- Recording ----
     bool recordReceived = true;
@@ -142,6 +146,8 @@ public:
     void PowerOff();
     /// Switches on once `delay` has passed.
     void PowerOnAfter(std::chrono::milliseconds delay);
+    /// Boards put in by the board cycle so far (the first board not counted).
+    size_t BoardsSwapped() const;
     bool PoweredOn() const;
     /// Switched on and the probe answered: the bootloader serves commands.
     bool InBootloader() const;
@@ -199,6 +205,8 @@ private:
     bool m_poweredOn = false;
     bool m_inBootloader = false;
     std::optional<Clock::time_point> m_powerOnAt;
+    std::optional<Clock::time_point> m_nextBoardAt;
+    size_t m_boardsSwapped = 0;
 
     // Owned by the device thread.
     std::deque<uint8_t> m_pending;

@@ -27,6 +27,8 @@ void Usage()
                  "  --pty-file PATH          also write the pseudo-terminal's path to PATH\n"
                  "  --power-on-delay SEC     switch on SEC seconds after start (default 0; -1 stays off)\n"
                  "  --power-on-after-reset SEC  switch on again SEC seconds after each reset\n"
+                 "  --board-cycle SEC        SEC seconds after each finished load the board is\n"
+                 "                           taken away and the next one switched on\n"
                  "  --paced                  send at the line rate (10 bits a byte)\n"
                  "  --no-input-pacing        take input as fast as it comes\n"
                  "  --boot-no-space          fault: \"BOOT\" without the following space\n"
@@ -88,6 +90,8 @@ int main(int argc, char** argv)
             powerOnDelay = Number(value());
         } else if (arg == "--power-on-after-reset") {
             settings.powerOnAfterReset = Seconds(Number(value()));
+        } else if (arg == "--board-cycle") {
+            settings.boardCycle = Seconds(Number(value()));
         } else if (arg == "--paced") {
             settings.paceOutput = true;
         } else if (arg == "--no-input-pacing") {

@@ -2,6 +2,7 @@
 // pseudo-terminals hosted by the test.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/platform/port_holder_process.h"
 #include "tests/serial_common/test_files.h"
 
 namespace {
@@ -151,6 +153,9 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
     const QString empty = WriteFile(QStringLiteral("empty.spic32"), {});
     const QString odd = WriteFile(QStringLiteral("odd.spic32"), Image(700));
     const QString missing = dir.filePath(QStringLiteral("missing.spic32"));
+    // A FIFO would block whoever opens it until a writer comes: it must be refused before that.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.spic32"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     struct Case {
         const char* what;
         QStringList arguments;
@@ -167,6 +172,13 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
         {"readout of a ZEZ row", {"readout", image, "--port", port, "--device", "QV380 mux"}, "only"},
         {"count without watch", {"load", image, "--port", port, "--count", "2"}, "--watch"},
         {"two ports for info", {"info", "--port", port, "--port", port}, "one port"},
+        {"firmware from a FIFO", {"load", fifo, "--port", port}, "not a regular file"},
+        {"firmware from a device", {"load", "/dev/zero", "--port", port}, "not a regular file"},
+        {"comparison with a FIFO", {"verify", fifo, "--port", port}, "not a regular file"},
+        {"readout into a FIFO", {"readout", fifo, "--port", port}, "not a regular file"},
+        {"readout into a device", {"readout", "/dev/null", "--port", port}, "not a regular file"},
+        {"report into a folder", {"load", image, "--port", port, "--report", dir.path()}, "cannot be a folder"},
+        {"report into a FIFO", {"load", image, "--port", port, "--report", fifo}, "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,29 +367,128 @@ TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
     EXPECT_EQ(Flash(device), flash);
 }
 
-TEST_F(CorletteCliTest, CtrlCInTheDataPhaseSendsNoProgramCommand)
+TEST_F(CorletteCliTest, StationNoticesABoardTakenAwayWhileFinishingAndLoadsTheNext)
+{
+    DeviceSettings settings = Pic32();
+    // The next board takes the place of the loaded one a second after the copy into the chip, while the
+    // station still waits out the copy (3.7 s) and before it disconnects the board.
+    settings.boardCycle = 1s;
+    BootloaderDevice& device = AddDevice(settings);
+    const Bytes image = Image(4096);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+    const QString report = dir.filePath(QStringLiteral("station.json"));
+
+    const CliRun run =
+        Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet", "--report", report});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(device.CommandCount("load"), 2u);
+    EXPECT_GE(device.BoardsSwapped(), 1u);
+    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
+    // A board that was not there when the station asked got no reset: the next one was loaded without one.
+    EXPECT_EQ(device.CommandCount("reset"), 0u);
+    const QJsonArray entries = Report(report)["devices"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.toObject()["result"].toString(), "ok");
+        EXPECT_EQ(entry.toObject()["bytes"].toInteger(), 4096);
+    }
+}
+
+TEST_F(CorletteCliTest, AnInterruptWritesTheReportAndSaysWhatTheDeviceMayHold)
+{
+    struct Case {
+        const char* what;
+        size_t imageSize;
+        bool afterCopy;  // signalled once the copy command went out, else in the data phase
+        std::vector<int> signalsSent;
+        const char* result;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+C in the data phase", 256 * 1024, false, {SIGINT}, "interrupted", "interrupted (Ctrl+C)"},
+        // Sent to the whole process group, as `timeout` does: the second is no "second Ctrl+C".
+        {"SIGTERM, then another signal at once", 256 * 1024, false, {SIGTERM, SIGINT}, "interrupted",
+         "interrupted (Ctrl+C)"},
+        {"Ctrl+C after the copy command", 4096, true, {SIGINT}, "interrupted_after_copy",
+         "the device may already hold the new firmware"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BootloaderDevice& device = AddDevice(Pic32());
+        const QString file = WriteFile(QStringLiteral("fw.spic32"), Image(c.imageSize));
+        const QString report = dir.filePath(QStringLiteral("interrupted.json"));
+        QFile::remove(report);
+
+        QProcess process;
+        Start(process, {"load", file, "--port", Port(device), "--wait", "20", "--report", report});
+        ASSERT_TRUE(device.WaitFor(
+            [&] {
+                if (c.afterCopy) {
+                    return device.CommandCount("prog") == 1;
+                }
+                // Well inside the data phase: the load command went out and blocks are arriving.
+                return device.CommandCount("load") == 1 && device.Received().size() > 20 * 1024;
+            },
+            60s));
+        for (const int number : c.signalsSent) {
+            ::kill(static_cast<pid_t>(process.processId()), number);
+        }
+        const CliRun run = Finish(process);
+        EXPECT_EQ(run.exitCode, 130) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.words))) << Describe(run);
+        if (!c.afterCopy) {
+            EXPECT_EQ(device.CommandCount("prog"), 0u);
+            EXPECT_FALSE(Contains(device.Received(), "\rSprog\r"));
+        }
+        const QJsonObject json = Report(report);
+        EXPECT_TRUE(json["interrupted"].toBool());
+        const QJsonArray entries = json["devices"].toArray();
+        ASSERT_EQ(entries.size(), 1);
+        const QJsonObject entry = entries[0].toObject();
+        EXPECT_EQ(entry["result"].toString(), c.result);
+        // What went out, not the file's size: a load cut short in its data phase sent part of it.
+        const qint64 bytes = entry["bytes"].toInteger();
+        if (c.afterCopy) {
+            EXPECT_EQ(bytes, static_cast<qint64>(c.imageSize));
+            EXPECT_TRUE(entry["error"].toString().contains(QString::fromUtf8(c.words)));
+        } else {
+            EXPECT_GT(bytes, 0);
+            EXPECT_LT(bytes, static_cast<qint64>(c.imageSize));
+            EXPECT_EQ(bytes % 512, 0);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, APortThatCannotBeOpenedFailsAtOnceWithItsReason)
 {
     BootloaderDevice& device = AddDevice(Pic32());
-    const QString file = WriteFile(QStringLiteral("big.spic32"), Image(256 * 1024));
-    const QString report = dir.filePath(QStringLiteral("interrupted.json"));
-
-    QProcess process;
-    Start(process, {"load", file, "--port", Port(device), "--wait", "20", "--report", report});
-    // Well inside the data phase: the load command went out and blocks are arriving.
-    ASSERT_TRUE(device.WaitFor(
-        [&] {
-            const Bytes received = device.Received();
-            return device.CommandCount("load") == 1 && received.size() > 20 * 1024;
-        },
-        60s));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const CliRun run = Finish(process);
-    EXPECT_EQ(run.exitCode, 130) << Describe(run);
-    EXPECT_EQ(device.CommandCount("prog"), 0u);
-    EXPECT_FALSE(Contains(device.Received(), "\rSprog\r"));
-    const QJsonArray entries = Report(report)["devices"].toArray();
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].toObject()["result"].toString(), "interrupted");
+    // Another program holds the device open (the simulator, holding the other end, does not count).
+    platform::testing::PortHolderProcess holder({}, {device.PortPath()});
+    ASSERT_TRUE(holder.Running());
+    const QString regular = WriteFile(QStringLiteral("not-a-port"), Bytes(16));
+    const QString image = WriteFile(QStringLiteral("fw.spic32"), Image(2048));
+    struct Case {
+        const char* what;
+        QString port;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"held by another program", Port(device), "another program holds it"},
+        {"/dev/null", QStringLiteral("/dev/null"), "not a serial line"},
+        {"a regular file", regular, "not a serial line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto started = std::chrono::steady_clock::now();
+        const CliRun run = Cli({"load", image, "--port", c.port, "--wait", "90"});
+        // The point: no wait for a device on a port that waiting will not bring.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 45s);
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("FAILED  Port is not available: %1 (%2)")
+                                         .arg(c.port, QString::fromUtf8(c.reason))))
+            << Describe(run);
+    }
+    EXPECT_TRUE(device.Received().empty());
 }
 
 TEST_F(CorletteCliTest, LinksNoGuiLibrary)

@@ -115,27 +115,36 @@ TEST_F(SerialLinkTest, PortHeldByAnotherProgramIsNotListedAndCannotBeOpened)
 
 TEST(PortFailureTextTest, AccessDeniedAddsTheReasonAndTheRemedyAfterTheUsualText)
 {
+    using platform::PortAccess;
     using platform::SerialOpenError;
     struct Case {
         SerialOpenError error;
-        const char* group;
+        PortAccess access;
         bool english;
         const char16_t* expected;
     };
+    const PortAccess uucp{PortAccess::Openers::Group, "uucp"};
+    const PortAccess rootOnly{PortAccess::Openers::OwnerOnly, "root"};
     const Case cases[] = {
-        {SerialOpenError::Busy, "dialout", true, u"Port is not available!"},
-        {SerialOpenError::NotFound, "", false, u"Port ist nicht verfügbar!"},
-        {SerialOpenError::AccessDenied, "uucp", true,
+        {SerialOpenError::Busy, uucp, true, u"Port is not available!"},
+        {SerialOpenError::NotFound, {}, false, u"Port ist nicht verfügbar!"},
+        {SerialOpenError::AccessDenied, uucp, true,
          u"Port is not available!\n\nThis user may not open /dev/ttyUSB0. On Linux the members of the group that "
          u"owns the device may, here \"uucp\": add the user to that group (sudo usermod -aG uucp $USER) and log "
          u"in again."},
-        {SerialOpenError::AccessDenied, "", false,
+        {SerialOpenError::AccessDenied, {}, false,
          u"Port ist nicht verfügbar!\n\nDieser Benutzer darf /dev/ttyUSB0 nicht öffnen. Unter Linux dürfen das die "
          u"Mitglieder der Gruppe, der das Gerät gehört, hier \"dialout\": den Benutzer in diese Gruppe aufnehmen "
          u"(sudo usermod -aG dialout $USER) und neu anmelden."},
+        {SerialOpenError::AccessDenied, rootOnly, true,
+         u"Port is not available!\n\nThis user may not open /dev/ttyUSB0. Only \"root\" may open the device, no "
+         u"group may: an administrator can grant access (with a udev rule, say)."},
+        {SerialOpenError::AccessDenied, rootOnly, false,
+         u"Port ist nicht verfügbar!\n\nDieser Benutzer darf /dev/ttyUSB0 nicht öffnen. Nur \"root\" darf das "
+         u"Gerät öffnen, keine Gruppe: ein Administrator kann es freigeben (etwa mit einer udev-Regel)."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PortFailureText(c.error, QStringLiteral("/dev/ttyUSB0"), QString::fromLatin1(c.group), c.english),
+        EXPECT_EQ(PortFailureText(c.error, QStringLiteral("/dev/ttyUSB0"), c.access, c.english),
                   QString::fromUtf16(c.expected));
     }
 }

@@ -524,10 +524,11 @@ void LarkspanExchanges::download()
         if (pages * recordBytes > m_limits.maxImageBytes) {
             return false;
         }
-        if (pages != shownPages) {
-            shownPages = pages;
-            m_ui.setCaption(kDownloadButton, number(static_cast<long long>(pages)));
-            m_ui.transferProgress(pages * recordBytes, 0);
+        // every page counts up on the caption, also those that came in one read
+        while (shownPages < pages) {
+            ++shownPages;
+            m_ui.setCaption(kDownloadButton, number(static_cast<long long>(shownPages)));
+            m_ui.transferProgress(shownPages * recordBytes, 0);
         }
         return true;
     };
@@ -598,9 +599,10 @@ void LarkspanExchanges::download()
         diagf("USERMODE:ReadConf - EEPROM page # %d: %s\r\n", pageCounter,
               std::string(messageText(page.data(), page.size())).c_str());
     }
-    if (static_cast<size_t>(pageCounter) != shownPages) {
-        m_ui.setCaption(kDownloadButton, number(pageCounter));
-        m_ui.transferProgress(total, 0);
+    // the last page, when the length told only at the end that the first byte began a page
+    for (size_t page = shownPages + 1; page <= static_cast<size_t>(pageCounter); ++page) {
+        m_ui.setCaption(kDownloadButton, number(static_cast<long long>(page)));
+        m_ui.transferProgress(page * recordBytes, 0);
     }
 
     diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);

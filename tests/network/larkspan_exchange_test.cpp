@@ -819,6 +819,13 @@ TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
         }
         EXPECT_EQ(readFile(path.toStdString()), expected);
         EXPECT_EQ(m_ui.boxes, (std::vector{std::make_pair(BoxKind::Notion, endText(path))}));
+        // the caption counted every page, however they came
+        std::vector<QString> counted;
+        for (int page = 1; page <= c.pagesServed; ++page) {
+            counted.push_back(QString::number(page));
+        }
+        counted.push_back(QStringLiteral("Download"));
+        EXPECT_EQ(m_ui.captions[kDownloadButton], counted);
     }
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
     EXPECT_EQ(m_session.connected, 0);

@@ -4,36 +4,46 @@
 
 namespace larkspan {
 
-std::optional<size_t> readConfReplyLength(const char* bytes, size_t count)
+bool startsWithReadConf(const char* bytes, size_t count)
 {
-    const std::string_view received(bytes, count);
-    if (received.substr(0, kReadConf.size()) != kReadConf) {
-        return std::nullopt;
-    }
-    const std::string_view rest = received.substr(kReadConf.size());
-    if (rest.empty()) {
-        return kReadConf.size();
-    }
-    if (rest.front() == '\0') {
-        return kReadConf.size() + 1;
-    }
-    if (rest == "\r\n" || rest == "\n" || rest == "\r") {
-        return std::nullopt;
-    }
-    return kReadConf.size();
+    return std::string_view(bytes, count).substr(0, kReadConf.size()) == kReadConf;
 }
 
-std::optional<std::string_view> PageCutter::nextPage()
+size_t BackupStream::pagesSoFar() const
 {
-    if (m_pending.size() - m_used < m_pageSize) {
-        // drop what was handed out, so that the buffer holds at most one page and the next message
-        m_pending.erase(0, m_used);
-        m_used = 0;
-        return std::nullopt;
+    const size_t zero = !m_bytes.empty() && m_bytes.front() == '\0' ? 1 : 0;
+    return (m_bytes.size() - zero) / m_pageSize;
+}
+
+size_t BackupStream::pageMarks() const
+{
+    return m_bytes.size() / m_pageSize + (m_bytes.empty() ? 0 : (m_bytes.size() - 1) / m_pageSize);
+}
+
+bool BackupStream::onlyLineEnd() const
+{
+    return m_bytes == "\r" || m_bytes == "\n" || m_bytes == "\r\n";
+}
+
+BackupStream::End BackupStream::finish()
+{
+    m_pages.clear();
+    if (onlyLineEnd()) {
+        return End::Refused;
     }
-    const std::string_view page = std::string_view(m_pending).substr(m_used, m_pageSize);
-    m_used += m_pageSize;
-    return page;
+    // the reply's own zero byte, when the length says that one byte stands before whole pages
+    const size_t begin =
+        m_pageSize > 1 && m_bytes.size() % m_pageSize == 1 && m_bytes.front() == '\0' ? 1 : 0;
+    if (m_bytes.size() == begin) {
+        return End::NoPage;
+    }
+    if ((m_bytes.size() - begin) % m_pageSize != 0) {
+        return End::CutOff;
+    }
+    for (size_t at = begin; at < m_bytes.size(); at += m_pageSize) {
+        m_pages.push_back(std::string_view(m_bytes).substr(at, m_pageSize));
+    }
+    return End::Pages;
 }
 
 }  // namespace larkspan

@@ -5,10 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
@@ -44,6 +46,15 @@ bool isSomethingElseThanAFile(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+/// True when the folder of `path` is there but takes no new file from this user: the backup is written
+/// beside its target first, so such a folder cannot hold one.
+bool folderTakesNoNewFile(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 /// Opens a regular file for reading; a FIFO put in its place after the look is not waited on.
@@ -270,6 +281,12 @@ void LarkspanExchanges::upload()
     }
     const QString readFailed = transferFailure(ExtraText::FileReadFailed, false);
     const long long size = file.size();
+    if (size == 0) {
+        // an empty image would leave the device with nothing after it dropped its old one
+        m_ui.showBox(BoxKind::Error, extraText(m_language, ExtraText::EmptyUploadFile) + QLatin1Char('\n') +
+                                         fillText(extraText(m_language, ExtraText::FileLine), {path}));
+        return;
+    }
     const ConfirmCounts counts = confirmationCounts(pathText, size);
     if (!m_ui.confirmUpload(
             fillText(tr(25), {path, number(size), number(counts.pages), number(counts.rest)}))) {
@@ -286,9 +303,13 @@ void LarkspanExchanges::upload()
     }
 
     const StopWatch stopWatch(*this);
+    bool endBlockSent = false;
     const auto endStopped = [&] {
         m_diag.flush();
-        endStep(m_uploadPath, kUploadButton, 17, transferFailure(ExtraText::TransferStopped, false));
+        // once the end block is out, the device may already be writing the image
+        endStep(m_uploadPath, kUploadButton, 17,
+                transferFailure(endBlockSent ? ExtraText::StoppedAfterEndBlock : ExtraText::TransferStopped,
+                                false));
     };
     const bool requestSent = m_session.sendText(mode->request);
     const int replyLength =
@@ -371,6 +392,7 @@ void LarkspanExchanges::upload()
 
     const EndBlock endBlock = buildEndBlock();
     const bool endSent = m_session.sendBytes(endBlock.data(), endBlock.size());
+    endBlockSent = true;
     file.close();
     if (!endSent) {
         m_diag.flush();
@@ -391,8 +413,14 @@ void LarkspanExchanges::upload()
         }
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(endDeadline - std::chrono::steady_clock::now());
-        const int n = left.count() > 0 ? m_session.receiveText(left, {kBlockEnd}) : kReceiveTimedOut;
+        // Past the bound (the user may have taken long over the stop question) what has arrived is still
+        // read once: an end acknowledgement already waiting is a success. Anything else is the time-out.
+        const bool pastBound = left.count() <= 0;
+        int n = m_session.receiveText(std::max(left, std::chrono::milliseconds(0)), {kBlockEnd});
         diagf("rxBuf: %s\r\n", n > 0 ? std::string(m_session.rxText()).c_str() : "");
+        if (pastBound && n > 0 && !holdsBlockEnd(m_session.rxBuf.data(), m_session.rxCount())) {
+            n = kReceiveTimedOut;
+        }
         if (n == kReceiveStopped) {
             endStopped();
             return;
@@ -409,14 +437,6 @@ void LarkspanExchanges::upload()
     image.clear();
     endStep(m_uploadPath, kUploadButton, 17);
 }
-
-namespace {
-
-/// Where the reply to "USERMODE:ReadConf" ends and page data begins: after the mode text and its zero byte,
-/// or right after the mode text when the device joined the first page to it. Nothing when the reply is not
-/// the mode text, or is the mode text with a line end.
-
-}  // namespace
 
 void LarkspanExchanges::download()
 {
@@ -452,6 +472,15 @@ void LarkspanExchanges::download()
         failWith(ExtraText::NotARegularFile);
         return;
     }
+    if (folderTakesNoNewFile(path)) {
+        diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", -1);
+        diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
+        // the end step fills the slots of the whole text once more: a percent sign in the folder stays one
+        QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        folder.replace(QLatin1Char('%'), QStringLiteral("%%"));
+        fail(fillText(extraText(m_language, ExtraText::FolderNotWritable), {folder}));
+        return;
+    }
     const bool created = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", created ? file.handle() : -1);
     if (!created) {
@@ -469,9 +498,7 @@ void LarkspanExchanges::download()
         failWith(receiveFailure(replyLength));
         return;
     }
-    const std::optional<size_t> replyEnd =
-        readConfReplyLength(m_session.rxBuf.data(), static_cast<size_t>(replyLength));
-    if (!replyEnd) {
+    if (!startsWithReadConf(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
         failWith(ExtraText::DownloadRefused);
         return;
     }
@@ -482,44 +509,43 @@ void LarkspanExchanges::download()
         const auto address = reinterpret_cast<intptr_t>(image.data());
         diagf("USERMODE:ReadConf - Buf ptr %d: %d\r\n", static_cast<int>(address), static_cast<int>(address));
     }
-    // bytes behind the reply already belong to the first page
-    PageCutter pages(m_limits.pageSize);
-    pages.append(
-        std::string_view(m_session.rxBuf.data() + *replyEnd, static_cast<size_t>(replyLength) - *replyEnd));
-    size_t total = 0;
-    int pageCounter = 0;
-    const auto appendRecord = [&](std::string_view page) {
-        if (image.size() + page.size() + 2 > m_limits.maxImageBytes) {
-            return false;
-        }
-        image += configRecord(page);
-        total += page.size() + 2;
-        ++pageCounter;
-        m_ui.setCaption(kDownloadButton, number(pageCounter));
-        m_ui.transferProgress(total, 0);
-        diagf("USERMODE:ReadConf - EEPROM page # %d: %s\r\n", pageCounter,
-              std::string(messageText(page.data(), page.size())).c_str());
-        return true;
-    };
-    // False when the image is full.
-    const auto takeFullPages = [&] {
-        while (const std::optional<std::string_view> page = pages.nextPage()) {
-            if (!appendRecord(*page)) {
-                return false;
-            }
-        }
-        return true;
-    };
+    // Everything behind the reply text is kept until the device closes: only the length of the whole stream
+    // tells whether a zero byte after the text ends the reply or begins the first page.
+    BackupStream stream(m_limits.pageSize);
+    stream.append(std::string_view(m_session.rxBuf.data() + kReadConf.size(),
+                                   static_cast<size_t>(replyLength) - kReadConf.size()));
+    const size_t recordBytes = m_limits.pageSize + 2;
     const QString tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
                                       {number(static_cast<long long>(m_limits.maxImageBytes))});
-    if (!takeFullPages()) {
+    size_t shownPages = 0;
+    // False when the pages so far no longer fit into the image.
+    const auto takeProgress = [&] {
+        const size_t pages = stream.pagesSoFar();
+        if (pages * recordBytes > m_limits.maxImageBytes) {
+            return false;
+        }
+        // every page counts up on the caption, also those that came in one read
+        while (shownPages < pages) {
+            ++shownPages;
+            m_ui.setCaption(kDownloadButton, number(static_cast<long long>(shownPages)));
+            m_ui.transferProgress(shownPages * recordBytes, 0);
+        }
+        return true;
+    };
+    if (!takeProgress()) {
         fail(tooLarge);
         return;
     }
     // Each page must be whole within the reply bound, counted from the end of the page before: a device
-    // that drips its bytes is cut off as surely as a silent one.
+    // that drips its bytes is cut off as surely as a silent one. A reply that ended in a line end is a
+    // refusal unless page bytes follow at once.
     using Clock = std::chrono::steady_clock;
-    auto pageDeadline = Clock::now() + m_session.timeouts().reply;
+    const auto nextBound = [&] {
+        return Clock::now() +
+               (stream.onlyLineEnd() ? m_session.timeouts().fragment : m_session.timeouts().reply);
+    };
+    auto pageDeadline = nextBound();
+    size_t marks = stream.pageMarks();
     for (;;) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
@@ -527,27 +553,56 @@ void LarkspanExchanges::download()
             return;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(pageDeadline - Clock::now());
-        const int n = left.count() > 0 ? m_session.receiveMessage(left) : kReceiveTimedOut;
+        // past the bound, what has arrived is still read once: it may complete the page
+        const bool pastBound = left.count() <= 0;
+        const bool refusing = stream.onlyLineEnd();
+        const int n = m_session.receiveMessage(std::max(left, std::chrono::milliseconds(0)));
         if (n == 0) {
             break;  // the device closed the connection after its pages: the normal end
         }
         if (n < 0) {
-            failWith(receiveFailure(n));
+            failWith(n == kReceiveTimedOut && refusing ? ExtraText::DownloadRefused : receiveFailure(n));
             return;
         }
-        const size_t pagesBefore = static_cast<size_t>(pageCounter);
-        pages.append(std::string_view(m_session.rxBuf.data(), static_cast<size_t>(n)));
-        if (!takeFullPages()) {
+        stream.append(std::string_view(m_session.rxBuf.data(), static_cast<size_t>(n)));
+        if (!takeProgress()) {
             fail(tooLarge);
             return;
         }
-        if (static_cast<size_t>(pageCounter) != pagesBefore) {
-            pageDeadline = Clock::now() + m_session.timeouts().reply;
+        if (stream.pageMarks() != marks || refusing != stream.onlyLineEnd()) {
+            marks = stream.pageMarks();
+            pageDeadline = nextBound();
+        } else if (pastBound) {
+            failWith(ExtraText::DeviceTooSlow);
+            return;
         }
     }
-    if (!pages.rest().empty() && !appendRecord(pages.rest())) {
-        fail(tooLarge);
-        return;
+    switch (stream.finish()) {
+        case BackupStream::End::Refused:
+            failWith(ExtraText::DownloadRefused);
+            return;
+        case BackupStream::End::NoPage:
+            failWith(ExtraText::NoConfiguration);
+            return;
+        case BackupStream::End::CutOff:
+            failWith(ExtraText::BackupCutOff);
+            return;
+        case BackupStream::End::Pages:
+            break;
+    }
+    size_t total = 0;
+    int pageCounter = 0;
+    for (const std::string_view page : stream.pages()) {
+        image += configRecord(page);
+        total += page.size() + 2;
+        ++pageCounter;
+        diagf("USERMODE:ReadConf - EEPROM page # %d: %s\r\n", pageCounter,
+              std::string(messageText(page.data(), page.size())).c_str());
+    }
+    // the last page, when the length told only at the end that the first byte began a page
+    for (size_t page = shownPages + 1; page <= static_cast<size_t>(pageCounter); ++page) {
+        m_ui.setCaption(kDownloadButton, number(static_cast<long long>(page)));
+        m_ui.transferProgress(page * recordBytes, 0);
     }
 
     diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);

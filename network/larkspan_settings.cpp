@@ -193,6 +193,9 @@ void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
     }
     // the old file stays until the new one is complete
     QSaveFile file(QString::fromStdString(settings.settingsPath.string()));
+    // A start directory that takes no new file but whose settings file may be written: the file is
+    // rewritten in place, as the settings of such a place were always kept.
+    file.setDirectWriteFallback(true);
     // unbuffered: a write error shows at its write; commit does not report one found by its own flush
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return;

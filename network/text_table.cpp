@@ -134,6 +134,25 @@ QString extraText(Language language, ExtraText which)
         case ExtraText::TransferBusy:
             return pick(
                 {"A transfer is running. Esc stops it.", "Eine Uebertragung laeuft. Esc bricht sie ab."});
+        case ExtraText::NoConfiguration:
+            return pick(
+                {"The device sent no configuration!", "Das Geraet hat keine Konfiguration gesendet!"});
+        case ExtraText::BackupCutOff:
+            return pick({"The backup was cut off: the connection ended in the middle of a page!",
+                         "Die Sicherung wurde abgeschnitten: die Verbindung endete mitten in einer Seite!"});
+        case ExtraText::StoppedAfterEndBlock:
+            return pick(
+                {"Transfer stopped after the end block had gone out!\nThe device may already have "
+                 "taken the file.",
+                 "Uebertragung abgebrochen, nachdem der Endblock gesendet war!\nDas Geraet hat die "
+                 "Datei vielleicht schon uebernommen."});
+        case ExtraText::FolderNotWritable:
+            return pick({"Error: No file can be saved in the folder %s!\nPlease choose another folder.",
+                         "Fehler: Im Ordner %s kann keine Datei gespeichert werden!\nBitte einen anderen "
+                         "Ordner waehlen."});
+        case ExtraText::EmptyUploadFile:
+            return pick({"Error: The file is empty, there is nothing to upload!",
+                         "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"});
     }
     return {};
 }

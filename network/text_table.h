@@ -31,6 +31,11 @@ enum class ExtraText {
     StopQuestion,            ///< Esc, the close box or Exit while a transfer runs
     ExchangeBusy,            ///< a command refused while the login runs
     TransferBusy,            ///< a command refused while a transfer runs
+    NoConfiguration,         ///< headline: the device closed the download without sending a page
+    BackupCutOff,            ///< headline: the download ended in the middle of a page
+    StoppedAfterEndBlock,    ///< headline: the user stopped an upload whose end block had gone out
+    FolderNotWritable,       ///< a download target whose folder takes no new file; %s folder
+    EmptyUploadFile,         ///< headline: the chosen upload file holds no byte
 };
 QString extraText(Language language, ExtraText which);
 

@@ -56,6 +56,8 @@ constexpr FaultEntry kFaultNames[] = {
     {Fault::DripDownload, "drip-download"},
     {Fault::NoBlockEnd, "no-blockend"},
     {Fault::StatusFlood, "status-flood"},
+    {Fault::ReadConfZeroLate, "readconf-zero-late"},
+    {Fault::CutMidPage, "cut-mid-page"},
 };
 
 int retry(auto&& call)
@@ -369,6 +371,13 @@ std::vector<SessionRecord> DeviceSimulator::sessions() const
     return m_sessions;
 }
 
+bool DeviceSimulator::waitForLatest(const std::function<bool(const SessionRecord&)>& done,
+                                    std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return !m_sessions.empty() && done(m_sessions.back()); });
+}
+
 bool DeviceSimulator::waitForSessions(size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_mutex);
@@ -389,6 +398,7 @@ void DeviceSimulator::handleConnection(int fd)
     const auto note = [this](auto&& change) {
         const std::lock_guard lock(m_mutex);
         change(m_sessions.back());
+        m_changed.notify_all();
     };
     const auto error = [&](std::string what) {
         note([&](SessionRecord& r) { r.errors.push_back(std::move(what)); });
@@ -500,20 +510,35 @@ void DeviceSimulator::handleConnection(int fd)
             link.send(all);
             return;
         }
+        const bool firstJoined = (fault == Fault::ReadConfJoined || fault == Fault::ReadConfZeroLate) &&
+                                 !m_options.configPages.empty();
         if (fault == Fault::ReadConfJoined) {
             std::string joined("USERMODE:ReadConf");
             if (!m_options.configPages.empty()) {
                 joined += m_options.configPages.front();
             }
             link.send(joined);
+        } else if (fault == Fault::ReadConfZeroLate) {
+            // the text alone, then its zero byte in front of the first page, a moment later
+            link.send("USERMODE:ReadConf");
+            std::this_thread::sleep_for(30ms);
+            std::string zeroAndPage(1, '\0');
+            if (!m_options.configPages.empty()) {
+                zeroAndPage += m_options.configPages.front();
+            }
+            link.send(zeroAndPage);
         } else {
             sendText("USERMODE:ReadConf");
         }
-        int sent = fault == Fault::ReadConfJoined && !m_options.configPages.empty() ? 1 : 0;
+        int sent = firstJoined ? 1 : 0;
         for (size_t i = static_cast<size_t>(sent); i < m_options.configPages.size(); ++i) {
             const std::string& page = m_options.configPages[i];
             if (fault == Fault::SilentMidDownload && sent == m_options.faultAfterPages) {
                 link.waitForClose(deadline());
+                return;
+            }
+            if (fault == Fault::CutMidPage && sent == m_options.faultAfterPages) {
+                link.send(std::string_view(page).substr(0, page.size() / 2));
                 return;
             }
             if (fault == Fault::DripDownload && sent == m_options.faultAfterPages) {
@@ -610,6 +635,7 @@ void DeviceSimulator::handleConnection(int fd)
                 } else {
                     sendText("BLOCK#END");
                 }
+                note([](SessionRecord& r) { r.endAcknowledged = true; });
             }
             link.waitForClose(deadline());
             return;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ enum class Fault {
     DripDownload,       ///< sends `faultAfterPages` pages, then the next one byte at a time, 50 ms apart
     NoBlockEnd,         ///< acknowledges every page but never the end block
     StatusFlood,        ///< answers the end block with status texts, 5 ms apart, never "BLOCK#END"
+    ReadConfZeroLate,   ///< sends "USERMODE:ReadConf" alone and its zero byte joined to the first page
+    CutMidPage,         ///< sends `faultAfterPages` pages, then half of the next one, and closes
 };
 
 /// Name used on the command line, e.g. "reject-login".
@@ -74,6 +77,8 @@ struct SessionRecord {
     std::vector<std::string> modeRequests;
     std::vector<ReceivedPage> pages;
     bool endBlock = false;
+    /// "BLOCK#END" has gone out in answer to the end block.
+    bool endAcknowledged = false;
     /// Protocol violations found by the strict checks; the connection was closed at the first.
     std::vector<std::string> errors;
     bool finished = false;
@@ -102,6 +107,9 @@ public:
     std::vector<SessionRecord> sessions() const;
     /// Waits until `count` connections have ended; false at the time-out.
     bool waitForSessions(size_t count, std::chrono::milliseconds timeout) const;
+    /// Waits until the record of the latest connection says `done`; false at the time-out.
+    bool waitForLatest(const std::function<bool(const SessionRecord&)>& done,
+                       std::chrono::milliseconds timeout) const;
 
     /// A configuration page pattern: `count` pages of `size` bytes that hold every byte value, CR and LF too.
     static std::vector<std::string> samplePages(int count, size_t size = 128);

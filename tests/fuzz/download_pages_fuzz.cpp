@@ -1,5 +1,7 @@
-// The download's reading of the device's stream: where the pages begin behind the "USERMODE:ReadConf" reply,
-// and the cutting of the stream into whole pages however the network splits or joins its messages.
+// The download's reading of the device's stream, the whole exchange: the "USERMODE:ReadConf" reply with its
+// zero byte, without it or with a line end, then whole 128-byte pages (some beginning with zero bytes), cut
+// into reads anywhere and joined in any way, sometimes ended in the middle of a page. A whole exchange must
+// give the device's pages byte for byte; a stream that cannot be one must be told as cut off.
 #include <vector>
 
 #include "network/backup_pages.h"
@@ -10,54 +12,107 @@ namespace {
 
 using namespace larkspan;
 
-void CheckReply(std::string_view bytes)
+constexpr size_t kPageSize = 128;
+
+enum class Reply { WithZero, WithoutZero, LineEnd };
+
+/// True when `stream` (the bytes behind the reply text) can be read as one whole exchange.
+bool couldBeWhole(std::string_view stream)
 {
-    const std::optional<size_t> begin = readConfReplyLength(bytes.data(), bytes.size());
-    if (begin) {
-        FUZZ_CHECK(bytes.starts_with(kReadConf));
-        FUZZ_CHECK(*begin <= bytes.size());
-        FUZZ_CHECK(*begin == kReadConf.size() ||
-                   (*begin == kReadConf.size() + 1 && bytes[kReadConf.size()] == '\0'));
-    } else {
-        FUZZ_CHECK(!bytes.starts_with(std::string(kReadConf) + '\0'));
-    }
+    return stream.size() % kPageSize == 0 || (stream.size() % kPageSize == 1 && stream.front() == '\0') ||
+           stream == "\r" || stream == "\n" || stream == "\r\n";
 }
 
-void CheckCutting(fuzz::Input& input)
+void CheckExchange(fuzz::Input& input)
 {
-    const size_t pageSize = 1 + input.Byte() % 160;
-    PageCutter cutter(pageSize);
-    std::string stream;
-    std::string cut;
-    // each piece is one message as the network delivers it
-    for (int messages = 0; messages < 64; ++messages) {
-        const size_t length = input.Byte();
-        std::string message;
-        for (size_t i = 0; i < length; ++i) {
-            message += static_cast<char>(input.Byte());
+    const uint8_t shape = input.Byte();
+    const Reply reply = static_cast<Reply>(shape % 3);
+    const size_t pageCount = reply == Reply::LineEnd ? 0 : (shape / 3) % 9;
+    std::vector<std::string> pages;
+    for (size_t p = 0; p < pageCount; ++p) {
+        std::string page(kPageSize, '\0');
+        const bool leadingZero = input.Flag();
+        for (size_t i = 0; i < kPageSize; ++i) {
+            page[i] = static_cast<char>(input.Byte());
         }
-        if (message.empty() && length == 0) {
-            break;
+        if (leadingZero) {
+            page[0] = '\0';
         }
-        stream += message;
-        cutter.append(message);
-        while (const std::optional<std::string_view> page = cutter.nextPage()) {
-            FUZZ_CHECK(page->size() == pageSize);
-            cut += *page;
-        }
-        FUZZ_CHECK(cutter.rest().size() < pageSize);
+        pages.push_back(std::move(page));
     }
-    // whole pages, then the rest: every byte once, in order
-    FUZZ_CHECK(cut.size() % pageSize == 0);
-    FUZZ_CHECK(cut + std::string(cutter.rest()) == stream);
+    std::string wire(kReadConf);
+    if (reply == Reply::WithZero) {
+        wire += '\0';
+    } else if (reply == Reply::LineEnd) {
+        wire += "\r\n";
+    }
+    for (const std::string& page : pages) {
+        wire += page;
+    }
+    // sometimes the connection ends early, anywhere behind the reply text
+    const bool cut = input.Flag() && wire.size() > kReadConf.size();
+    if (cut) {
+        wire.resize(kReadConf.size() + input.Byte() * 7 % (wire.size() - kReadConf.size()));
+    }
+
+    // The first read holds at least the whole reply text: the session waits for the rest of a split text.
+    size_t at = std::max<size_t>(kReadConf.size(), 1 + input.Byte());
+    at = std::min(at, wire.size());
+    FUZZ_CHECK(startsWithReadConf(wire.data(), at));
+    BackupStream stream(kPageSize);
+    stream.append(std::string_view(wire).substr(kReadConf.size(), at - kReadConf.size()));
+    size_t lastProgress = stream.pagesSoFar();
+    while (at < wire.size()) {
+        const size_t length = std::min<size_t>(1 + input.Byte(), wire.size() - at);
+        stream.append(std::string_view(wire).substr(at, length));
+        at += length;
+        // progress never runs ahead of the pages that have come whole, and never goes back
+        const size_t received = at - kReadConf.size();
+        const size_t whole =
+            reply == Reply::WithZero && received > 0 ? (received - 1) / kPageSize : received / kPageSize;
+        FUZZ_CHECK(stream.pagesSoFar() <= whole);
+        FUZZ_CHECK(stream.pagesSoFar() >= lastProgress);
+        lastProgress = stream.pagesSoFar();
+    }
+    FUZZ_CHECK(stream.size() == wire.size() - kReadConf.size());
+
+    const std::string_view behindText = std::string_view(wire).substr(kReadConf.size());
+    const BackupStream::End end = stream.finish();
+    if (end == BackupStream::End::CutOff) {
+        FUZZ_CHECK(!couldBeWhole(behindText));
+        FUZZ_CHECK(stream.pages().empty());
+        return;
+    }
+    // whatever is not cut off must be readable as a whole exchange
+    FUZZ_CHECK(couldBeWhole(behindText));
+    if (end == BackupStream::End::Pages) {
+        std::string file;
+        for (const std::string_view page : stream.pages()) {
+            FUZZ_CHECK(page.size() == kPageSize);
+            file += configRecord(page);
+        }
+        FUZZ_CHECK(stream.pagesSoFar() <= stream.pages().size());
+        if (!cut) {
+            std::string expected;
+            for (const std::string& page : pages) {
+                expected += configRecord(page);
+            }
+            FUZZ_CHECK(file == expected);
+        }
+        return;
+    }
+    FUZZ_CHECK(stream.pages().empty());
+    if (!cut) {
+        FUZZ_CHECK(pages.empty());
+        FUZZ_CHECK((end == BackupStream::End::Refused) == (reply == Reply::LineEnd));
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CheckReply(std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::Input input(data, size);
-    CheckCutting(input);
+    CheckExchange(input);
     return 0;
 }

@@ -34,12 +34,25 @@ public:
     }
     std::optional<QString> chooseUploadFile() override { return uploadFile; }
     std::optional<QString> chooseDownloadFile() override { return downloadFile; }
-    void pump(bool repaint) override { repaint ? ++repaints : ++pumps; }
+    void pump(bool repaint) override
+    {
+        repaint ? ++repaints : ++pumps;
+        if (onPump) {
+            onPump(repaint);
+        }
+    }
     void restart() override { ++restarts; }
     bool stopRequested() override
     {
         ++stopQueries;
         return stop;
+    }
+
+    void transferProgress(size_t bytesDone, size_t bytesTotal) override
+    {
+        if (onProgress) {
+            onProgress(bytesDone, bytesTotal);
+        }
     }
 
     QString lastCaption(int id) { return captions[id].empty() ? QString() : captions[id].back(); }
@@ -49,6 +62,9 @@ public:
     bool confirmAnswer = true;
     std::function<void()> onConfirm;
     std::function<void(int id, const QString& text)> onCaption;
+    /// Runs in every pump, as the window's events would: where a test answers a question of the user.
+    std::function<void(bool repaint)> onPump;
+    std::function<void(size_t bytesDone, size_t bytesTotal)> onProgress;
     bool stop = false;
     int stopQueries = 0;
     std::map<int, QString> fields;

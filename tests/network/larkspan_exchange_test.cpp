@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <future>
 
@@ -18,10 +19,12 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "network/larkspan_exchanges.h"
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/network/fake_larkspan_ui.h"
+#include "tests/network/unprivileged_child.h"
 
 using namespace larkspan;
 using larkspan::testing::FakeLarkspanUi;
@@ -47,6 +50,16 @@ std::string fileBytes(size_t size)
         bytes[i] = static_cast<char>('A' + (i * 7 + i / 26) % 26);
     }
     return bytes;
+}
+
+/// Configuration pages as the device's EEPROM often holds them: each begins with a zero byte.
+std::vector<std::string> pagesBeginningWithZero(int count)
+{
+    std::vector<std::string> pages = DeviceSimulator::samplePages(count);
+    for (std::string& page : pages) {
+        page[0] = '\0';
+    }
+    return pages;
 }
 
 SimOptions device(Fault fault = Fault::None, int faultAfterPages = 2, std::vector<std::string> pages = {},
@@ -84,9 +97,9 @@ protected:
 
     std::filesystem::path dir() const { return m_dir.path().toStdString(); }
 
-    void startDevice(SimOptions options = {})
+    void startDevice(SimOptions options = {}, std::chrono::milliseconds clientTimeout = 10s)
     {
-        options.clientTimeout = 10s;
+        options.clientTimeout = clientTimeout;
         m_sim = std::make_unique<DeviceSimulator>(std::move(options));
         ASSERT_TRUE(m_sim->start());
     }
@@ -439,13 +452,6 @@ INSTANTIATE_TEST_SUITE_P(
             "USERMODE:NetLoad",
             {{0, 128}, {128, 128}, {256, 128}, {384, 128}, {512, 128}, {640, 128}, {768, 128}, {896, 104}},
             "1 Pages, 488 Bytes"},
-        UploadCase{"EmptyFirmware",
-                   "empty.spic32",
-                   0,
-                   Fault::None,
-                   "USERMODE:NetLoad",
-                   {},
-                   "0 Byte, 0 Pages, 0 Bytes"},
         UploadCase{"Config260",
                    "cfg.qvconf",
                    260,
@@ -526,6 +532,16 @@ TEST_F(Exchange, BlockEndAsLastAcknowledgementEndsWithoutAnotherRead)
     }
 }
 
+/// A bound that only a device that falls silent on purpose lets pass; any answer comes long before it, even
+/// on a machine under full load.
+constexpr std::chrono::milliseconds kSilenceBound = 2s;
+/// The end acknowledgement's bound where the test measures that the wait ends by it.
+constexpr std::chrono::milliseconds kEndAckBound = 1500ms;
+/// How long the device waits for the client before it closes on its own: far beyond kEndAckBound plus the
+/// margin, so that a wait without its bound shows as too long.
+constexpr std::chrono::milliseconds kPatientDevice = 60s;
+constexpr std::chrono::milliseconds kEndAckMargin = 20s;
+
 struct BrokenUploadCase {
     const char* name;
     Fault fault;
@@ -533,6 +549,10 @@ struct BrokenUploadCase {
     int boxText;  // 0: no box, the mismatch diagnostic instead
     size_t pagesAtDevice;
     bool endBlockAtDevice = false;
+    /// The reply bound: short only where the device falls silent.
+    std::chrono::milliseconds reply = 10s;
+    /// True where the end acknowledgement never comes: the wait must end by its bound.
+    bool endsByTheEndAckBound = false;
 };
 
 class BrokenUpload : public Exchange, public ::testing::WithParamInterface<BrokenUploadCase> {};
@@ -540,14 +560,22 @@ class BrokenUpload : public Exchange, public ::testing::WithParamInterface<Broke
 TEST_P(BrokenUpload, Restarts)
 {
     const BrokenUploadCase& c = GetParam();
-    startDevice(device(c.fault, 2));
-    SessionTimeouts quick = testTimeouts();
-    quick.reply = 300ms;  // a silent device is given up quickly here
-    quick.endAck = 300ms;
-    m_session.setTimeouts(quick);
+    startDevice(device(c.fault, 2), c.endsByTheEndAckBound ? kPatientDevice : 10s);
+    SessionTimeouts timeouts = testTimeouts();
+    timeouts.reply = c.reply;
+    timeouts.endAck = c.endsByTheEndAckBound ? kEndAckBound : 10s;
+    m_session.setTimeouts(timeouts);
     loginOk();
     m_ui.uploadFile = writeInput(c.file, 1000);
+    const auto started = std::chrono::steady_clock::now();
     m_exchanges.upload();
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    if (c.endsByTheEndAckBound) {
+        // ended by the bound: not before it, and long before the device would have given up
+        EXPECT_GE(took, kEndAckBound);
+        EXPECT_LT(took, kEndAckBound + kEndAckMargin);
+    }
 
     EXPECT_EQ(m_ui.restarts, 1);
     EXPECT_EQ(m_session.connected, 0);
@@ -568,16 +596,18 @@ TEST_P(BrokenUpload, Restarts)
 
 INSTANTIATE_TEST_SUITE_P(
     Device, BrokenUpload,
-    ::testing::Values(BrokenUploadCase{"ModeReplyWithLineEnd", Fault::ModeReplyCrLf, "fw.spic32", 0, 0},
-                      BrokenUploadCase{"SilentAfterLogin", Fault::SilentAfterLogin, "fw.spic32", 0, 0},
-                      BrokenUploadCase{"ClosedMidUpload", Fault::CloseMidUpload, "fw.spic32", 34, 2},
-                      BrokenUploadCase{"SilentMidUpload", Fault::SilentMidUpload, "fw.spic32", 34, 2},
-                      BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", 34, 0},
-                      // all pages acknowledged, then no end acknowledgement: silence, or a flood of status
-                      // texts that would hold the wait if every message renewed its bound
-                      BrokenUploadCase{"NoEndAcknowledgement", Fault::NoBlockEnd, "fw.spic32", 34, 8, true},
-                      BrokenUploadCase{"StatusFloodInsteadOfTheEnd", Fault::StatusFlood, "fw.spic32", 34, 8,
-                                       true}),
+    ::testing::Values(
+        BrokenUploadCase{"ModeReplyWithLineEnd", Fault::ModeReplyCrLf, "fw.spic32", 0, 0},
+        BrokenUploadCase{"SilentAfterLogin", Fault::SilentAfterLogin, "fw.spic32", 0, 0, false,
+                         kSilenceBound},
+        BrokenUploadCase{"ClosedMidUpload", Fault::CloseMidUpload, "fw.spic32", 34, 2},
+        BrokenUploadCase{"SilentMidUpload", Fault::SilentMidUpload, "fw.spic32", 34, 2, false, kSilenceBound},
+        BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", 34, 0},
+        // all pages acknowledged, then no end acknowledgement: silence, or a flood of status
+        // texts that would hold the wait if every message renewed its bound
+        BrokenUploadCase{"NoEndAcknowledgement", Fault::NoBlockEnd, "fw.spic32", 34, 8, true, 10s, true},
+        BrokenUploadCase{"StatusFloodInsteadOfTheEnd", Fault::StatusFlood, "fw.spic32", 34, 8, true, 10s,
+                         true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
@@ -603,6 +633,18 @@ TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
     m_exchanges.upload();
     EXPECT_EQ(m_ui.fields[kFileField], QString());
     EXPECT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.confirmations.size(), 1u);
+
+    // an empty file is refused before it is confirmed
+    const QString empty = writeInput("empty.spic32", 0);
+    m_ui.uploadFile = empty;
+    m_ui.confirmAnswer = true;
+    m_exchanges.upload();
+    ASSERT_EQ(m_ui.boxes.size(), 2u);
+    EXPECT_EQ(m_ui.boxes[1],
+              std::make_pair(BoxKind::Error,
+                             "Error: The file is empty, there is nothing to upload!\nFile: " + empty));
+    EXPECT_EQ(m_ui.confirmations.size(), 1u);
 
     EXPECT_EQ(m_session.connected, 1);
     EXPECT_EQ(m_ui.restarts, 0);
@@ -646,6 +688,34 @@ TEST_F(Exchange, UploadStoppedByTheUserEndsThroughTheEndStep)
     const SessionRecord device = deviceSession();
     EXPECT_EQ(device.pages.size(), 4u);
     EXPECT_FALSE(device.endBlock);
+}
+
+TEST_F(Exchange, UploadStoppedAfterItsEndBlockSaysTheDeviceMayHaveTheFile)
+{
+    // the device takes the end block but does not acknowledge it; the user stops while the window waits
+    startDevice(device(Fault::NoBlockEnd));
+    SessionTimeouts patient = testTimeouts();
+    patient.endAck = 60s;
+    m_session.setTimeouts(patient);
+    loginOk();
+    const QString path = writeInput("fw.spic32", 300);
+    m_ui.uploadFile = path;
+    m_ui.onPump = [&](bool) {
+        const auto sessions = m_sim->sessions();
+        m_ui.stop = !sessions.empty() && sessions.back().endBlock;
+    };
+    m_exchanges.upload();
+
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
+    EXPECT_TRUE(m_ui.boxes[0].second.startsWith(
+        "Transfer stopped after the end block had gone out!\nThe device may already have taken the file.\n"
+        "File: " +
+        path))
+        << m_ui.boxes[0].second.toStdString();
+    EXPECT_EQ(m_ui.restarts, 0);
+    EXPECT_FALSE(m_session.isOpen());
+    EXPECT_TRUE(deviceSession().endBlock);
 }
 
 TEST_F(Exchange, SomethingElseThanAFileIsRefusedWithoutOpeningIt)
@@ -713,6 +783,10 @@ struct DownloadCase {
     size_t maxImageBytes;
     /// Empty: a normal end, the file holds every page. Else the headline of the failure; the old file stays.
     std::optional<ExtraText> failure;
+    /// Pages whose first byte is a zero byte.
+    bool pagesBeginWithZero = false;
+    /// The reply bound: short only where the device falls silent or drips (a page then takes 6.4 s).
+    std::chrono::milliseconds reply = 10s;
 };
 
 class Download : public Exchange, public ::testing::WithParamInterface<DownloadCase> {};
@@ -720,11 +794,12 @@ class Download : public Exchange, public ::testing::WithParamInterface<DownloadC
 TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
 {
     const DownloadCase& c = GetParam();
-    const auto pages = DeviceSimulator::samplePages(c.pagesServed);
+    const auto pages = c.pagesBeginWithZero ? pagesBeginningWithZero(c.pagesServed)
+                                            : DeviceSimulator::samplePages(c.pagesServed);
     startDevice(device(c.fault, c.faultAfterPages, pages));
-    SessionTimeouts quick = testTimeouts();
-    quick.reply = 500ms;
-    m_session.setTimeouts(quick);
+    SessionTimeouts timeouts = testTimeouts();
+    timeouts.reply = c.reply;
+    m_session.setTimeouts(timeouts);
     DownloadLimits limits;
     limits.maxImageBytes = c.maxImageBytes;
     m_exchanges.setDownloadLimits(limits);
@@ -744,6 +819,13 @@ TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
         }
         EXPECT_EQ(readFile(path.toStdString()), expected);
         EXPECT_EQ(m_ui.boxes, (std::vector{std::make_pair(BoxKind::Notion, endText(path))}));
+        // the caption counted every page, however they came
+        std::vector<QString> counted;
+        for (int page = 1; page <= c.pagesServed; ++page) {
+            counted.push_back(QString::number(page));
+        }
+        counted.push_back(QStringLiteral("Download"));
+        EXPECT_EQ(m_ui.captions[kDownloadButton], counted);
     }
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
     EXPECT_EQ(m_session.connected, 0);
@@ -756,13 +838,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DownloadCase{"ThirtyOnePages", Fault::None, 31, 0, 4u << 20, std::nullopt},
         DownloadCase{"ReplyJoinedToTheFirstPage", Fault::ReadConfJoined, 3, 0, 4u << 20, std::nullopt},
+        DownloadCase{"ReplyJoinedToAPageBeginningWithZero", Fault::ReadConfJoined, 3, 0, 4u << 20,
+                     std::nullopt, true},
+        DownloadCase{"ReplysZeroByteComingWithTheFirstPage", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
+                     std::nullopt},
+        DownloadCase{"ReplysZeroByteBeforeAPageBeginningWithZero", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
+                     std::nullopt, true},
         DownloadCase{"ReplySplitByTheNetwork", Fault::SplitTexts, 3, 0, 4u << 20, std::nullopt},
         DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt},
-        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, std::nullopt},
+        DownloadCase{"AllInOneMessageWithZeroBeginnings", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt,
+                     true},
+        DownloadCase{"PagesBeginningWithZero", Fault::None, 4, 0, 4u << 20, std::nullopt, true},
+        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, ExtraText::NoConfiguration},
+        DownloadCase{"ClosedAfterTheReplyWithoutItsZero", Fault::ReadConfJoined, 0, 0, 4u << 20,
+                     ExtraText::NoConfiguration},
+        DownloadCase{"ClosedInTheMiddleOfAPage", Fault::CutMidPage, 3, 1, 4u << 20, ExtraText::BackupCutOff},
+        DownloadCase{"ClosedInTheMiddleOfTheFirstPage", Fault::CutMidPage, 3, 0, 4u << 20,
+                     ExtraText::BackupCutOff, true},
         DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, ExtraText::DownloadRefused},
-        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20,
-                     ExtraText::DeviceTooSlow},
-        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow},
+        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow,
+                     false, kSilenceBound},
+        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow,
+                     false, kSilenceBound},
         DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, ExtraText::DownloadTooLarge}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -788,6 +885,112 @@ TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
     expectFailure(ExtraText::TransferStopped, path + " was left unchanged.");
     EXPECT_EQ(readFile(path.toStdString()), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
+}
+
+// The user answers "No" to the stop question only after the bound of the wait has passed; what the device
+// sent meanwhile decides, not the clock.
+struct LateNoCase {
+    const char* name;
+    bool upload;
+    /// The bound of the last wait. A download's pages each wait under it too, so there it is wide.
+    std::chrono::milliseconds bound;
+};
+
+class StopQuestionAnsweredLate : public Exchange, public ::testing::WithParamInterface<LateNoCase> {};
+
+TEST_P(StopQuestionAnsweredLate, CountsWhatHasArrived)
+{
+    const LateNoCase& c = GetParam();
+    const auto pages = DeviceSimulator::samplePages(2);
+    startDevice(device(Fault::None, 2, pages));
+    SessionTimeouts timeouts = testTimeouts();
+    (c.upload ? timeouts.endAck : timeouts.reply) = c.bound;
+    loginOk();
+    m_session.setTimeouts(timeouts);
+    // The question stands from the first pump of the last wait until the device's last word is on its way
+    // (the end acknowledgement, or the close after the pages) and the bound of that wait has passed.
+    bool lastWait = false;
+    bool asked = false;
+    if (c.upload) {
+        m_ui.onProgress = [&](size_t done, size_t total) { lastWait = done == total; };
+    } else {
+        m_ui.onCaption = [&](int id, const QString& text) {
+            lastWait |= id == kDownloadButton && text == "2";
+        };
+    }
+    m_ui.onPump = [&](bool repaint) {
+        if (!repaint || !lastWait || asked) {
+            return;
+        }
+        asked = true;
+        const auto boundPassed = std::chrono::steady_clock::now() + c.bound;
+        const bool deviceDone =
+            c.upload ? m_sim->waitForLatest([](const SessionRecord& r) { return r.endAcknowledged; }, 20s)
+                     : m_sim->waitForSessions(1, 20s);
+        ASSERT_TRUE(deviceDone);
+        // the bound of this wait began before this pump
+        std::this_thread::sleep_until(boundPassed);
+    };
+    const QString path =
+        c.upload ? writeInput("fw.spic32", 300) : QString::fromStdString((dir() / "dev.qvconf").string());
+    (c.upload ? m_ui.uploadFile : m_ui.downloadFile) = path;
+    c.upload ? m_exchanges.upload() : m_exchanges.download();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(m_ui.boxes, (std::vector{std::make_pair(BoxKind::Notion, endText(path))}));
+    EXPECT_EQ(m_ui.restarts, 0);
+    if (!c.upload) {
+        EXPECT_EQ(readFile(path.toStdString()), pages[0] + "\r\n" + pages[1] + "\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, StopQuestionAnsweredLate,
+                         ::testing::Values(LateNoCase{"EndAcknowledgementWaiting", true, 300ms},
+                                           LateNoCase{"DownloadClosedByTheDevice", false, kSilenceBound}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Exchange, DownloadIntoAFolderThatTakesNoNewFileIsRefusedBeforeTheRequest)
+{
+    // A folder this user may not write into, holding a backup the user may write: the backup could only be
+    // overwritten in place, and a broken download would destroy it.
+    const std::filesystem::path folder = dir() / "locked%s";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path target = folder / "dev.qvconf";
+    std::ofstream(target) << "old content";
+    std::filesystem::permissions(target, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                             ~std::filesystem::perms::group_exec &
+                                             ~std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(dir(),
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+    const QString path = QString::fromStdString(target.string());
+    const QString expected = "Error: No file can be saved in the folder " +
+                             QString::fromStdString(folder.string()) + "!\nPlease choose another folder.\n" +
+                             path + " was left unchanged.\n";
+
+    const int result = larkspan::testing::runUnprivileged([&] {
+        // as far as the window knows, a device is connected; nothing may be sent to it
+        m_session.connected = 1;
+        m_ui.downloadFile = path;
+        m_exchanges.download();
+        const bool told = m_ui.boxes.size() == 1 && m_ui.boxes[0].first == BoxKind::Error &&
+                          m_ui.boxes[0].second.startsWith(expected);
+        if (!told) {
+            std::fprintf(stderr, "box: %s\n",
+                         m_ui.boxes.empty() ? "none" : m_ui.boxes.back().second.toStdString().c_str());
+        }
+        return told && m_session.connected == 0 ? 0 : 1;
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(target), "old content");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(Exchange, DownloadThatCannotBeWrittenKeepsTheOldFile)

@@ -5,13 +5,16 @@
 
 #include <QTemporaryDir>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "network/backup_pages.h"
 #include "network/larkspan_settings.h"
 #include "network/text_table.h"
 #include "network/windows_1252.h"
 #include "network/wire_frames.h"
+#include "tests/network/unprivileged_child.h"
 
 using namespace larkspan;
 
@@ -174,6 +177,35 @@ TEST_F(SettingsFile, UnwritableLocationIsSilent)
     EXPECT_EQ(m_diag.str(), "");
     const LarkspanSettings loaded = loadSettings(dir() / "missing", m_diag);
     EXPECT_EQ(loaded.host, kDefaultHost);
+}
+
+TEST_F(SettingsFile, WritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
+{
+    // the start directory takes no new file from this user, but its settings file may be written
+    writeFile(file(), "LANG:de\r\n");
+    std::filesystem::permissions(
+        file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+    std::filesystem::permissions(
+        dir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                   std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                   std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    LarkspanSettings settings;
+    settings.settingsPath = file();
+    settings.lang = "en";
+    settings.host = "127.0.0.1";
+    const int result = larkspan::testing::runUnprivileged([&] {
+        writeSettings(settings, m_diag);
+        return 0;
+    });
+    std::filesystem::permissions(dir(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    ASSERT_EQ(result, 0);
+    const std::string written = readFile(file());
+    EXPECT_EQ(written.rfind("LANG:en\r\nIP_ADDR:127.0.0.1\r\n", 0), 0u) << written;
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(SettingsFile, CodePageOfTheFile)
@@ -357,6 +389,62 @@ TEST(ConfigRecord, IsThePageAndCrLf)
     EXPECT_EQ(configRecord(std::string("a\r\nb\0", 5)), std::string("a\r\nb\0\r\n", 7));
 }
 
+TEST(BackupStream, TheLengthTellsWhereTheFirstPageBegins)
+{
+    const std::string page(128, 'p');
+    const std::string zeroPage = std::string(1, '\0') + std::string(127, 'z');
+    const std::string zero(1, '\0');
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;  ///< behind the reply text
+        BackupStream::End end;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {"ZeroByteThenPages", {zero, page, page}, BackupStream::End::Pages, {page, page}},
+        {"ZeroByteArrivingWithTheFirstPage", {zero + page, page}, BackupStream::End::Pages, {page, page}},
+        {"NoZeroByte", {page + page}, BackupStream::End::Pages, {page, page}},
+        {"NoZeroByteAndAPageBeginningWithZero", {zeroPage, page}, BackupStream::End::Pages, {zeroPage, page}},
+        {"ZeroByteAndAPageBeginningWithZero", {zero, zeroPage}, BackupStream::End::Pages, {zeroPage}},
+        {"CutAnywhere",
+         {zero.substr(0, 1), zeroPage.substr(0, 5), zeroPage.substr(5)},
+         BackupStream::End::Pages,
+         {zeroPage}},
+        {"Nothing", {}, BackupStream::End::NoPage, {}},
+        {"OnlyTheZeroByte", {zero}, BackupStream::End::NoPage, {}},
+        {"EndedInTheSecondPage", {zero, page, page.substr(0, 62)}, BackupStream::End::CutOff, {}},
+        {"EndedInTheFirstPage", {page.substr(0, 10)}, BackupStream::End::CutOff, {}},
+        {"LineEnd", {"\r\n"}, BackupStream::End::Refused, {}},
+        {"LineEndInTwoReads", {"\r", "\n"}, BackupStream::End::Refused, {}},
+    };
+    for (const Case& c : cases) {
+        BackupStream stream(128);
+        for (const std::string& read : c.reads) {
+            stream.append(read);
+        }
+        EXPECT_EQ(stream.finish(), c.end) << c.name;
+        ASSERT_EQ(stream.pages().size(), c.pages.size()) << c.name;
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            EXPECT_EQ(stream.pages()[i], c.pages[i]) << c.name << " page " << i;
+        }
+    }
+}
+
+TEST(BackupStream, ProgressNeverRunsAhead)
+{
+    BackupStream stream(128);
+    stream.append(std::string(1, '\0'));
+    EXPECT_EQ(stream.pagesSoFar(), 0u);
+    EXPECT_TRUE(startsWithReadConf("USERMODE:ReadConf\r\n", 19));
+    EXPECT_FALSE(startsWithReadConf("USERMODE:Read", 13));
+    stream.append(std::string(127, 'a'));
+    EXPECT_EQ(stream.pagesSoFar(), 0u);  // a page beginning with zero, or the zero byte and 127 bytes
+    const size_t marks = stream.pageMarks();
+    stream.append("a");
+    EXPECT_EQ(stream.pagesSoFar(), 1u);
+    EXPECT_GT(stream.pageMarks(), marks);
+}
+
 // ---- text table ----
 
 TEST(TextTable, BothLanguagesHoldEveryEntry)
@@ -374,17 +462,60 @@ TEST(TextTable, BothLanguagesHoldEveryEntry)
 
 TEST(TextTable, ExtraTextsExistInBothLanguages)
 {
-    const ExtraText all[] = {
-        ExtraText::FileReadFailed,  ExtraText::DownloadTooLarge, ExtraText::TransferStopped,
-        ExtraText::NotARegularFile, ExtraText::DownloadRefused,  ExtraText::ConnectionBroken,
-        ExtraText::DeviceTooSlow,   ExtraText::FileWriteFailed,  ExtraText::CharacterNotInCodePage,
-        ExtraText::FileLine,        ExtraText::FileKept,         ExtraText::ClosedAgain};
-    for (const ExtraText which : all) {
-        const QString english = extraText(Language::English, which);
-        const QString german = extraText(Language::German, which);
-        EXPECT_FALSE(english.isEmpty());
-        EXPECT_FALSE(german.isEmpty());
-        EXPECT_NE(english, german);
+    struct Entry {
+        ExtraText which;
+        const char* english;
+        const char* german;
+    };
+    const Entry all[] = {
+        {ExtraText::FileReadFailed, "Error: File could not be read!",
+         "Fehler: Datei konnte nicht gelesen werden!"},
+        {ExtraText::DownloadTooLarge, "The configuration is larger than %d bytes!",
+         "Die Konfiguration ist groesser als %d Byte!"},
+        {ExtraText::TransferStopped, "Transfer stopped!", "Uebertragung abgebrochen!"},
+        {ExtraText::NotARegularFile, "Error: This is not a regular file!",
+         "Fehler: Das ist keine gewoehnliche Datei!"},
+        {ExtraText::DownloadRefused, "The device did not start the download!",
+         "Das Geraet hat den Download nicht begonnen!"},
+        {ExtraText::ConnectionBroken, "The connection to the device broke off!",
+         "Die Verbindung zum Geraet ist abgebrochen!"},
+        {ExtraText::DeviceTooSlow, "The device did not send its data in time!",
+         "Das Geraet hat seine Daten nicht rechtzeitig gesendet!"},
+        {ExtraText::FileWriteFailed, "Error: File could not be written!",
+         "Fehler: Datei konnte nicht geschrieben werden!"},
+        {ExtraText::CharacterNotInCodePage,
+         "%s holds a character that cannot be sent to the device!\nPlease use Western European characters "
+         "only.",
+         "%s enthaelt ein Zeichen, das nicht zum Geraet gesendet werden kann!\nBitte nur westeuropaeische "
+         "Zeichen verwenden."},
+        {ExtraText::FileLine, "File: %s", "Datei: %s"},
+        {ExtraText::FileKept, "%s was left unchanged.", "%s wurde nicht veraendert."},
+        {ExtraText::ClosedAgain, "Connection to %s:%d closed again!",
+         "Verbindung mit %s:%d wieder getrennt!"},
+        {ExtraText::StopQuestion, "Stop the transfer?", "Die Uebertragung abbrechen?"},
+        {ExtraText::ExchangeBusy, "Please wait: logging in to the device.",
+         "Bitte warten: die Anmeldung am Geraet laeuft."},
+        {ExtraText::TransferBusy, "A transfer is running. Esc stops it.",
+         "Eine Uebertragung laeuft. Esc bricht sie ab."},
+        {ExtraText::NoConfiguration, "The device sent no configuration!",
+         "Das Geraet hat keine Konfiguration gesendet!"},
+        {ExtraText::BackupCutOff, "The backup was cut off: the connection ended in the middle of a page!",
+         "Die Sicherung wurde abgeschnitten: die Verbindung endete mitten in einer Seite!"},
+        {ExtraText::StoppedAfterEndBlock,
+         "Transfer stopped after the end block had gone out!\nThe device may already have taken the file.",
+         "Uebertragung abgebrochen, nachdem der Endblock gesendet war!\nDas Geraet hat die Datei vielleicht "
+         "schon uebernommen."},
+        {ExtraText::FolderNotWritable,
+         "Error: No file can be saved in the folder %s!\nPlease choose another folder.",
+         "Fehler: Im Ordner %s kann keine Datei gespeichert werden!\nBitte einen anderen Ordner waehlen."},
+        {ExtraText::EmptyUploadFile, "Error: The file is empty, there is nothing to upload!",
+         "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"},
+    };
+    for (const Entry& entry : all) {
+        const QString english = extraText(Language::English, entry.which);
+        const QString german = extraText(Language::German, entry.which);
+        EXPECT_EQ(english, QString::fromUtf8(entry.english));
+        EXPECT_EQ(german, QString::fromUtf8(entry.german));
         EXPECT_EQ(english.count(QLatin1Char('%')), german.count(QLatin1Char('%'))) << english.toStdString();
     }
 }

@@ -684,6 +684,29 @@ INSTANTIATE_TEST_SUITE_P(Ways, StopQuestion,
                              return std::string(param.param.name);
                          });
 
+TEST_F(WindowWithDevice, EmptyUploadFileIsRefusedBeforeAnythingIsSent)
+{
+    startDevice();
+    open("de");
+    connectToDevice();
+    const std::filesystem::path file = dir() / "leer.spic32";
+    std::ofstream(file, std::ios::binary).flush();
+    m_services.openPath = QString::fromStdString(file.string());
+    click(101);
+
+    ASSERT_EQ(m_services.boxes.size(), 1u);
+    EXPECT_EQ(
+        m_services.boxes[0],
+        std::make_pair(BoxKind::Error, "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!\nDatei: " +
+                                           m_services.openPath.value()));
+    EXPECT_TRUE(m_services.confirms.empty());
+    EXPECT_TRUE(m_session.isOpen());  // the user may choose another file
+    EXPECT_EQ(control<QPushButton>(100)->text(), QStringLiteral("Trennen"));
+    m_session.closeDevice();
+    ASSERT_TRUE(m_sim->waitForSessions(1, 20s));
+    EXPECT_TRUE(m_sim->sessions()[0].modeRequests.empty());
+}
+
 TEST_F(WindowWithDevice, RejectedLoginRestartsTheProgramFromItsStartDirectory)
 {
     startDevice(larkspan_sim::Fault::RejectLogin);

@@ -41,7 +41,7 @@ Pair pairFor(CliText which)
         case CliText::HostMalformed:
             return {"%s: %s", "%s: %s"};
         case CliText::HostEmpty:
-            return {"no host before the port", "kein Host vor dem Port"};
+            return {"no host name or address", "kein Hostname und keine Adresse"};
         case CliText::HostTooLong:
             return {"the host is longer than 63 characters", "der Host ist laenger als 63 Zeichen"};
         case CliText::HostBadCharacter:

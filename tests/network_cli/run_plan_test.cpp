@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--host a:99999999999: the port 99999999999 is not from 1 to 65535"},
         AddressCase{"port_not_a_number", "a:99x", nullptr, "--host a:99x: the port \"99x\" is not a number"},
         AddressCase{"port_missing", "a:", nullptr, "--host a:: no port after \":\""},
-        AddressCase{"host_missing", ":9999", nullptr, "--host :9999: no host before the port"},
+        AddressCase{"host_missing", ":9999", nullptr, "--host :9999: no host name or address"},
         AddressCase{"blank_in_host", "host name", nullptr,
                     "--host host name: the host holds \" \"; a host name has only letters, digits, \".\", "
                     "\"-\" and \"_\""},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--host ::1::9000: \"::1::9000\" is not an IPv6 address (with a port: [ADDRESS]:PORT)"},
         AddressCase{"text_after_bracket", "[::1]9000", nullptr,
                     "--host [::1]9000: after \"]\" only \":PORT\" may follow, not \"9000\""},
-        AddressCase{"empty_brackets", "[]:9000", nullptr, "--host []:9000: no host before the port"}),
+        AddressCase{"empty_brackets", "[]:9000", nullptr, "--host []:9000: no host name or address"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct InventoryMessageCase {

@@ -56,8 +56,10 @@ std::string DeviceSession::loginOnWire() const
 int DeviceSession::connectDevice()
 {
     closeDevice();
+    m_lastFailure = LinkFailure::None;
     // a port number the socket cannot take is a target that cannot be reached
     if (m_portNumber < 1 || m_portNumber > 65535) {
+        m_lastFailure = LinkFailure::Unreachable;
         return static_cast<int>(platform::TcpSetupResult::ConnectFailed);
     }
     // The look-up and the connect run beside the window so that it keeps repainting. The helper owns its
@@ -69,12 +71,13 @@ int DeviceSession::connectDevice()
         bool resolved = false;
         bool finished = false;
         platform::TcpSetupResult result = platform::TcpSetupResult::ConnectFailed;
+        platform::ConnectFailure failure = platform::ConnectFailure::None;
         std::unique_ptr<platform::TcpClient> client = std::make_unique<platform::TcpClient>();
     };
     auto job = std::make_shared<Job>();
     std::thread([job, resolver = m_resolver, host = m_host, port = static_cast<uint16_t>(m_portNumber),
                  timeout = m_timeouts.connect] {
-        const std::optional<platform::Ipv4Endpoint> endpoint = resolver(host, port);
+        const std::optional<platform::Endpoint> endpoint = resolver(host, port);
         {
             const std::lock_guard lock(job->mutex);
             job->resolved = endpoint.has_value();
@@ -83,6 +86,7 @@ int DeviceSession::connectDevice()
             endpoint ? job->client->ConnectTo(*endpoint, timeout) : platform::TcpSetupResult::ResolveFailed;
         const std::lock_guard lock(job->mutex);
         job->result = result;
+        job->failure = job->client->LastConnectFailure();
         job->finished = true;
         job->done.notify_all();
     }).detach();
@@ -92,6 +96,7 @@ int DeviceSession::connectDevice()
     while (!job->done.wait_for(lock, m_timeouts.slice, [&] { return job->finished; })) {
         if (Clock::now() >= deadline) {
             // a look-up that has not come back in time is a host that could not be resolved
+            m_lastFailure = job->resolved ? LinkFailure::TimedOut : LinkFailure::LookupFailed;
             return static_cast<int>(job->resolved ? platform::TcpSetupResult::ConnectFailed
                                                   : platform::TcpSetupResult::ResolveFailed);
         }
@@ -101,8 +106,34 @@ int DeviceSession::connectDevice()
         }
         lock.lock();
     }
-    if (job->result == platform::TcpSetupResult::Ok) {
-        m_client = std::move(job->client);
+    switch (job->result) {
+        case platform::TcpSetupResult::Ok:
+            m_client = std::move(job->client);
+            break;
+        case platform::TcpSetupResult::ResolveFailed:
+            m_lastFailure = LinkFailure::LookupFailed;
+            break;
+        case platform::TcpSetupResult::ConnectFailed:
+            switch (job->failure) {
+                case platform::ConnectFailure::Refused:
+                    m_lastFailure = LinkFailure::Refused;
+                    break;
+                case platform::ConnectFailure::Unreachable:
+                    m_lastFailure = LinkFailure::Unreachable;
+                    break;
+                case platform::ConnectFailure::TimedOut:
+                    m_lastFailure = LinkFailure::TimedOut;
+                    break;
+                case platform::ConnectFailure::None:
+                case platform::ConnectFailure::Other:
+                    m_lastFailure = LinkFailure::Broken;
+                    break;
+            }
+            break;
+        case platform::TcpSetupResult::LibraryStartFailed:
+        case platform::TcpSetupResult::SocketFailed:
+            m_lastFailure = LinkFailure::Broken;
+            break;
     }
     return static_cast<int>(job->result);
 }
@@ -151,6 +182,25 @@ int DeviceSession::receiveInto(size_t offset, Clock::time_point deadline)
     }
 }
 
+int DeviceSession::noteReceive(int result)
+{
+    switch (result) {
+        case 0:
+            m_lastFailure = LinkFailure::ClosedByDevice;
+            break;
+        case kReceiveTimedOut:
+            m_lastFailure = LinkFailure::TimedOut;
+            break;
+        case kReceiveStopped:
+            m_lastFailure = LinkFailure::Stopped;
+            break;
+        default:
+            m_lastFailure = result > 0 ? LinkFailure::None : LinkFailure::Broken;
+            break;
+    }
+    return result;
+}
+
 int DeviceSession::receiveMessage(std::chrono::milliseconds timeout)
 {
     rxBuf.fill(0);
@@ -159,7 +209,7 @@ int DeviceSession::receiveMessage(std::chrono::milliseconds timeout)
     if (n > 0) {
         m_rxCount = static_cast<size_t>(n);
     }
-    return n;
+    return noteReceive(n);
 }
 
 int DeviceSession::receiveText(std::chrono::milliseconds timeout,
@@ -173,7 +223,7 @@ int DeviceSession::receiveText(std::chrono::milliseconds timeout,
     while (m_rxCount < rxBuf.size() && isIncompleteText(rxBuf.data(), m_rxCount, texts)) {
         const int more = receiveInto(m_rxCount, deadline);
         if (more == kReceiveStopped) {
-            return more;
+            return noteReceive(more);
         }
         if (more <= 0) {
             break;  // what came so far stands as the message
@@ -185,7 +235,9 @@ int DeviceSession::receiveText(std::chrono::milliseconds timeout,
 
 bool DeviceSession::sendBytes(const void* data, size_t size)
 {
-    return m_client && m_client->SendAll(data, size, m_timeouts.send);
+    const bool sent = m_client && m_client->SendAll(data, size, m_timeouts.send);
+    m_lastFailure = sent ? LinkFailure::None : LinkFailure::Broken;
+    return sent;
 }
 
 }  // namespace larkspan

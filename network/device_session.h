@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "network/link_failure.h"
 #include "network/session_timeouts.h"
 #include "network/wire_frames.h"
 #include "platform/tcp_client.h"
@@ -25,8 +26,7 @@ inline constexpr int kReceiveStopped = -3;   ///< the user asked to stop
 class DeviceSession {
 public:
     /// The host-name look-up; the system's by default.
-    using Resolver =
-        std::function<std::optional<platform::Ipv4Endpoint>(const std::string& host, uint16_t port)>;
+    using Resolver = std::function<std::optional<platform::Endpoint>(const std::string& host, uint16_t port)>;
 
     explicit DeviceSession(SessionTimeouts timeouts = {});
     ~DeviceSession();
@@ -61,6 +61,9 @@ public:
     /// Harmless when nothing is open.
     void closeDevice();
     bool isOpen() const { return m_client && m_client->IsOpen(); }
+    /// Why the last set-up, receive or send with the device failed; None when it went through. Kept past
+    /// closeDevice, so that it can be asked once an exchange has ended.
+    LinkFailure lastFailure() const { return m_lastFailure; }
 
     /// Clears rxBuf and takes one message of at most 4096 bytes: the byte count, 0 when the device closed the
     /// connection, kReceiveFailed, kReceiveTimedOut when no message came within `timeout`, or
@@ -87,11 +90,13 @@ private:
     int receiveInto(size_t offset, std::chrono::steady_clock::time_point deadline);
     /// Pumps and asks for a stop; true when the user asked for one.
     bool serveWindow();
+    /// Notes why a receive that returned `result` failed (or that it went through); returns `result`.
+    int noteReceive(int result);
 
     SessionTimeouts m_timeouts;
     std::function<void()> m_pump;
     std::function<bool()> m_stopRequested;
-    Resolver m_resolver = platform::ResolveIpv4;
+    Resolver m_resolver = platform::ResolveHost;
     /// Set after a successful set-up; a set-up that overran its bound is left to finish on its own.
     std::unique_ptr<platform::TcpClient> m_client;
     std::string m_host;
@@ -100,6 +105,7 @@ private:
     std::string m_login;
     std::string m_password;
     size_t m_rxCount = 0;
+    LinkFailure m_lastFailure = LinkFailure::None;
 };
 
 }  // namespace larkspan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,15 @@ enum class TcpSetupResult {
     ConnectFailed = 4,       ///< refused, unreachable or no answer within the connect time-out
 };
 
+/// Why a connect ended in ConnectFailed.
+enum class ConnectFailure {
+    None,
+    Refused,      ///< nothing listens on that port
+    Unreachable,  ///< no route to the network or the host
+    TimedOut,     ///< no answer within the connect time-out
+    Other,
+};
+
 const char* ToString(TcpSetupResult result);
 
 struct TcpReceiveResult {
@@ -26,17 +36,26 @@ struct TcpReceiveResult {
     size_t count = 0;  ///< bytes received when kind is Data (at least 1)
 };
 
-/// An IPv4 address and port, both in host byte order.
-struct Ipv4Endpoint {
-    uint32_t address = 0;
+/// A resolved IPv4 or IPv6 address and a port (host byte order).
+struct Endpoint {
+    enum class Family { Ipv4, Ipv6 };
+    Family family = Family::Ipv4;
+    /// Network byte order; an IPv4 address takes the first four bytes.
+    std::array<uint8_t, 16> address{};
+    /// The interface of an IPv6 link-local address; 0 otherwise.
+    uint32_t scopeId = 0;
     uint16_t port = 0;
+
+    /// An IPv4 address given in host byte order.
+    static Endpoint Ipv4(uint32_t address, uint16_t port);
 };
 
-/// The system's host-name look-up (a dotted address resolves to itself); the first IPv4 address counts.
-/// Nothing when the name does not resolve. May take as long as the system's resolver takes.
-std::optional<Ipv4Endpoint> ResolveIpv4(const std::string& host, uint16_t port);
+/// The system's host-name look-up (an address literal resolves to itself, an IPv6 one such as "::1" too).
+/// The first IPv4 address counts, the first IPv6 address only for a name without any IPv4 address. Nothing
+/// when the name does not resolve. May take as long as the system's resolver takes.
+std::optional<Endpoint> ResolveHost(const std::string& host, uint16_t port);
 
-/// One IPv4 TCP client connection. Not shared between threads.
+/// One TCP client connection over IPv4 or IPv6. Not shared between threads.
 class TcpClient {
 public:
     TcpClient();
@@ -44,11 +63,13 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    /// Starts the socket library, resolves `host` (a name or a dotted IPv4 address; the first address counts)
-    /// and connects within `connectTimeout`.
+    /// Starts the socket library, resolves `host` (a name or an address literal; see ResolveHost) and
+    /// connects within `connectTimeout`.
     TcpSetupResult Connect(const std::string& host, uint16_t port, std::chrono::milliseconds connectTimeout);
     /// Connects to an address already looked up, within `connectTimeout`.
-    TcpSetupResult ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout);
+    TcpSetupResult ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout);
+    /// Why the last ConnectTo failed to connect; None after a success or a set-up failure.
+    ConnectFailure LastConnectFailure() const { return m_connectFailure; }
     bool IsOpen() const;
 
     /// Sends the whole buffer; false when the connection failed or `timeout` passed first.
@@ -62,6 +83,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    ConnectFailure m_connectFailure = ConnectFailure::None;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/posix_io.h"
+#include "platform/socket_address.h"
 #include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
@@ -20,6 +21,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using posix::PollUntil;
 using posix::RetryOnInterrupt;
+
+ConnectFailure FailureOf(int error)
+{
+    switch (error) {
+        case ECONNREFUSED:
+            return ConnectFailure::Refused;
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case EHOSTDOWN:
+            return ConnectFailure::Unreachable;
+        case ETIMEDOUT:
+            return ConnectFailure::TimedOut;
+        default:
+            return ConnectFailure::Other;
+    }
+}
 
 }  // namespace
 
@@ -39,27 +57,33 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
 {
     Close();
-    posix::UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+    m_connectFailure = ConnectFailure::None;
+    posix::UniqueFd sock(
+        ::socket(SocketFamily(endpoint), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
+    sockaddr_storage address{};
+    const auto length = static_cast<socklen_t>(ToSocketAddress(endpoint, address));
     const auto deadline = Clock::now() + connectTimeout;
-    if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {
+            m_connectFailure = FailureOf(errno);
             return TcpSetupResult::ConnectFailed;
         }
         const int revents = PollUntil(sock.Get(), POLLOUT, deadline);
+        if (revents == 0) {
+            m_connectFailure = ConnectFailure::TimedOut;
+            return TcpSetupResult::ConnectFailed;
+        }
         int error = 0;
-        socklen_t length = sizeof error;
-        if (revents <= 0 || ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        socklen_t errorLength = sizeof error;
+        if (revents < 0 || ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 ||
             error != 0) {
+            m_connectFailure = revents < 0 ? ConnectFailure::Other : FailureOf(error);
             return TcpSetupResult::ConnectFailed;
         }
     }

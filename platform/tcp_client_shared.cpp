@@ -1,5 +1,6 @@
-// What both TCP backends share: the texts of the set-up results, the host-name look-up (getaddrinfo is the
-// same call on both systems; only its header differs) and Connect, which looks up and then connects.
+// What both TCP backends share: the texts of the set-up results, the host-name look-up and the socket
+// addresses (getaddrinfo and sockaddr are the same on both systems; only their headers differ) and Connect,
+// which looks up and then connects.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -12,6 +13,7 @@
 
 #include <cstring>
 
+#include "platform/socket_address.h"
 #include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
@@ -34,23 +36,81 @@ const char* ToString(TcpSetupResult result)
     return "unknown result";
 }
 
-std::optional<Ipv4Endpoint> ResolveIpv4(const std::string& host, uint16_t port)
+Endpoint Endpoint::Ipv4(uint32_t address, uint16_t port)
+{
+    Endpoint endpoint;
+    endpoint.family = Family::Ipv4;
+    const uint32_t network = htonl(address);
+    std::memcpy(endpoint.address.data(), &network, sizeof network);
+    endpoint.port = port;
+    return endpoint;
+}
+
+int SocketFamily(const Endpoint& endpoint)
+{
+    return endpoint.family == Endpoint::Family::Ipv6 ? AF_INET6 : AF_INET;
+}
+
+int ToSocketAddress(const Endpoint& endpoint, sockaddr_storage& address)
+{
+    std::memset(&address, 0, sizeof address);
+    if (endpoint.family == Endpoint::Family::Ipv6) {
+        sockaddr_in6 six{};
+        six.sin6_family = AF_INET6;
+        std::memcpy(&six.sin6_addr, endpoint.address.data(), sizeof six.sin6_addr);
+        six.sin6_scope_id = endpoint.scopeId;
+        six.sin6_port = htons(endpoint.port);
+        std::memcpy(&address, &six, sizeof six);
+        return static_cast<int>(sizeof six);
+    }
+    sockaddr_in four{};
+    four.sin_family = AF_INET;
+    std::memcpy(&four.sin_addr, endpoint.address.data(), sizeof four.sin_addr);
+    four.sin_port = htons(endpoint.port);
+    std::memcpy(&address, &four, sizeof four);
+    return static_cast<int>(sizeof four);
+}
+
+std::optional<Endpoint> ResolveHost(const std::string& host, uint16_t port)
 {
     if (host.empty() || !SocketLibraryStarted()) {
         return std::nullopt;
     }
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* result = nullptr;
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
         return std::nullopt;
     }
-    sockaddr_in address{};
-    std::memcpy(&address, result->ai_addr, sizeof address);
+    // IPv4 first: a name that has both kinds keeps reaching the device the way it always did
+    const addrinfo* chosen = nullptr;
+    for (const addrinfo* entry = result; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
+            chosen = entry;
+            break;
+        }
+        if (chosen == nullptr && entry->ai_family == AF_INET6 && entry->ai_addrlen >= sizeof(sockaddr_in6)) {
+            chosen = entry;
+        }
+    }
+    std::optional<Endpoint> endpoint;
+    if (chosen != nullptr && chosen->ai_family == AF_INET) {
+        sockaddr_in four{};
+        std::memcpy(&four, chosen->ai_addr, sizeof four);
+        endpoint = Endpoint::Ipv4(ntohl(four.sin_addr.s_addr), port);
+    } else if (chosen != nullptr) {
+        sockaddr_in6 six{};
+        std::memcpy(&six, chosen->ai_addr, sizeof six);
+        endpoint = Endpoint{};
+        endpoint->family = Endpoint::Family::Ipv6;
+        std::memcpy(endpoint->address.data(), &six.sin6_addr, sizeof six.sin6_addr);
+        endpoint->scopeId = six.sin6_scope_id;
+        endpoint->port = port;
+    }
     ::freeaddrinfo(result);
-    return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), port};
+    return endpoint;
 }
 
 TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
@@ -60,7 +120,7 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
     if (!SocketLibraryStarted()) {
         return TcpSetupResult::LibraryStartFailed;
     }
-    const std::optional<Ipv4Endpoint> endpoint = ResolveIpv4(host, port);
+    const std::optional<Endpoint> endpoint = ResolveHost(host, port);
     if (!endpoint) {
         return TcpSetupResult::ResolveFailed;
     }

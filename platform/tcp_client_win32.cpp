@@ -7,6 +7,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/socket_address.h"
 #include "platform/socket_library.h"
 #include "platform/tcp_client.h"
 
@@ -76,6 +77,22 @@ Wait WaitUntil(SOCKET socket, Until until, Clock::time_point deadline)
     return Wait::Ready;
 }
 
+ConnectFailure FailureOf(int error)
+{
+    switch (error) {
+        case WSAECONNREFUSED:
+            return ConnectFailure::Refused;
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAENETDOWN:
+        case WSAEHOSTDOWN:
+            return ConnectFailure::Unreachable;
+        case WSAETIMEDOUT:
+            return ConnectFailure::TimedOut;
+        default:
+            return ConnectFailure::Other;
+    }
+}
 
 int ClampToInt(size_t size)
 {
@@ -106,13 +123,14 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
 {
     Close();
+    m_connectFailure = ConnectFailure::None;
     if (!SocketLibraryStarted()) {
         return TcpSetupResult::LibraryStartFailed;
     }
-    UniqueSocket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    UniqueSocket sock(::socket(SocketFamily(endpoint), SOCK_STREAM, IPPROTO_TCP));
     if (!sock.Valid()) {
         return TcpSetupResult::SocketFailed;
     }
@@ -120,20 +138,27 @@ TcpSetupResult TcpClient::ConnectTo(const Ipv4Endpoint& endpoint, std::chrono::m
     if (::ioctlsocket(sock.Get(), FIONBIO, &nonBlocking) != 0) {
         return TcpSetupResult::SocketFailed;
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
+    sockaddr_storage address{};
+    const int length = ToSocketAddress(endpoint, address);
     const auto deadline = Clock::now() + connectTimeout;
-    if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (::WSAGetLastError() != WSAEWOULDBLOCK) {
+    if (::connect(sock.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        const int started = ::WSAGetLastError();
+        if (started != WSAEWOULDBLOCK) {
+            m_connectFailure = FailureOf(started);
+            return TcpSetupResult::ConnectFailed;
+        }
+        // a refused connect shows in the except set; SO_ERROR then says why
+        const Wait wait = WaitUntil(sock.Get(), Until::Connected, deadline);
+        if (wait == Wait::TimedOut) {
+            m_connectFailure = ConnectFailure::TimedOut;
             return TcpSetupResult::ConnectFailed;
         }
         int error = 0;
-        int length = sizeof error;
-        if (WaitUntil(sock.Get(), Until::Connected, deadline) != Wait::Ready ||
-            ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
-            error != 0) {
+        int errorLength = sizeof error;
+        const bool known = ::getsockopt(sock.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                                        &errorLength) == 0;
+        if (wait != Wait::Ready || !known || error != 0) {
+            m_connectFailure = known && error != 0 ? FailureOf(error) : ConnectFailure::Other;
             return TcpSetupResult::ConnectFailed;
         }
     }

@@ -10,13 +10,18 @@ namespace {
 constexpr const char* kFooter = R"(Examples:
   larkspan-cli upload firmware.spic32 --host 192.168.1.20
   larkspan-cli download backup.qvconf --host 192.168.1.20:9999 --login qv410
+  larkspan-cli upload firmware.spic32 --host '[fd00::20]:9999' --password-file <(pass show larkspan)
   larkspan-cli upload firmware.spic32 --hosts devices.txt --jobs 8 --report run.json
   larkspan-cli download 'backup-{host}-{port}.qvconf' --hosts devices.txt
 
 The kind of upload follows the file name: *.spic32 firmware, MPFSImg2*.bin web pages, *.qvconf configuration.
-Host, port and login default to Larkspan.ini in the current folder (never written), else port 9999, login qv410.
-Password: the first line of --password-file, else $LARKSPAN_PASSWORD, else asked without echo on a terminal.
+The device: --host or --hosts, else IP_ADDR of Larkspan.ini in the current folder; there is no built-in one.
+Port and login default to Larkspan.ini (never written), else port 9999, login qv410.
+HOST is a name, an IPv4 address or an IPv6 address: [::1]:9999 with a port, ::1 alone without one.
+Password: the first line of --password-file (a file or a pipe), else $LARKSPAN_PASSWORD, else asked without
+echo on a terminal.
 Inventory: one device a line, HOST[:PORT] [LOGIN]; blank lines and lines starting with # are skipped.
+Progress goes to standard error: live on a terminal, else one line per device every few seconds.
 Exit codes: 0 every device ok, 1 a device failed, 2 usage or input error (nothing sent), 130 Ctrl+C.)";
 
 void addCommonOptions(CLI::App& command, CliOptions& options)
@@ -34,7 +39,8 @@ void addCommonOptions(CLI::App& command, CliOptions& options)
         ->type_name("N")
         ->check(CLI::Range(1, 65535));
     command.add_option("--login", options.login, "login of devices named without one")->type_name("NAME");
-    command.add_option("--password-file", options.passwordFile, "file whose first line is the password")
+    command
+        .add_option("--password-file", options.passwordFile, "file or pipe whose first line is the password")
         ->type_name("PATH");
     command.add_option("--jobs", options.jobs, "devices served at once (default 4)")
         ->type_name("N")

@@ -1,5 +1,7 @@
 #include "network/cli/device_list.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <set>
 
@@ -50,7 +52,101 @@ bool isHostCharacter(char c)
            c == '-' || c == '_';
 }
 
+HostParse problem(HostProblem kind, std::string_view detail = {})
+{
+    return {std::nullopt, kind, std::string(detail)};
+}
+
+/// An IPv6 address, optionally with a zone ("fe80::1%eth0").
+bool isIpv6Address(std::string_view text)
+{
+    const size_t percent = text.find('%');
+    const std::string address(text.substr(0, percent));
+    if (percent != std::string_view::npos) {
+        const std::string_view zone = text.substr(percent + 1);
+        if (zone.empty()) {
+            return false;
+        }
+        for (const char c : zone) {
+            if (!isHostCharacter(c)) {
+                return false;
+            }
+        }
+    }
+    in6_addr parsed{};
+    return ::inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+}
+
+/// A name or IPv4 address, or (`ipv6`) an IPv6 address; the target keeps the default port and login.
+HostParse hostTarget(std::string_view host, bool ipv6, const DeviceDefaults& defaults)
+{
+    if (host.empty()) {
+        return problem(HostProblem::Empty);
+    }
+    if (host.size() > kHostLimit) {
+        return problem(HostProblem::TooLong);
+    }
+    if (ipv6) {
+        if (!isIpv6Address(host)) {
+            return problem(HostProblem::NotIpv6, host);
+        }
+    } else {
+        for (const char c : host) {
+            if (!isHostCharacter(c)) {
+                return problem(HostProblem::BadCharacter, std::string_view(&c, 1));
+            }
+        }
+    }
+    return {DeviceTarget{std::string(host), defaults.port, defaults.login}, HostProblem::None, {}};
+}
+
+/// `parsed` with the port of `portText` (the text after the colon).
+HostParse withPort(HostParse parsed, std::string_view portText)
+{
+    if (!parsed.target) {
+        return parsed;
+    }
+    if (portText.empty()) {
+        return problem(HostProblem::NoPort);
+    }
+    int port = 0;
+    const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (end != portText.data() + portText.size() ||
+        (error != std::errc() && error != std::errc::result_out_of_range)) {
+        return problem(HostProblem::PortNotNumber, portText);
+    }
+    if (error != std::errc() || !isUsablePort(port)) {
+        return problem(HostProblem::PortOutOfRange, portText);
+    }
+    parsed.target->port = port;
+    return parsed;
+}
+
+/// "[IPV6]" or "[IPV6]:PORT"; `text` starts with '['.
+HostParse bracketed(std::string_view text, const DeviceDefaults& defaults)
+{
+    const size_t close = text.find(']');
+    if (close == std::string_view::npos) {
+        return problem(HostProblem::UnclosedBracket);
+    }
+    HostParse parsed = hostTarget(text.substr(1, close - 1), true, defaults);
+    const std::string_view rest = text.substr(close + 1);
+    if (rest.empty()) {
+        return parsed;
+    }
+    if (rest.front() != ':') {
+        return problem(HostProblem::TextAfterBracket, rest);
+    }
+    return withPort(std::move(parsed), rest.substr(1));
+}
+
 }  // namespace
+
+std::string DeviceTarget::address() const
+{
+    const std::string shown = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    return shown + ":" + std::to_string(port);
+}
 
 bool isUsablePort(int port)
 {
@@ -70,32 +166,31 @@ bool isUsableLogin(std::string_view login)
     return true;
 }
 
-std::optional<DeviceTarget> parseHostPort(std::string_view text, const DeviceDefaults& defaults)
+HostParse parseHostPort(std::string_view text, const DeviceDefaults& defaults)
 {
-    DeviceTarget target;
-    target.port = defaults.port;
-    target.login = defaults.login;
-    std::string_view host = text;
-    if (const size_t colon = text.rfind(':'); colon != std::string_view::npos) {
-        host = text.substr(0, colon);
-        const std::string_view portText = text.substr(colon + 1);
-        int port = 0;
-        const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (portText.empty() || error != std::errc() || end != portText.data() + portText.size()) {
-            return std::nullopt;
+    if (!text.empty() && text.front() == '[') {
+        return bracketed(text, defaults);
+    }
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return hostTarget(text, false, defaults);
+    }
+    // two colons or more: an IPv6 address without a port
+    if (text.find(':', colon + 1) != std::string_view::npos) {
+        return hostTarget(text, true, defaults);
+    }
+    return withPort(hostTarget(text.substr(0, colon), false, defaults), text.substr(colon + 1));
+}
+
+HostParse parseHost(std::string_view text, const DeviceDefaults& defaults)
+{
+    if (!text.empty() && text.front() == '[') {
+        if (text.back() != ']') {
+            return problem(HostProblem::UnclosedBracket);
         }
-        target.port = port;
+        text = text.substr(1, text.size() - 2);
     }
-    if (host.empty() || host.size() > kHostLimit || !isUsablePort(target.port)) {
-        return std::nullopt;
-    }
-    for (const char c : host) {
-        if (!isHostCharacter(c)) {
-            return std::nullopt;
-        }
-    }
-    target.host = std::string(host);
-    return target;
+    return hostTarget(text, text.find(':') != std::string_view::npos, defaults);
 }
 
 Inventory parseInventory(std::string_view text, const DeviceDefaults& defaults)
@@ -116,24 +211,34 @@ Inventory parseInventory(std::string_view text, const DeviceDefaults& defaults)
             continue;
         }
         const std::vector<std::string_view> parts = fields(line);
-        std::optional<DeviceTarget> target =
-            parts.size() <= 2 ? parseHostPort(parts[0], defaults) : std::nullopt;
-        if (target && parts.size() == 2) {
+        if (parts.size() > 2) {
+            inventory.problem = InventoryProblem{InventoryProblem::Kind::Fields, lineNumber, {}, {}};
+            return inventory;
+        }
+        HostParse parsed = parseHostPort(parts[0], defaults);
+        if (!parsed.target) {
+            inventory.problem =
+                InventoryProblem{InventoryProblem::Kind::Host, lineNumber, {}, std::move(parsed)};
+            return inventory;
+        }
+        std::optional<DeviceTarget>& target = parsed.target;
+        if (parts.size() == 2) {
             target->login = std::string(parts[1]);
         }
-        if (!target || !isUsableLogin(target->login)) {
-            inventory.problem = InventoryProblem{InventoryProblem::Kind::Malformed, lineNumber, {}};
+        if (!isUsableLogin(target->login)) {
+            inventory.problem =
+                InventoryProblem{InventoryProblem::Kind::Login, lineNumber, target->login, {}};
             return inventory;
         }
         if (!seen.insert(target->address()).second) {
             inventory.problem =
-                InventoryProblem{InventoryProblem::Kind::Duplicate, lineNumber, target->address()};
+                InventoryProblem{InventoryProblem::Kind::Duplicate, lineNumber, target->address(), {}};
             return inventory;
         }
         inventory.devices.push_back(std::move(*target));
     }
     if (inventory.devices.empty()) {
-        inventory.problem = InventoryProblem{InventoryProblem::Kind::Empty, 0, {}};
+        inventory.problem = InventoryProblem{InventoryProblem::Kind::Empty, 0, {}, {}};
     }
     return inventory;
 }

@@ -24,10 +24,11 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     TerminalDeviceUi ui(result.device, password, file, onProgress);
     LarkspanExchanges exchanges(session, settings, plan.language, ui, diag);
 
-    const auto finish = [&](bool ok, QString error) {
+    const auto finish = [&](bool ok, QString error, LinkFailure cause = LinkFailure::None) {
         session.closeDevice();
         result.ok = ok;
         result.error = std::move(error);
+        result.cause = ok ? LinkFailure::None : cause;
         result.bytes = ui.bytesDone();
         result.pages = ui.pages();
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -36,7 +37,8 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
 
     exchanges.connectCommand();
     if (session.connected != 1) {
-        return finish(false, ui.firstError().isEmpty() ? text(plan.language, 23) : ui.firstError());
+        return finish(false, ui.firstError().isEmpty() ? text(plan.language, 23) : ui.firstError(),
+                      session.lastFailure());
     }
     // a stop during the login ends here, before any transfer starts
     if (stopSignalled()) {
@@ -48,12 +50,17 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     } else {
         exchanges.download();
     }
+    // a download ends when the device closes: that alone is no cause of a failure
+    LinkFailure cause = session.lastFailure();
+    if (plan.command == Command::Download && cause == LinkFailure::ClosedByDevice) {
+        cause = LinkFailure::None;
+    }
     if (!ui.firstError().isEmpty()) {
-        return finish(false, ui.firstError());
+        return finish(false, ui.firstError(), cause);
     }
     // a normal end shows its "Notion" box; an end without any box (a refused mode) is a failure too
     if (ui.restartRequested() || ui.notionBoxes() == boxesBefore) {
-        return finish(false, cliText(plan.language, CliText::TransferNotEnded));
+        return finish(false, cliText(plan.language, CliText::TransferNotEnded), cause);
     }
     if (plan.command == Command::Download) {
         result.file = file;

@@ -7,6 +7,7 @@
 #include "network/cli/file_digest.h"
 #include "network/cli/run_plan.h"
 #include "network/cli/terminal_device_ui.h"
+#include "network/link_failure.h"
 #include "network/session_timeouts.h"
 
 namespace larkspan::cli {
@@ -17,6 +18,8 @@ struct DeviceResult {
     bool ok = false;
     /// What the window would have shown in its "Error" box; empty when ok.
     QString error;
+    /// Why the connection failed, when that is what ended the run.
+    LinkFailure cause = LinkFailure::None;
     size_t bytes = 0;
     int pages = 0;
     double seconds = 0;

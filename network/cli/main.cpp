@@ -10,7 +10,6 @@
 #include "network/cli/cli_options.h"
 #include "network/cli/cli_texts.h"
 #include "network/cli/fleet_runner.h"
-#include "network/cli/null_stream.h"
 #include "network/cli/password_source.h"
 #include "network/cli/progress_board.h"
 #include "network/cli/run_plan.h"
@@ -57,8 +56,7 @@ int main(int argc, char* argv[])
     if (error) {
         startDir = ".";
     }
-    NullStream diag;
-    const LarkspanSettings settings = loadSettings(startDir, diag, SettingsAccess::ReadOnly);
+    const LarkspanSettings settings = settingsForRun(startDir);
 
     // every option, file and device is checked before the first connection
     const PlanOutcome planned = planRun(options, settings, language);

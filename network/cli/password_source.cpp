@@ -1,13 +1,17 @@
 #include "network/cli/password_source.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "network/cli/stop_signal.h"
 #include "network/larkspan_settings.h"
@@ -20,26 +24,64 @@ namespace {
 /// More than any password line; a longer first line is read only this far and then refused as too long.
 constexpr size_t kMaxLineBytes = 4096;
 
-std::optional<std::string> firstLineOfFile(const std::string& path)
+/// How long a pipe (`<(pass show x)`) may take to bring its first line: a password store may first ask for
+/// its own passphrase.
+constexpr auto kPipeLineTimeout = std::chrono::seconds(120);
+/// Steps of that wait, so that Ctrl+C ends it.
+constexpr auto kPipePollStep = std::chrono::milliseconds(200);
+
+struct FirstLine {
+    std::optional<std::string> line;
+    bool silentPipe = false;   ///< a pipe that brought no line end within kPipeLineTimeout
+    bool interrupted = false;  ///< Ctrl+C while waiting for a pipe
+};
+
+/// The first line of a regular file, or of a pipe (read only up to its first line end or its end).
+FirstLine firstLineOf(const std::string& path)
 {
+    // not blocking in open: a named pipe without a writer would hold it without a bound
     platform::posix::UniqueFd file(platform::posix::RetryOnInterrupt(
         [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
     struct stat info {};
-    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 ||
+        !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        return {};
     }
+    const bool pipe = S_ISFIFO(info.st_mode);
+    const auto deadline = std::chrono::steady_clock::now() + kPipeLineTimeout;
     std::string line(kMaxLineBytes, '\0');
     size_t got = 0;
     while (got < line.size()) {
         const ssize_t n = platform::posix::RetryOnInterrupt(
             [&] { return ::read(file.Get(), line.data() + got, line.size() - got); });
-        if (n < 0) {
-            return std::nullopt;
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            if (pipe && std::memchr(line.data(), '\n', got) != nullptr) {
+                break;  // the rest of a pipe is no business of ours
+            }
+            continue;
         }
-        if (n == 0) {
-            break;
+        if (n == 0 && (!pipe || got > 0)) {
+            break;  // the end of the file, or of the pipe after its bytes
         }
-        got += static_cast<size_t>(n);
+        // A named pipe that no one has opened for writing yet reads as empty: wait for its writer too.
+        if (n < 0 && (!pipe || (errno != EAGAIN && errno != EWOULDBLOCK))) {
+            return {};
+        }
+        if (stopSignalled()) {
+            return {std::nullopt, false, true};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return {std::nullopt, true, false};
+        }
+        const auto step = std::min(deadline, std::chrono::steady_clock::now() + kPipePollStep);
+        const int revents = platform::posix::PollUntil(file.Get(), POLLIN, step);
+        if (revents < 0 && errno != EINTR) {
+            return {};
+        }
+        if (revents > 0 && (revents & POLLHUP) != 0 && (revents & POLLIN) == 0) {
+            break;  // its writer closed it without a byte
+        }
     }
     line.resize(got);
     if (const size_t end = line.find('\n'); end != std::string::npos) {
@@ -48,7 +90,7 @@ std::optional<std::string> firstLineOfFile(const std::string& path)
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
-    return line;
+    return {line, false, false};
 }
 
 /// Reads one line from the terminal on standard input with its echo off; nothing after Ctrl+C.
@@ -105,12 +147,21 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
     PasswordOutcome outcome;
     std::optional<std::string> bytes;
     if (passwordFile) {
-        bytes = firstLineOfFile(*passwordFile);
-        if (!bytes) {
-            outcome.problem = fillText(cliText(language, CliText::PasswordFileUnreadable),
-                                       {QString::fromStdString(*passwordFile)});
+        const FirstLine first = firstLineOf(*passwordFile);
+        if (first.interrupted) {
+            outcome.interrupted = true;
             return outcome;
         }
+        if (!first.line) {
+            const QString path = QString::fromStdString(*passwordFile);
+            outcome.problem =
+                first.silentPipe
+                    ? fillText(cliText(language, CliText::PasswordPipeSilent),
+                               {path, QString::number(static_cast<long long>(kPipeLineTimeout.count()))})
+                    : fillText(cliText(language, CliText::PasswordFileUnreadable), {path});
+            return outcome;
+        }
+        bytes = first.line;
     } else if (const char* fromEnvironment = std::getenv("LARKSPAN_PASSWORD")) {
         bytes = std::string(fromEnvironment);
     } else if (::isatty(STDIN_FILENO) == 1) {

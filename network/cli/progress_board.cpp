@@ -13,6 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+/// Without a terminal (a CI log) a device's progress is one plain line this often at most.
+constexpr auto kPlainLineInterval = std::chrono::seconds(3);
 
 void writeOut(std::FILE* stream, const QString& line)
 {
@@ -79,7 +81,7 @@ ProgressBoard::~ProgressBoard()
     }
 }
 
-QString ProgressBoard::resultLine(const DeviceResult& result)
+QString ProgressBoard::resultLine(const DeviceResult& result, Language language)
 {
     if (result.ok) {
         return QStringLiteral("%1  ok  %2 bytes in %3 s")
@@ -87,7 +89,11 @@ QString ProgressBoard::resultLine(const DeviceResult& result)
             .arg(static_cast<qulonglong>(result.bytes))
             .arg(result.seconds, 0, 'f', 1);
     }
-    return QStringLiteral("%1  FAILED  %2").arg(address(result.device), oneLine(result.error));
+    QString line = QStringLiteral("%1  FAILED  %2").arg(address(result.device), oneLine(result.error));
+    if (const QString cause = causeText(language, result.cause); !cause.isEmpty()) {
+        line += QStringLiteral(" (%1)").arg(cause);
+    }
+    return line;
 }
 
 QString ProgressBoard::liveLine(const QString& device, size_t bytesDone, size_t bytesTotal, double seconds)
@@ -120,12 +126,22 @@ void ProgressBoard::deviceProgress(size_t index, size_t bytesDone, size_t bytesT
 {
     const std::lock_guard lock(m_mutex);
     Slot& slot = m_slots[index];
+    const auto now = Clock::now();
     if (!slot.transferring) {
         slot.transferring = true;
-        slot.transferStarted = Clock::now();
+        slot.transferStarted = now;
+        slot.plainLineShown = now;
     }
     slot.bytesDone = bytesDone;
     slot.bytesTotal = bytesTotal;
+    // a log gets a plain line now and then instead of the live display, so that a long run shows progress
+    if (!m_live && !m_plan.quiet && now - slot.plainLineShown >= kPlainLineInterval) {
+        slot.plainLineShown = now;
+        const double seconds = std::chrono::duration<double>(now - slot.transferStarted).count();
+        writeOut(stderr, liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) +
+                             QLatin1Char('\n'));
+        std::fflush(stderr);
+    }
 }
 
 void ProgressBoard::deviceFinished(size_t index, const DeviceResult& result)
@@ -138,7 +154,7 @@ void ProgressBoard::deviceFinished(size_t index, const DeviceResult& result)
         return;
     }
     clearLocked();
-    writeOut(stdout, resultLine(result) + QLatin1Char('\n'));
+    writeOut(stdout, resultLine(result, m_plan.language) + QLatin1Char('\n'));
     std::fflush(stdout);
 }
 

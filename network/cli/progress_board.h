@@ -13,9 +13,9 @@
 
 namespace larkspan::cli {
 
-/// What a run prints: one result line per device on standard output as it ends, and, on a terminal, a live
-/// display of the running devices on standard error, redrawn four times a second. Called from every device's
-/// thread.
+/// What a run prints: one result line per device on standard output as it ends, and on standard error, on a
+/// terminal, a live display of the running devices, redrawn four times a second, or elsewhere (a log) one
+/// plain progress line per device every few seconds at most. Called from every device's thread.
 class ProgressBoard {
 public:
     /// `live`: draw the live display (standard error is a terminal that understands cursor movement).
@@ -32,10 +32,10 @@ public:
     /// Ends the live display; the summary follows on standard output.
     void finish(int ok, int failed, int notStarted);
 
-    /// "HOST:PORT  ok  BYTES bytes in SECONDS s" or "HOST:PORT  FAILED  REASON", one line without control
-    /// characters.
-    static QString resultLine(const DeviceResult& result);
-    /// One line of the live display for a running device.
+    /// "HOST:PORT  ok  BYTES bytes in SECONDS s" or "HOST:PORT  FAILED  REASON (CAUSE)", one line without
+    /// control characters.
+    static QString resultLine(const DeviceResult& result, Language language);
+    /// One line of the live display (and of the plain progress) for a running device.
     static QString liveLine(const QString& address, size_t bytesDone, size_t bytesTotal, double seconds);
 
 private:
@@ -45,6 +45,7 @@ private:
         size_t bytesDone = 0;
         size_t bytesTotal = 0;
         std::chrono::steady_clock::time_point transferStarted;
+        std::chrono::steady_clock::time_point plainLineShown;
     };
 
     void drawLoop();

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "network/cli/cli_texts.h"
+#include "network/cli/null_stream.h"
 #include "network/wire_frames.h"
 
 namespace larkspan::cli {
@@ -30,6 +31,50 @@ QString problemWithTarget(const QString& path, Language language)
     }
     if (info.exists() && !info.isFile()) {
         return fillText(cliText(language, CliText::NotRegularFile), {path});
+    }
+    return {};
+}
+
+/// What is wrong with a HOST[:PORT] text, in the user's language.
+QString hostProblemText(const HostParse& parsed, Language language)
+{
+    const QString detail = q(parsed.detail);
+    switch (parsed.problem) {
+        case HostProblem::None:
+        case HostProblem::Empty:
+            return cliText(language, CliText::HostEmpty);
+        case HostProblem::TooLong:
+            return cliText(language, CliText::HostTooLong);
+        case HostProblem::BadCharacter:
+            return fillText(cliText(language, CliText::HostBadCharacter), {detail});
+        case HostProblem::NoPort:
+            return cliText(language, CliText::PortMissing);
+        case HostProblem::PortNotNumber:
+            return fillText(cliText(language, CliText::PortNotNumber), {detail});
+        case HostProblem::PortOutOfRange:
+            return fillText(cliText(language, CliText::PortOutOfRange), {detail});
+        case HostProblem::UnclosedBracket:
+            return cliText(language, CliText::BracketUnclosed);
+        case HostProblem::NotIpv6:
+            return fillText(cliText(language, CliText::NotIpv6), {detail});
+        case HostProblem::TextAfterBracket:
+            return fillText(cliText(language, CliText::TextAfterBracket), {detail});
+    }
+    return {};
+}
+
+QString inventoryProblemText(const InventoryProblem& problem, Language language)
+{
+    switch (problem.kind) {
+        case InventoryProblem::Kind::Host:
+            return hostProblemText(problem.host, language);
+        case InventoryProblem::Kind::Fields:
+            return cliText(language, CliText::InventoryFields);
+        case InventoryProblem::Kind::Login:
+            return fillText(cliText(language, CliText::InventoryLogin), {q(problem.device)});
+        case InventoryProblem::Kind::Duplicate:
+        case InventoryProblem::Kind::Empty:
+            break;
     }
     return {};
 }
@@ -60,15 +105,20 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     }
 
     if (!options.hostsFile) {
-        const std::string& host = options.host ? *options.host : settings.host;
-        std::optional<DeviceTarget> device = parseHostPort(host, defaults);
-        if (!device) {
-            return {{},
-                    options.host
-                        ? fillText(cliText(language, CliText::HostMalformed), {"--host " + q(host)})
-                        : fillText(cliText(language, CliText::SettingsMalformed), {"IP_ADDR:", q(host)})};
+        if (!options.host && settings.host.empty()) {
+            // never a built-in address: a device is always named by the user
+            return {{}, cliText(language, CliText::NoHost)};
         }
-        return {{*device}, {}};
+        const HostParse parsed =
+            options.host ? parseHostPort(*options.host, defaults) : parseHost(settings.host, defaults);
+        if (!parsed.target) {
+            return {{},
+                    options.host ? fillText(cliText(language, CliText::HostMalformed),
+                                            {"--host " + q(*options.host), hostProblemText(parsed, language)})
+                                 : fillText(cliText(language, CliText::SettingsHostMalformed),
+                                            {q(settings.host), hostProblemText(parsed, language)})};
+        }
+        return {{*parsed.target}, {}};
     }
 
     const QString path = q(*options.hostsFile);
@@ -85,10 +135,13 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     if (inventory.problem) {
         const InventoryProblem& problem = *inventory.problem;
         switch (problem.kind) {
-            case InventoryProblem::Kind::Malformed:
-                return {{},
-                        fillText(cliText(language, CliText::InventoryLine),
-                                 {path, QString::number(problem.line)})};
+            case InventoryProblem::Kind::Host:
+            case InventoryProblem::Kind::Fields:
+            case InventoryProblem::Kind::Login:
+                return {
+                    {},
+                    fillText(cliText(language, CliText::InventoryLine),
+                             {path, QString::number(problem.line), inventoryProblemText(problem, language)})};
             case InventoryProblem::Kind::Duplicate:
                 return {{},
                         fillText(cliText(language, CliText::InventoryDuplicate),
@@ -101,6 +154,21 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
 }
 
 }  // namespace
+
+LarkspanSettings settingsForRun(const std::filesystem::path& startDir)
+{
+    NullStream diag;
+    LarkspanSettings settings = loadSettings(startDir, diag, SettingsAccess::ReadOnly);
+    // the defaults' host is the window's guess for a fresh install; a run takes a host only from the file
+    QFile file(QString::fromStdString((startDir / kSettingsFileName).string()));
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(kSettingsReadLimit) : QByteArray();
+    const std::optional<std::string> host =
+        readSettingValue(std::string_view(text.constData(), static_cast<size_t>(text.size())), "IP_ADDR:");
+    if (!host || host->empty()) {
+        settings.host.clear();
+    }
+    return settings;
+}
 
 QString targetFor(const QString& pattern, const DeviceTarget& device)
 {
@@ -134,6 +202,9 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
         }
         if (!info.isFile()) {
             return {std::nullopt, fillText(cliText(language, CliText::NotRegularFile), {plan.fileArgument})};
+        }
+        if (info.size() == 0) {
+            return {std::nullopt, fillText(cliText(language, CliText::EmptyFile), {plan.fileArgument})};
         }
         // the kind follows the whole path, as the window sees it from its file dialog
         const QString path = info.absoluteFilePath();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct PlanOutcome {
     std::optional<RunPlan> plan;
     QString problem;  ///< a usage or input error in the user's language
 };
+
+/// Larkspan.ini of `startDir` as a run takes it: read only, and with an empty host unless the file names one
+/// (a run never falls back to a built-in device address).
+LarkspanSettings settingsForRun(const std::filesystem::path& startDir);
 
 /// Checks every option, file and device of the command line against `settings` (the read-only Larkspan.ini)
 /// and builds the run; the first problem found ends the planning.

@@ -19,6 +19,30 @@ QJsonObject fileObject(const QString& path, const std::optional<FileDigest>& dig
     return file;
 }
 
+/// Stable names of the causes for scripts; the texts beside them may change.
+QString causeKey(LinkFailure cause)
+{
+    switch (cause) {
+        case LinkFailure::None:
+            return {};
+        case LinkFailure::LookupFailed:
+            return QStringLiteral("lookup-failed");
+        case LinkFailure::Refused:
+            return QStringLiteral("refused");
+        case LinkFailure::Unreachable:
+            return QStringLiteral("unreachable");
+        case LinkFailure::TimedOut:
+            return QStringLiteral("timeout");
+        case LinkFailure::ClosedByDevice:
+            return QStringLiteral("closed");
+        case LinkFailure::Broken:
+            return QStringLiteral("broken");
+        case LinkFailure::Stopped:
+            return QStringLiteral("stopped");
+    }
+    return {};
+}
+
 }  // namespace
 
 QJsonObject buildReport(const RunPlan& plan, const FleetOutcome& outcome)
@@ -40,6 +64,7 @@ QJsonObject buildReport(const RunPlan& plan, const FleetOutcome& outcome)
             {"login", QString::fromStdString(result->device.login)},
             {"result", result->ok ? "ok" : "failed"},
             {"error", result->error},
+            {"cause", causeKey(result->cause)},
             {"bytes", static_cast<qint64>(result->bytes)},
             {"pages", result->pages},
             {"seconds", std::round(result->seconds * 1000.0) / 1000.0},

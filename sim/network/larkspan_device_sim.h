@@ -59,8 +59,10 @@ struct SimOptions {
     /// Time the device takes for each page: before each acknowledgement of an upload and before each page
     /// of a download (a device on a LAN answers after about 2 ms).
     std::chrono::milliseconds pageDelay{0};
-    /// Port on 127.0.0.1; 0 picks a free one.
+    /// Port on 127.0.0.1 (or ::1); 0 picks a free one.
     uint16_t port = 0;
+    /// Listen on the IPv6 loopback ::1 instead of 127.0.0.1.
+    bool ipv6 = false;
     /// Bound of every wait for the client.
     std::chrono::milliseconds clientTimeout{15000};
 };

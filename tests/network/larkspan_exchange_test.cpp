@@ -336,7 +336,7 @@ TEST_F(Exchange, HostLookUpThatRunsOutOfTimeIsAHostNotFound)
     // a look-up that hangs until the test lets it go
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
-    m_session.setResolver([released](const std::string&, uint16_t) -> std::optional<platform::Ipv4Endpoint> {
+    m_session.setResolver([released](const std::string&, uint16_t) -> std::optional<platform::Endpoint> {
         released.wait_for(10s);
         return std::nullopt;
     });

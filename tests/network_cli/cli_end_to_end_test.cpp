@@ -1,11 +1,19 @@
-// larkspan-cli end to end: the real program against simulated devices on 127.0.0.1, with bounded waits.
+// larkspan-cli end to end: the real program against simulated devices on 127.0.0.1 and ::1, with bounded
+// waits.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +76,29 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+/// The line of `out` that starts with `address` and two blanks; empty when there is none.
+std::string lineOf(const std::string& out, const std::string& address)
+{
+    const std::string start = address + "  ";
+    size_t begin = 0;
+    while (begin < out.size()) {
+        size_t end = out.find('\n', begin);
+        if (end == std::string::npos) {
+            end = out.size();
+        }
+        if (out.compare(begin, start.size(), start) == 0) {
+            return out.substr(begin, end - begin);
+        }
+        begin = end + 1;
+    }
+    return {};
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 /// The report's entry for the device on `port`.
@@ -237,6 +268,9 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
     EXPECT_NE(run.out.find(address(silentDevice) + "  FAILED  Wrong kind of file selected!"),
               std::string::npos)
         << run.out;
+    EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)), " (time-out)")) << run.out;
+    // a rejected login is the device's answer, not a broken connection
+    EXPECT_TRUE(endsWith(lineOf(run.out, address(rejecting)), "Connection closed!")) << run.out;
     EXPECT_NE(run.out.find("4 devices: 2 ok, 2 failed"), std::string::npos) << run.out;
 
     const std::string reportText = readFile(m_dir / "run.json");
@@ -251,6 +285,8 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
     const QJsonObject stalled = deviceEntry(report, silentDevice.port());
     EXPECT_EQ(stalled["result"].toString(), "failed");
     EXPECT_EQ(stalled["pages"].toInt(), 1);  // it took a second page but never acknowledged it
+    EXPECT_EQ(stalled["cause"].toString(), "timeout");
+    EXPECT_EQ(rejected["cause"].toString(), "");
     EXPECT_EQ(deviceEntry(report, first.port())["result"].toString(), "ok");
     expectNoSecret(run, reportText);
 }
@@ -260,6 +296,41 @@ struct PasswordCase {
     const char* fileContent;  ///< nullptr: no --password-file
     const char* environment;  ///< nullptr: LARKSPAN_PASSWORD unset
     bool typed;               ///< typed at the prompt of a terminal
+    bool pipe = false;        ///< fileContent comes through a named pipe, as from <(pass show x)
+};
+
+/// Writes `content` into the named pipe `path` once the program opens it for reading; gives up at the bound.
+class PipeWriter {
+public:
+    PipeWriter(std::filesystem::path path, std::string content)
+        : m_thread([path = std::move(path), content = std::move(content), this] {
+              const auto deadline = std::chrono::steady_clock::now() + 30s;
+              int fd = -1;
+              // without a reader the open fails at once (ENXIO); it succeeds once the program reads
+              while (fd < 0 && !m_stop && std::chrono::steady_clock::now() < deadline) {
+                  fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd < 0) {
+                      std::this_thread::sleep_for(5ms);
+                  }
+              }
+              if (fd >= 0) {
+                  [[maybe_unused]] const ssize_t n = ::write(fd, content.data(), content.size());
+                  ::close(fd);
+              }
+          })
+    {
+    }
+    ~PipeWriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 class CliPassword : public CliEndToEnd, public ::testing::WithParamInterface<PasswordCase> {};
@@ -270,7 +341,12 @@ TEST_P(CliPassword, ComesFromItsSourceAndIsNeverShown)
     DeviceSimulator& device = addDevice();
     writeFile(m_dir / "fw.spic32", firmware(10));
     std::vector<std::string> args = {"upload", "fw.spic32", "--host", address(device), "--report", "r.json"};
-    if (c.fileContent != nullptr) {
+    std::unique_ptr<PipeWriter> pipe;
+    if (c.fileContent != nullptr && c.pipe) {
+        ASSERT_EQ(::mkfifo((m_dir / "pw.fifo").c_str(), 0600), 0);
+        pipe = std::make_unique<PipeWriter>(m_dir / "pw.fifo", c.fileContent);
+        args.insert(args.end(), {"--password-file", "pw.fifo"});
+    } else if (c.fileContent != nullptr) {
         writeFile(m_dir / "pw.txt", c.fileContent);
         args.insert(args.end(), {"--password-file", "pw.txt"});
     }
@@ -301,7 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasswordCase{"file_first_line", "Pw-7319-secret\r\nnext line\n", nullptr, false},
                       PasswordCase{"file_before_environment", "Pw-7319-secret", "wrong", false},
                       PasswordCase{"environment", nullptr, "Pw-7319-secret", false},
-                      PasswordCase{"prompt_without_echo", nullptr, nullptr, true}),
+                      PasswordCase{"prompt_without_echo", nullptr, nullptr, true},
+                      PasswordCase{"pipe_first_line", "Pw-7319-secret\nnext line\n", "wrong", false, true},
+                      PasswordCase{"pipe_without_line_end", "Pw-7319-secret", nullptr, false, true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct UsageCase {
@@ -320,6 +398,7 @@ TEST_P(CliUsage, EndsWithTwoBeforeAnyConnection)
     DeviceSimulator& device = addDevice();
     writeFile(m_dir / "fw.spic32", firmware(10));
     writeFile(m_dir / "web.bin", firmware(10));
+    writeFile(m_dir / "empty.spic32", "");
     writeFile(m_dir / "bad.txt", "# ok\n" + address(device) + "\n127.0.0.1:1 tech one\n");
     writeFile(m_dir / "twice.txt", address(device) + "\n" + address(device) + " other\n");
     writeFile(m_dir / "two.txt", address(device) + "\n127.0.0.2:" + std::to_string(device.port()) + "\n");
@@ -357,9 +436,29 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"folder_as_file", {"upload", ".", "--host", "SIM"}, true, {}, "Not a regular file"},
         UsageCase{
             "wrong_kind", {"upload", "web.bin", "--host", "SIM"}, true, {}, "Wrong kind of file selected!"},
-        UsageCase{"bad_port", {"upload", "fw.spic32", "--host", "127.0.0.1:70000"}, true, {}, "HOST[:PORT]"},
+        UsageCase{"bad_port",
+                  {"upload", "fw.spic32", "--host", "127.0.0.1:70000"},
+                  true,
+                  {},
+                  "--host 127.0.0.1:70000: the port 70000 is not from 1 to 65535"},
+        UsageCase{"ipv6_bracket_not_closed",
+                  {"upload", "fw.spic32", "--host", "[::1:9999"},
+                  true,
+                  {},
+                  "--host [::1:9999: \"[\" without \"]\""},
+        UsageCase{"no_host_anywhere", {"upload", "fw.spic32"}, true, {}, "give --host or --hosts"},
+        UsageCase{"no_host_anywhere_german",
+                  {"download", "b.qvconf", "--lang", "de"},
+                  true,
+                  {},
+                  "bitte --host oder --hosts angeben"},
         UsageCase{
-            "inventory_line", {"upload", "fw.spic32", "--hosts", "bad.txt"}, true, {}, "bad.txt line 3"},
+            "empty_file", {"upload", "empty.spic32", "--host", "SIM"}, true, {}, "File is empty (0 bytes)"},
+        UsageCase{"inventory_line",
+                  {"upload", "fw.spic32", "--hosts", "bad.txt"},
+                  true,
+                  {},
+                  "bad.txt line 3: more than two fields; expected HOST[:PORT] [LOGIN]"},
         UsageCase{
             "inventory_twice", {"upload", "fw.spic32", "--hosts", "twice.txt"}, true, {}, "listed twice"},
         UsageCase{"inventory_missing", {"upload", "fw.spic32", "--hosts", "none.txt"}, true, {}, "none.txt"},
@@ -392,6 +491,132 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"LANG", "de_DE.UTF-8"}},
                   "Datei nicht gefunden"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+/// Where a device of the cause cases is.
+enum class Target {
+    BoundNotListening,  ///< a local port that takes no connection
+    BadName,            ///< a name the resolver refuses by its form
+    ClosingDevice,      ///< a simulated device that closes the connection in the middle of the pages
+};
+
+struct CauseCase {
+    const char* name;
+    Target target;
+    const char* cause;  ///< ends the device's line, in brackets
+    const char* key;    ///< the report's cause
+};
+
+class CliCause : public CliEndToEnd, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(CliCause, FollowsTheWindowsTextOnTheDevicesLine)
+{
+    const CauseCase& c = GetParam();
+    std::string host;
+    int bound = -1;
+    switch (c.target) {
+        case Target::BoundNotListening: {
+            bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(bound, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof local;
+            ASSERT_EQ(::bind(bound, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+            ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&local), &length), 0);
+            host = "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
+            break;
+        }
+        case Target::BadName:
+            host = "bad..name:9999";
+            break;
+        case Target::ClosingDevice: {
+            SimOptions closing;
+            closing.fault = Fault::CloseMidUpload;
+            closing.faultAfterPages = 2;
+            host = address(addDevice(closing));
+            break;
+        }
+    }
+    writeFile(m_dir / "fw.spic32", firmware(1000));
+    const CliRun run = runCli(options({"upload", "fw.spic32", "--host", host, "--report", "r.json"}));
+    if (bound >= 0) {
+        ::close(bound);
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string line = lineOf(run.out, host);
+    EXPECT_NE(line.find("  FAILED  "), std::string::npos) << run.out;
+    EXPECT_TRUE(endsWith(line, std::string(" (") + c.cause + ")")) << line;
+    const QJsonArray devices = readReport(m_dir / "r.json")["devices"].toArray();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0]["cause"].toString(), c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliCause,
+    ::testing::Values(CauseCase{"refused", Target::BoundNotListening, "connection refused", "refused"},
+                      CauseCase{"look_up", Target::BadName, "look-up failed", "lookup-failed"},
+                      CauseCase{"closed", Target::ClosingDevice, "closed by the device", "closed"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(CliEndToEnd, ProgressInALogIsAPlainLineEveryFewSeconds)
+{
+    SimOptions slow;
+    slow.pageDelay = 20ms;  // 320 pages take more than six seconds
+    DeviceSimulator& device = addDevice(slow);
+    writeFile(m_dir / "fw.spic32", firmware(40960));
+    const auto started = std::chrono::steady_clock::now();
+    const CliRun run = runCli(options({"upload", "fw.spic32", "--host", address(device)}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    size_t progressLines = 0;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(address(device) + "  ", 0) == 0) {
+            ++progressLines;
+            EXPECT_NE(line.find("%  "), std::string::npos) << line;
+            EXPECT_NE(line.find("/40960 bytes"), std::string::npos) << line;
+        }
+    }
+    EXPECT_GE(progressLines, 1u) << run.err;
+    // at most one line every three seconds of the run, and the first only after three seconds
+    EXPECT_LE(static_cast<double>(progressLines), seconds / 3.0) << run.err;
+    for (const char c : run.err) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "a control character in the log";
+    }
+}
+
+TEST_F(CliEndToEnd, ReachesADeviceOnTheIpv6Loopback)
+{
+    SimOptions six;
+    six.ipv6 = true;
+    DeviceSimulator& device = addDevice(six);
+    const std::string port = std::to_string(device.port());
+    writeFile(m_dir / "fw.spic32", firmware(300));
+
+    const CliRun upload = runCli(options({"upload", "fw.spic32", "--host", "[::1]:" + port}));
+    ASSERT_EQ(upload.exitCode, 0) << upload.out << upload.err;
+    EXPECT_NE(upload.out.find("[::1]:" + port + "  ok  300 bytes in "), std::string::npos) << upload.out;
+
+    // an inventory names the address alone; the port comes from --port
+    writeFile(m_dir / "devices.txt", "::1\n");
+    const CliRun download =
+        runCli(options({"download", "backup-{host}.qvconf", "--hosts", "devices.txt", "--port", port}));
+    ASSERT_EQ(download.exitCode, 0) << download.out << download.err;
+    EXPECT_NE(download.out.find("[::1]:" + port + "  ok  "), std::string::npos) << download.out;
+    std::string expected;
+    for (const std::string& page : DeviceSimulator::samplePages(4)) {
+        expected += configRecord(page);
+    }
+    EXPECT_EQ(readFile(m_dir / "backup-::1.qvconf"), expected);
+
+    ASSERT_TRUE(device.waitForSessions(2, 10s));
+    const auto sessions = device.sessions();
+    EXPECT_EQ(sessions[0].pages.size(), 3u);
+    EXPECT_TRUE(sessions[0].endBlock);
+    EXPECT_TRUE(sessions[0].errors.empty());
+    EXPECT_EQ(sessions[1].modeRequests, std::vector<std::string>{"USERMODE:ReadConf"});
+}
 
 TEST_F(CliEndToEnd, CtrlCDuringAFleetUploadClosesEveryConnectionAtAPageBoundary)
 {

@@ -48,31 +48,70 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt,
                       0},
         InventoryCase{"last_line_without_line_end", "a\nb:1", {"a:9999 qv410", "b:1 qv410"}, std::nullopt, 0},
-        InventoryCase{"three_fields", "a\nb login extra\n", {}, Kind::Malformed, 2},
-        InventoryCase{"port_zero", "a:0\n", {}, Kind::Malformed, 1},
-        InventoryCase{"port_too_large", "\na:65536\n", {}, Kind::Malformed, 2},
-        InventoryCase{"port_not_a_number", "a:99x\n", {}, Kind::Malformed, 1},
-        InventoryCase{"empty_port", "a:\n", {}, Kind::Malformed, 1},
-        InventoryCase{"ipv6_is_not_taken", "::1\n", {}, Kind::Malformed, 1},
-        InventoryCase{"slash_in_host", "a/b\n", {}, Kind::Malformed, 1},
-        InventoryCase{"login_too_long", "a abcdefghijklmnopqrstuvwxyz0123456\n", {}, Kind::Malformed, 1},
+        InventoryCase{"three_fields", "a\nb login extra\n", {}, Kind::Fields, 2},
+        InventoryCase{"port_zero", "a:0\n", {}, Kind::Host, 1},
+        InventoryCase{"port_too_large", "\na:65536\n", {}, Kind::Host, 2},
+        InventoryCase{"port_not_a_number", "a:99x\n", {}, Kind::Host, 1},
+        InventoryCase{"empty_port", "a:\n", {}, Kind::Host, 1},
+        InventoryCase{"ipv6_bare_and_in_brackets",
+                      "::1\n[::1]:8000 tech2\n[fe80::1%eth0]\n",
+                      {"[::1]:9999 qv410", "[::1]:8000 tech2", "[fe80::1%eth0]:9999 qv410"},
+                      std::nullopt,
+                      0},
+        InventoryCase{"ipv6_not_an_address", "a\n1:2:3\n", {}, Kind::Host, 2},
+        InventoryCase{"slash_in_host", "a/b\n", {}, Kind::Host, 1},
+        InventoryCase{"login_too_long", "a abcdefghijklmnopqrstuvwxyz0123456\n", {}, Kind::Login, 1},
         InventoryCase{"host_too_long",
                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
                       {},
-                      Kind::Malformed,
+                      Kind::Host,
                       1},
         InventoryCase{"same_device_twice", "a\n# again\na:9999 other\n", {}, Kind::Duplicate, 3},
         InventoryCase{"only_comments", "# nothing\n\n", {}, Kind::Empty, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(HostPort, TakesTheDefaultPortOnlyWhenNoneIsGiven)
+struct HostPortCase {
+    const char* name;
+    const char* text;
+    const char* address;  ///< the device's HOST:PORT, or nullptr
+    HostProblem problem;
+    const char* detail;  ///< the part the problem names
+};
+
+class HostPortTest : public ::testing::TestWithParam<HostPortCase> {};
+
+TEST_P(HostPortTest, TakesTheDefaultPortOnlyWhenNoneIsGivenAndNamesTheProblem)
 {
-    EXPECT_EQ(parseHostPort("127.0.0.1", kDefaults)->address(), "127.0.0.1:9999");
-    EXPECT_EQ(parseHostPort("127.0.0.1:1", kDefaults)->address(), "127.0.0.1:1");
-    EXPECT_FALSE(parseHostPort("", kDefaults));
-    EXPECT_FALSE(parseHostPort(":9999", kDefaults));
-    EXPECT_FALSE(parseHostPort("host name", kDefaults));
+    const HostPortCase& c = GetParam();
+    const HostParse parsed = parseHostPort(c.text, kDefaults);
+    EXPECT_EQ(parsed.problem, c.problem);
+    EXPECT_EQ(parsed.detail, c.detail);
+    if (c.address == nullptr) {
+        EXPECT_FALSE(parsed.target);
+        return;
+    }
+    ASSERT_TRUE(parsed.target);
+    EXPECT_EQ(parsed.target->address(), c.address);
+    EXPECT_EQ(parsed.target->login, "qv410");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostPortTest,
+    ::testing::Values(HostPortCase{"default_port", "127.0.0.1", "127.0.0.1:9999", HostProblem::None, ""},
+                      HostPortCase{"own_port", "127.0.0.1:1", "127.0.0.1:1", HostProblem::None, ""},
+                      HostPortCase{"bare_ipv6", "::1", "[::1]:9999", HostProblem::None, ""},
+                      HostPortCase{"ipv6_port", "[::1]:65535", "[::1]:65535", HostProblem::None, ""},
+                      HostPortCase{"empty", "", nullptr, HostProblem::Empty, ""},
+                      HostPortCase{"port_only", ":9999", nullptr, HostProblem::Empty, ""},
+                      HostPortCase{"blank", "host name", nullptr, HostProblem::BadCharacter, " "},
+                      HostPortCase{"minus_port", "a:-5", nullptr, HostProblem::PortOutOfRange, "-5"},
+                      HostPortCase{"plus_port", "a:+5", nullptr, HostProblem::PortNotNumber, "+5"},
+                      HostPortCase{"unclosed", "[::1", nullptr, HostProblem::UnclosedBracket, ""},
+                      HostPortCase{"ipv6_zone_empty", "[fe80::1%]", nullptr, HostProblem::NotIpv6,
+                                   "fe80::1%"},
+                      HostPortCase{"after_bracket", "[::1]x", nullptr, HostProblem::TextAfterBracket, "x"},
+                      HostPortCase{"bracket_no_port", "[::1]:", nullptr, HostProblem::NoPort, ""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace larkspan::cli

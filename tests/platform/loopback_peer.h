@@ -28,10 +28,12 @@ private:
     intptr_t m_socket;
 };
 
-/// A listening socket on an ephemeral port of 127.0.0.1.
+/// A listening socket on an ephemeral port of 127.0.0.1, or of ::1.
 class LoopbackListener {
 public:
-    explicit LoopbackListener(int backlog = 4);  ///< throws std::runtime_error without a listener
+    enum class Family { Ipv4, Ipv6 };
+    /// Throws std::runtime_error without a listener.
+    explicit LoopbackListener(int backlog = 4, Family family = Family::Ipv4);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -39,7 +41,7 @@ public:
     uint16_t Port() const { return m_port; }
     LoopbackPeer Accept();
     /// Connects to itself until the listen queue is full and nobody accepts: a further connect then gets no
-    /// answer. Needs a small backlog.
+    /// answer. Needs a small backlog and IPv4.
     void FillQueue();
 
 private:

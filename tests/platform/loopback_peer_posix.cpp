@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -80,10 +81,21 @@ void LoopbackPeer::Close()
     }
 }
 
-LoopbackListener::LoopbackListener(int backlog) : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+LoopbackListener::LoopbackListener(int backlog, Family family)
+    : m_socket(::socket(family == Family::Ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == Family::Ipv6) {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&address);
+        six->sin6_family = AF_INET6;
+        six->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        const sockaddr_in four = Loopback(0);
+        std::memcpy(&address, &four, sizeof four);
+        length = sizeof four;
+    }
     const int fd = static_cast<int>(m_socket);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, backlog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -92,7 +104,8 @@ LoopbackListener::LoopbackListener(int backlog) : m_socket(::socket(AF_INET, SOC
         }
         throw std::runtime_error("no loopback listener");
     }
-    m_port = ntohs(address.sin_port);
+    m_port = family == Family::Ipv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                    : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
 
 LoopbackListener::~LoopbackListener()

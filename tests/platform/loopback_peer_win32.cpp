@@ -1,6 +1,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -90,11 +91,21 @@ void LoopbackPeer::Close()
     }
 }
 
-LoopbackListener::LoopbackListener(int backlog) : m_socket(kNoSocket)
+LoopbackListener::LoopbackListener(int backlog, Family family) : m_socket(kNoSocket)
 {
-    sockaddr_in address = Loopback(0);
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    int length = sizeof address;
+    sockaddr_storage address{};
+    int length = 0;
+    if (family == Family::Ipv6) {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&address);
+        six->sin6_family = AF_INET6;
+        six->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        const sockaddr_in four = Loopback(0);
+        std::memcpy(&address, &four, sizeof four);
+        length = sizeof four;
+    }
+    const SOCKET s = ::socket(family == Family::Ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(s, backlog) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (s != INVALID_SOCKET) {
@@ -103,7 +114,8 @@ LoopbackListener::LoopbackListener(int backlog) : m_socket(kNoSocket)
         throw std::runtime_error("no loopback listener");
     }
     m_socket = static_cast<intptr_t>(s);
-    m_port = ntohs(address.sin_port);
+    m_port = family == Family::Ipv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                    : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
 
 LoopbackListener::~LoopbackListener()

@@ -79,7 +79,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
             return stream;
         }
     }
-    return stream;  // cut off: the old target stays
+    return stream;  // the controller goes away
 }
 
 /// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
@@ -101,8 +101,8 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
     const QString path = dlg.m_readoutPath.Get();
     const FlashStream stream = ReceiveFlash(dlg);
     const qint64 total = stream.bytes.size();
-    if (stream.end == StreamEnd::Stopped) {
-        return;
+    if (stream.end == StreamEnd::Stopped || dlg.ShuttingDown()) {
+        return;  // no verdict on a stream broken off; the old target stays
     }
     if (stream.end == StreamEnd::Bound) {
         ShowIncompleteReadout(dlg, dlg.Say(text::kReadoutNeverEnds).arg(total) + path, stream.bytes);

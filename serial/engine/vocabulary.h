@@ -89,6 +89,14 @@ inline constexpr Bilingual kReadoutNotWritten{
     u"Eine vorhandene Datei bleibt unverändert.\n\nSpeicherort:\n",
     u"The firmware read out could not be written to the file completely (disk full?). An existing file is "
     u"left unchanged.\n\nSave Folder:\n"};
+// Follow an erroneous or endless readout's text and its target path; the path of the kept bytes follows.
+inline constexpr Bilingual kReadoutPartialKept{
+    u"\n\nNur eine vollständige Firmware ersetzt die Datei. Die empfangenen Bytes stehen in:\n",
+    u"\n\nOnly a complete firmware replaces the file. The bytes received are in:\n"};
+inline constexpr Bilingual kReadoutPartialNotWritten{
+    u"\n\nNur eine vollständige Firmware ersetzt die Datei. Die empfangenen Bytes konnten nicht gespeichert "
+    u"werden (Datenträger voll?):\n",
+    u"\n\nOnly a complete firmware replaces the file. The bytes received could not be saved (disk full?):\n"};
 inline constexpr Bilingual kReadoutReceived{u"Datei empfangen: %1 Pakete à 512 Bytes\n\nSpeicherort:\n",
                                             u"File received: %1 packets à 512 bytes\n\nSave Folder:\n"};
 // The compare path goes between the two halves.

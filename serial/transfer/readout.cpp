@@ -38,66 +38,94 @@ bool PrepareReadout(CCorletteDlg& dlg)
     return false;
 }
 
-/// "\rSread\r", then every byte of the stream into the file as it comes, until the line falls silent. The
-/// file replaces the target only when it holds every byte received; otherwise the old target stays.
-void ReceiveFlash(CCorletteDlg& dlg, QSaveFile& file)
+/// How the device's stream ended.
+enum class StreamEnd {
+    Quiet,    ///< the line fell silent: the stream is all the device sent
+    Bound,    ///< the device went on sending past the readout's bound
+    Stopped,  ///< the user or the controller's end broke it off
+};
+
+struct FlashStream {
+    QByteArray bytes;
+    StreamEnd end = StreamEnd::Stopped;
+};
+
+/// "\rSread\r", then every byte of the stream as it comes, until the line falls silent.
+FlashStream ReceiveFlash(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSread\r");
     const qint64 limit = ReadoutLimitBytes();
-    const QString path = dlg.m_readoutPath.Get();
-    qint64 total = 0;
-    bool written = true;
+    FlashStream stream;
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
-        if (total >= limit) {
-            // A line that never falls silent would otherwise fill the disk and hold the dialog for good.
-            if (written && file.commit()) {
-                ui.MessageBox(dlg.Say(text::kReadoutNeverEnds).arg(total) + path, dlg.Say(text::kCaptionError),
-                              MessageButtons::Ok, MessageIcon::Hand);
-            } else {
-                ShowTransferError(dlg, text::kReadoutNotWritten, path);
-            }
-            return;
+        if (stream.bytes.size() >= limit) {
+            // A line that never falls silent would otherwise fill the memory and hold the dialog for good.
+            stream.end = StreamEnd::Bound;
+            return stream;
         }
         if (dlg.m_cancelTransfer) {
-            return;  // stopped: no verdict on a partial stream
+            return stream;  // stopped: no verdict on a partial stream
         }
         const bool received = dlg.m_hPort.ReadByte(byte);
         if (received) {
-            // After a failed write the stream is still taken off the line, so that the session that follows
-            // does not read it; the file is lost anyway.
-            written = written && file.write(reinterpret_cast<const char*>(&byte), 1) == 1;
-            ++total;
+            stream.bytes.append(static_cast<char>(byte));
         }
         if (reads % kReadsPerStep == 0) {
             ui.ProgressStepIt();  // the bar starts again from its beginning past its end
         }
         if (!received) {
-            break;
+            stream.end = StreamEnd::Quiet;
+            return stream;
         }
     }
-    if (dlg.ShuttingDown()) {
-        return;  // cut off: the old target stays
+    return stream;  // the controller goes away
+}
+
+/// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
+/// where the bytes that came were kept. The target itself is left as it was.
+void ShowIncompleteReadout(CCorletteDlg& dlg, const QString& headline, const QByteArray& bytes)
+{
+    const QString partialPath = dlg.m_readoutPath.Get() + QStringLiteral(".partial");
+    const bool kept = WriteWholeFile(partialPath, bytes);
+    dlg.Ui().MessageBox(headline + dlg.Say(kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten) +
+                            partialPath,
+                        dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+}
+
+/// Reads the flash and reports it. Only a stream of whole packets that ended in silence replaces the target
+/// (through `file`, opened beside it); the bytes of any other stream go to "<target>.partial".
+void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
+{
+    DialogControls& ui = dlg.Ui();
+    const QString path = dlg.m_readoutPath.Get();
+    const FlashStream stream = ReceiveFlash(dlg);
+    const qint64 total = stream.bytes.size();
+    if (stream.end == StreamEnd::Stopped || dlg.ShuttingDown()) {
+        return;  // no verdict on a stream broken off; the old target stays
+    }
+    if (stream.end == StreamEnd::Bound) {
+        ShowIncompleteReadout(dlg, dlg.Say(text::kReadoutNeverEnds).arg(total) + path, stream.bytes);
+        return;
     }
     ui.ProgressSetPos(kBarEnd);
     dlg.Wait(kAfterStream);
 
-    // Success only once the file holds every byte received and has taken the target's place.
-    if (!written || !file.commit()) {
-        ShowTransferError(dlg, text::kReadoutNotWritten, path);
-        return;
-    }
     const qint64 packets = total / static_cast<qint64>(kBlockSize);
     const qint64 rest = total % static_cast<qint64>(kBlockSize);
     if (rest != 0) {
-        ui.MessageBox(dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path,
-                      dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
-    } else {
-        // No caption: the box shows the application's name.
-        ui.MessageBox(dlg.Say(text::kReadoutReceived).arg(packets) + path, QString(), MessageButtons::Ok,
-                      MessageIcon::Information);
+        ShowIncompleteReadout(dlg, dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path,
+                              stream.bytes);
+        return;
     }
+    // Success only once the file holds every byte received and has taken the target's place.
+    if (!WriteAndCommit(file, stream.bytes)) {
+        ShowTransferError(dlg, text::kReadoutNotWritten, path);
+        return;
+    }
+    // No caption: the box shows the application's name.
+    ui.MessageBox(dlg.Say(text::kReadoutReceived).arg(packets) + path, QString(), MessageButtons::Ok,
+                  MessageIcon::Information);
 }
 
 }  // namespace
@@ -116,12 +144,14 @@ void ReadoutThread(CCorletteDlg& dlg)
 
     if (PrepareReadout(dlg)) {
         const QString path = dlg.m_readoutPath.Get();
-        // Written beside the target under a temporary name; the target is replaced only by a complete file.
+        // Opened beside the target under a temporary name before the device sends, so that a folder where
+        // no file can be made is known before the flash is read; the target is replaced only by a whole
+        // flash, and a file not committed is removed when it goes.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!OpenForWholeWrite(file)) {
             ShowTransferError(dlg, text::kFileCannotBeCreated, path);
         } else {
-            ReceiveFlash(dlg, file);
+            ReadFlashInto(dlg, file);
         }
     }
 

@@ -85,6 +85,27 @@ QString BytesToText(const QByteArray& bytes)
     return text;
 }
 
+bool OpenForWholeWrite(QSaveFile& file)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes)
+{
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        file.cancelWriting();
+    }
+    // commit() also ends a cancelled write; it removes the temporary file then.
+    return file.commit() && written;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return OpenForWholeWrite(file) && WriteAndCommit(file, bytes);
+}
+
 void ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, const QString& detail)
 {
     dlg.Ui().MessageBox(dlg.Say(text) + detail, dlg.Say(text::kCaptionError), MessageButtons::Ok,

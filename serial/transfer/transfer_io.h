@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 #include <chrono>
@@ -40,6 +41,19 @@ void ReadNewestUntilQuiet(CCorletteDlg& dlg, QByteArray& bytes, qsizetype limit)
 
 /// Received bytes as text, each byte one character by sign extension (0xE4 becomes U+FFE4).
 QString BytesToText(const QByteArray& bytes);
+
+/// Opens `file` for a whole-file write: unbuffered, so that every write error reaches the write that caused
+/// it and none is left for a flush that commit would not report.
+bool OpenForWholeWrite(QSaveFile& file);
+
+/// Writes `bytes` into `file` (opened by OpenForWholeWrite) and lets it take its target's place; true only
+/// when every byte reached the disk and the target was replaced. On false the old target stays as it was
+/// and the temporary file is gone.
+bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes);
+
+/// `bytes` as the file `path`, written the same way: an old file at `path` is replaced only by a complete
+/// new one.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 /// An error box (caption "Fehler" / "Error", hand icon) with `text` in the dialog's language and `detail`
 /// (a path, say) behind it.

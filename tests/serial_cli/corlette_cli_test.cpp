@@ -491,6 +491,43 @@ TEST_F(CorletteCliTest, APortThatCannotBeOpenedFailsAtOnceWithItsReason)
     EXPECT_TRUE(device.Received().empty());
 }
 
+TEST_F(CorletteCliTest, IncompleteReadoutFailsAndKeepsItsBytesBesideTheTarget)
+{
+    DeviceSettings settings = Pic32();
+    settings.options["read.break_after"] = "5000";  // the stream stops inside the tenth packet
+    BootloaderDevice& device = AddDevice(settings);
+    const Bytes flash = Image(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const Bytes old = Image(1024, true, 3);
+
+    struct Case {
+        const char* what;
+        bool oldTarget;
+    };
+    const std::vector<Case> cases = {{"new target", false}, {"old target", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromUtf8(c.what).replace(u' ', u'-');
+        const QString target = dir.filePath(name + QStringLiteral(".spic32"));
+        const QString partial = target + QStringLiteral(".partial");
+        if (c.oldTarget) {
+            WriteFile(name + QStringLiteral(".spic32"), old);
+        }
+        device.PowerOff();
+        device.PowerOn();
+        const CliRun run = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("FAILED"))) << Describe(run);
+        EXPECT_TRUE(run.out.contains(partial)) << Describe(run);
+        if (c.oldTarget) {
+            EXPECT_EQ(ReadFile(target), old);
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
+        }
+        EXPECT_EQ(ReadFile(partial), Bytes(flash.begin(), flash.begin() + 5000));
+    }
+}
+
 TEST_F(CorletteCliTest, LinksNoGuiLibrary)
 {
     QProcess ldd;

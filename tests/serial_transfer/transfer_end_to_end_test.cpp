@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 
 #include <sys/resource.h>
 
@@ -401,46 +405,6 @@ TEST_F(TransferTest, ReadoutOfAWholeFlash)
     EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
 }
 
-TEST_F(TransferTest, ReadoutOfAnIncompleteFlashReportsTheRest)
-{
-    Start(Pic32Device({{"make.delay_ms", "450"}}), 0);  // ready only after several looks
-    const Bytes flash = Image(1000);
-    SetFlash(flash);
-    Connect();
-    const QString target = dir.filePath(QStringLiteral("short.spic32"));
-    ui.AnswerNextFileDialog(target);
-    dlg->OnFirmwareToFile();
-    ASSERT_TRUE(TickUntilBoxes(1));
-    const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text,
-              QStringLiteral("Fehler beim Auslesen der Datei!\n\n1 Pakete à 512 Bytes + 488 Rest-Bytes "
-                             "empfangen\n\n\nSpeicherort:\n") +
-                  target);
-    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
-    EXPECT_EQ(box.icon, MessageIcon::Hand);
-    EXPECT_EQ(ReadFile(target), flash);
-}
-
-TEST_F(TransferTest, ReadoutOfAStreamWithoutEndStopsAtItsBound)
-{
-    SetReadoutLimitBytes(4096);
-    Start(Pic32Device({{"read.endless", "1"}}), 0);
-    SetFlash(Image(1024));
-    Connect();
-    const QString target = dir.filePath(QStringLiteral("endless.spic32"));
-    ui.AnswerNextFileDialog(target);
-    dlg->OnFirmwareToFile();
-    ASSERT_TRUE(TickUntilBoxes(1));
-    const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text, QStringLiteral("Das Gerät sendet ohne Ende; das Auslesen wurde nach 4096 Bytes "
-                                       "abgebrochen.\n\nSpeicherort:\n") +
-                            target);
-    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
-    EXPECT_EQ(box.icon, MessageIcon::Hand);
-    EXPECT_EQ(ReadFile(target).size(), 4096u);
-    EXPECT_FALSE(dlg->m_readoutRequest);
-}
-
 /// Files larger than `bytes` cannot be written by this process while it lives (a disk that is full).
 class FileSizeLimit {
 public:
@@ -465,15 +429,28 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
-TEST_F(TransferTest, ReadoutThatCannotBeWrittenKeepsTheOldFile)
+struct DiskFullCase {
+    const char* name;
+    size_t flashBytes;
+    rlim_t diskBytes;
+};
+
+void PrintTo(const DiskFullCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReadoutDiskFullTest : public TransferTest, public ::testing::WithParamInterface<DiskFullCase> {};
+
+TEST_P(ReadoutDiskFullTest, KeepsTheOldFile)
 {
     Start(Pic32Device(), 0);
-    SetFlash(Image(65536));
+    SetFlash(Image(GetParam().flashBytes));
     Connect();
     const QString target = WriteFile(QStringLiteral("backup.spic32"), Image(512, true, 1));
     ui.AnswerNextFileDialog(target);
     {
-        FileSizeLimit diskOf16KiB(16384);
+        FileSizeLimit disk(GetParam().diskBytes);
         dlg->OnFirmwareToFile();
         ASSERT_TRUE(TickUntilBoxes(1));
     }
@@ -488,6 +465,137 @@ TEST_F(TransferTest, ReadoutThatCannotBeWrittenKeepsTheOldFile)
         *dlg, [&] { return dlg->m_sessionActive && device->CommandCount("menu") >= 2; }, 30s));
     EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readout, ReadoutDiskFullTest,
+    ::testing::Values(DiskFullCase{"FullEarly", 65536, 16384},
+                      // only the last bytes find no room: they must not be lost in a buffer nobody checks
+                      DiskFullCase{"FullAtTheEnd", 40 * 1024, 36 * 1024}),
+    [](const ::testing::TestParamInfo<DiskFullCase>& param) { return std::string(param.param.name); });
+
+struct IncompleteReadoutCase {
+    const char* name;
+    std::map<std::string, std::string> device;  ///< the simulated bootloader's fault modes
+    size_t flashBytes = 8192;
+    qint64 readoutLimit = 0;   ///< 0: the usual bound
+    bool oldTarget = false;    ///< the user agreed to replace an existing file
+    bool stalePartial = false; ///< a ".partial" of an earlier readout is in the way
+    rlim_t diskBytes = 0;      ///< 0: room enough
+    const char16_t* headline = u"";  ///< the box's first part; the target path follows it
+    const char16_t* keptLine = u"";  ///< then this, then the ".partial" path
+    size_t keptBytes = 0;            ///< the stream's bytes that reach the ".partial" file (when it is written)
+};
+
+void PrintTo(const IncompleteReadoutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class IncompleteReadoutTest : public TransferTest, public ::testing::WithParamInterface<IncompleteReadoutCase> {};
+
+TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
+{
+    const IncompleteReadoutCase& c = GetParam();
+    if (c.readoutLimit > 0) {
+        SetReadoutLimitBytes(c.readoutLimit);
+    }
+    Start(Pic32Device(c.device), 0);
+    const Bytes flash = Image(c.flashBytes);
+    SetFlash(flash);
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("flash.spic32"));
+    const QString partial = target + QStringLiteral(".partial");
+    const Bytes old = Image(512, true, 1);
+    QStringList expectedFiles;
+    if (c.oldTarget) {
+        WriteFile(QStringLiteral("flash.spic32"), old);
+        expectedFiles << QStringLiteral("flash.spic32");
+    }
+    if (c.stalePartial) {
+        WriteFile(QStringLiteral("flash.spic32.partial"), Image(2048, true, 2));
+    }
+    ui.AnswerNextFileDialog(target);
+    {
+        std::optional<FileSizeLimit> disk;
+        if (c.diskBytes > 0) {
+            disk.emplace(c.diskBytes);
+        }
+        dlg->OnFirmwareToFile();
+        ASSERT_TRUE(TickUntilBoxes(1));
+    }
+
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(box.text, QString::fromUtf16(c.headline) + target + QString::fromUtf16(c.keptLine) + partial);
+    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    if (c.oldTarget) {
+        EXPECT_EQ(ReadFile(target), old);
+    } else {
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    if (c.diskBytes == 0) {
+        const Bytes kept = ReadFile(partial);
+        ASSERT_EQ(kept.size(), c.keptBytes);
+        const size_t fromFlash = std::min(c.keptBytes, flash.size());
+        EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(fromFlash), kept.begin()));
+        expectedFiles << QStringLiteral("flash.spic32.partial");
+    } else if (c.stalePartial) {
+        EXPECT_EQ(ReadFile(partial), Image(2048, true, 2));  // not cut off by the failed write either
+        expectedFiles << QStringLiteral("flash.spic32.partial");
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expectedFiles);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_FALSE(dlg->m_readoutRequest);
+    EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
+}
+
+constexpr char16_t kKept[] = u"\n\nNur eine vollständige Firmware ersetzt die Datei. Die empfangenen Bytes stehen in:\n";
+constexpr char16_t kNotKept[] =
+    u"\n\nNur eine vollständige Firmware ersetzt die Datei. Die empfangenen Bytes konnten nicht gespeichert "
+    u"werden (Datenträger voll?):\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Readout, IncompleteReadoutTest,
+    ::testing::Values(
+        // the device sends all it has, but that is no whole number of packets; ready only after several looks
+        IncompleteReadoutCase{.name = "RestBytesNewTarget",
+                              .device = {{"make.delay_ms", "450"}},
+                              .flashBytes = 1000,
+                              .headline = u"Fehler beim Auslesen der Datei!\n\n1 Pakete à 512 Bytes + 488 "
+                                          u"Rest-Bytes empfangen\n\n\nSpeicherort:\n",
+                              .keptLine = kKept,
+                              .keptBytes = 1000},
+        // the stream breaks off early; an old file and an old ".partial" are there
+        IncompleteReadoutCase{.name = "BrokenStreamOldTarget",
+                              .device = {{"read.break_after", "5000"}},
+                              .oldTarget = true,
+                              .stalePartial = true,
+                              .headline = u"Fehler beim Auslesen der Datei!\n\n9 Pakete à 512 Bytes + 392 "
+                                          u"Rest-Bytes empfangen\n\n\nSpeicherort:\n",
+                              .keptLine = kKept,
+                              .keptBytes = 5000},
+        // a stream without end is cut at the bound
+        IncompleteReadoutCase{.name = "EndlessStreamOldTarget",
+                              .device = {{"read.endless", "1"}},
+                              .flashBytes = 1024,
+                              .readoutLimit = 4096,
+                              .oldTarget = true,
+                              .headline = u"Das Gerät sendet ohne Ende; das Auslesen wurde nach 4096 Bytes "
+                                          u"abgebrochen.\n\nSpeicherort:\n",
+                              .keptLine = kKept,
+                              .keptBytes = 4096},
+        // not even the ".partial" finds room; the old one is not cut off either
+        IncompleteReadoutCase{.name = "NoRoomForTheBytes",
+                              .device = {{"read.break_after", "5000"}},
+                              .oldTarget = true,
+                              .stalePartial = true,
+                              .diskBytes = 3000,
+                              .headline = u"Fehler beim Auslesen der Datei!\n\n9 Pakete à 512 Bytes + 392 "
+                                          u"Rest-Bytes empfangen\n\n\nSpeicherort:\n",
+                              .keptLine = kNotKept}),
+    [](const ::testing::TestParamInfo<IncompleteReadoutCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TransferTest, ReadoutOfNothingGivesAnEmptyFile)
 {
@@ -658,11 +766,12 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
 
 // ---- English ----
 
-enum class EnglishFlow { CompatibilityQuestion, LoadLengthError, ReadoutReceived, VerifyMatches };
+enum class EnglishFlow { CompatibilityQuestion, LoadLengthError, ReadoutReceived, ReadoutErroneous, VerifyMatches };
 
 std::string EnglishFlowName(const ::testing::TestParamInfo<EnglishFlow>& param)
 {
-    const char* const names[] = {"CompatibilityQuestion", "LoadLengthError", "ReadoutReceived", "VerifyMatches"};
+    const char* const names[] = {"CompatibilityQuestion", "LoadLengthError", "ReadoutReceived", "ReadoutErroneous",
+                                 "VerifyMatches"};
     return names[static_cast<int>(param.param)];
 }
 
@@ -698,6 +807,21 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         expected = QStringLiteral("File received: 2 packets à 512 bytes\n\nSave Folder:\n") + target;
         break;
     }
+    case EnglishFlow::ReadoutErroneous: {
+        SetFlash(Image(1000));
+        Connect();
+        const QString target = dir.filePath(QStringLiteral("readout.spic32"));
+        ui.AnswerNextFileDialog(target);
+        dlg->OnFirmwareToFile();
+        ASSERT_TRUE(TickUntilBoxes(1));
+        caption = QStringLiteral("Error");
+        expected = QStringLiteral("File readout erroneous!\n\n1 packets à 512 bytes + 488 additional bytes "
+                                  "received.\n\n\nSave Folder:\n") +
+                   target +
+                   QStringLiteral("\n\nOnly a complete firmware replaces the file. The bytes received are in:\n") +
+                   target + QStringLiteral(".partial");
+        break;
+    }
     case EnglishFlow::VerifyMatches: {
         SetFlash(Image(1024));
         Connect();
@@ -718,7 +842,8 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
 
 INSTANTIATE_TEST_SUITE_P(Flows, EnglishBoxTest,
                          ::testing::Values(EnglishFlow::CompatibilityQuestion, EnglishFlow::LoadLengthError,
-                                           EnglishFlow::ReadoutReceived, EnglishFlow::VerifyMatches),
+                                           EnglishFlow::ReadoutReceived, EnglishFlow::ReadoutErroneous,
+                                           EnglishFlow::VerifyMatches),
                          EnglishFlowName);
 
 TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)

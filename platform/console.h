@@ -20,7 +20,7 @@ enum class PasswordError {
     NotATerminal,  ///< standard input is no terminal: there is no one to ask
     EndOfInput,    ///< the input ended before a line was complete
     Interrupted,   ///< a signal (Ctrl+C) arrived while waiting
-    TooLong,       ///< longer than kMaxPasswordBytes
+    TooLong,       ///< longer than kMaxPasswordBytes (UTF-8 bytes; UTF-16 units in a Windows console)
     ReadFailed,
 };
 

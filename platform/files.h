@@ -64,7 +64,8 @@ private:
     std::unique_ptr<Backend> m_backend;
 };
 
-/// Creates the folder `path` and the folders above it that are missing; None when it exists afterwards.
+/// Creates the folder `path` and the folders above it that are missing; None when it exists afterwards,
+/// NotARegularFile when a file stands where a folder should.
 FileError MakeFolders(const std::string& path);
 
 /// Writes `bytes` to `path` through an AtomicFileWriter.

@@ -57,10 +57,42 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-/// A folder, a device (COM1, NUL, a pipe) or anything else that is no plain file: decided from the name's
+wchar_t Upper(wchar_t c)
+{
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+/// Names Windows gives to devices in every folder (CON, NUL, COM1, LPT1, ...; "nul.txt" too), and paths into
+/// the device namespace ("\\.\COM5").
+bool IsDeviceName(const std::wstring& path)
+{
+    if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"//./", 0) == 0 || path.rfind(L"\\\\?\\GLOBALROOT", 0) == 0) {
+        return true;
+    }
+    const auto separator = path.find_last_of(L"/\\:");
+    std::wstring name = path.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') {
+        name.pop_back();
+    }
+    for (wchar_t& c : name) {
+        c = Upper(c);
+    }
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" ||
+        name == L"CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.rfind(L"COM", 0) == 0 || name.rfind(L"LPT", 0) == 0) && name[3] >= L'1' &&
+           name[3] <= L'9';
+}
+
+/// A folder, a device (COM1, NUL) or anything else that is no plain file: decided from the name and its
 /// attributes alone, without opening it.
 FileError CheckRegularWide(const std::wstring& path)
 {
+    if (IsDeviceName(path)) {
+        return FileError::NotARegularFile;
+    }
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) {
         return ErrorOf(GetLastError());
@@ -167,10 +199,9 @@ FileError AtomicFileWriter::Open(const std::string& targetPath)
     Discard();
     auto backend = std::make_unique<Backend>();
     backend->target = Wide(targetPath);
-    if (GetFileAttributesW(backend->target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (const FileError error = CheckRegularWide(backend->target); error != FileError::None) {
-            return error;
-        }
+    // a missing target is fine; one that is there must be a plain file
+    if (CheckRegularWide(backend->target) == FileError::NotARegularFile) {
+        return FileError::NotARegularFile;
     }
     // a name of our own beside the target: same folder, so the rename stays on one volume
     for (int attempt = 0; attempt < 100; ++attempt) {

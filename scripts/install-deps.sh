@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev googletest libcli11-dev
+  libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev libssl-dev
   xvfb xauth
   g++-mingw-w64-x86-64-posix wine wine64
   clang libclang-rt-14-dev

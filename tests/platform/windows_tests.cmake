@@ -9,7 +9,17 @@ qv_add_gtest(NAME platform_tcp_client_test SOURCES tcp_client_test.cpp loopback_
 qv_add_gtest(NAME platform_port_enumeration_test
              SOURCES port_enumeration_win32_test.cpp port_names_test.cpp LIBS qv_platform)
 qv_add_gtest(NAME platform_serial_port_test SOURCES serial_port_win32_test.cpp LIBS qv_platform)
-set(_qv_windows_tests platform_tcp_client_test platform_port_enumeration_test platform_serial_port_test)
+qv_add_gtest(NAME platform_text_test SOURCES text_test.cpp LIBS qv_platform_base)
+qv_add_gtest(NAME platform_files_test SOURCES files_test.cpp files_win32_test.cpp LIBS qv_platform_base)
+qv_add_gtest(NAME platform_settings_test SOURCES settings_ini_test.cpp settings_store_win32_test.cpp
+             LIBS qv_platform_base)
+qv_add_gtest(NAME platform_sha256_test SOURCES sha256_test.cpp LIBS qv_platform_base)
+qv_add_gtest(NAME platform_console_test SOURCES console_win32_test.cpp thread_priority_test.cpp
+             LIBS qv_platform_base)
+qv_add_gtest(NAME platform_third_party_test SOURCES third_party_test.cpp LIBS qv_json qv_cli11)
+set(_qv_windows_tests platform_tcp_client_test platform_port_enumeration_test platform_serial_port_test
+    platform_text_test platform_files_test platform_settings_test platform_sha256_test platform_console_test
+    platform_third_party_test)
 set(_qv_com_tests platform_port_enumeration_test platform_serial_port_test)
 
 if(NOT CMAKE_CROSSCOMPILING)

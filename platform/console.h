@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class ConsoleStream { Input, Output, Error };
+
+/// Whether the stream is an interactive terminal (a console window on Windows), not a file or a pipe.
+bool IsTerminal(ConsoleStream stream);
+
+/// The terminal's width in columns; nothing when the stream is no terminal or does not tell.
+std::optional<int> TerminalWidth(ConsoleStream stream);
+
+enum class PasswordError {
+    None,
+    NotATerminal,  ///< standard input is no terminal: there is no one to ask
+    EndOfInput,    ///< the input ended before a line was complete
+    Interrupted,   ///< a signal (Ctrl+C) arrived while waiting
+    TooLong,       ///< longer than kMaxPasswordBytes (UTF-8 bytes; UTF-16 units in a Windows console)
+    ReadFailed,
+};
+
+const char* ToString(PasswordError error);
+
+constexpr std::size_t kMaxPasswordBytes = 4096;
+
+struct PasswordInput {
+    PasswordError error = PasswordError::None;
+    std::u16string password;  ///< the line without its end, when `error` is None
+};
+
+/// Writes `prompt` to standard error and reads one line from the terminal on standard input with echo off;
+/// the terminal's previous mode is back on every way out.
+PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt);
+
+}  // namespace platform

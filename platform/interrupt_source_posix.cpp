@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include "platform/interrupt_source.h"
+#include "platform/posix_io.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<unsigned> g_interrupts{0};
+std::atomic<int> g_secondInterrupt{static_cast<int>(SecondInterrupt::Count)};
+// The handler wakes waiters through this pipe: writing to it is one of the few things a handler may do.
+std::atomic<int> g_wakeRead{-1};
+std::atomic<int> g_wakeWrite{-1};
+std::once_flag g_pipeOnce;
+// one waiter drains the pipe at a time; the others find the count changed when they get their turn
+std::timed_mutex g_waitMutex;
+
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+void MakeWakePipe()
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_wakeRead = fds[0];
+        g_wakeWrite = fds[1];
+    }
+}
+
+extern "C" void OnInterruptSignal(int)
+{
+    const int savedErrno = errno;
+    CountInterrupt();
+    errno = savedErrno;
+}
+
+}  // namespace
+
+bool InstallInterruptHandlers(SecondInterrupt second)
+{
+    g_secondInterrupt = static_cast<int>(second);
+    std::call_once(g_pipeOnce, MakeWakePipe);
+    struct sigaction action {};
+    action.sa_handler = &OnInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    // no SA_RESTART: a blocking read (a password prompt) returns EINTR and can end
+    action.sa_flags = 0;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+void CountInterrupt()
+{
+    if (g_interrupts.fetch_add(1) >= 1 && g_secondInterrupt.load() == static_cast<int>(SecondInterrupt::ExitAtOnce)) {
+        ::_exit(kInterruptedExitCode);
+    }
+    const int wake = g_wakeWrite.load();
+    if (wake >= 0) {
+        const char byte = 1;
+        (void)!::write(wake, &byte, 1);  // a full pipe already wakes everyone
+    }
+}
+
+unsigned InterruptCount()
+{
+    return g_interrupts.load();
+}
+
+InterruptState CurrentInterruptState()
+{
+    const unsigned count = g_interrupts.load();
+    return count == 0 ? InterruptState::None : count == 1 ? InterruptState::StopRequested : InterruptState::StopNow;
+}
+
+void ResetInterrupts()
+{
+    g_interrupts = 0;
+}
+
+bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
+{
+    std::call_once(g_pipeOnce, MakeWakePipe);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(g_waitMutex, std::defer_lock);
+    if (!lock.try_lock_until(deadline)) {
+        return g_interrupts.load() > seen;
+    }
+    const int wake = g_wakeRead.load();
+    for (;;) {
+        if (g_interrupts.load() > seen) {
+            return true;
+        }
+        if (wake < 0) {
+            return false;
+        }
+        const int ready = posix::PollUntil(wake, POLLIN, deadline);
+        if (ready <= 0) {
+            return g_interrupts.load() > seen;
+        }
+        char buffer[64];
+        while (::read(wake, buffer, sizeof buffer) > 0) {
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/interrupt_source.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<unsigned> g_interrupts{0};
+std::atomic<int> g_secondInterrupt{static_cast<int>(SecondInterrupt::Count)};
+std::mutex g_mutex;
+std::condition_variable g_counted;
+std::atomic<bool> g_installed{false};
+
+// The system calls this on a thread of its own, so it may lock and notify.
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+        CountInterrupt();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+bool InstallInterruptHandlers(SecondInterrupt second)
+{
+    g_secondInterrupt = static_cast<int>(second);
+    if (g_installed.exchange(true)) {
+        return true;
+    }
+    if (!SetConsoleCtrlHandler(&OnConsoleControl, TRUE)) {
+        g_installed = false;
+        return false;
+    }
+    return true;
+}
+
+void CountInterrupt()
+{
+    if (g_interrupts.fetch_add(1) >= 1 && g_secondInterrupt.load() == static_cast<int>(SecondInterrupt::ExitAtOnce)) {
+        ExitProcess(kInterruptedExitCode);
+    }
+    {
+        std::lock_guard lock(g_mutex);  // a waiter between its check and its wait must not miss this
+    }
+    g_counted.notify_all();
+}
+
+unsigned InterruptCount()
+{
+    return g_interrupts.load();
+}
+
+InterruptState CurrentInterruptState()
+{
+    const unsigned count = g_interrupts.load();
+    return count == 0 ? InterruptState::None : count == 1 ? InterruptState::StopRequested : InterruptState::StopNow;
+}
+
+void ResetInterrupts()
+{
+    g_interrupts = 0;
+}
+
+bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(g_mutex);
+    return g_counted.wait_for(lock, timeout, [seen] { return g_interrupts.load() > seen; });
+}
+
+}  // namespace platform

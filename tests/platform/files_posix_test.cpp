@@ -1,0 +1,129 @@
+// What only POSIX systems have: FIFOs and devices among the paths, and a full disk as RLIMIT_FSIZE makes it.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/files.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using platform::AtomicFileWriter;
+using platform::FileError;
+using platform_tests::TempFolder;
+
+/// No file of this process may grow beyond `bytes` while it lives: a write past that fails as on a full
+/// disk (SIGXFSZ ignored, so the write fails instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+TEST(FilesPosix, SpecialFilesAreRefusedWithoutOpeningThem)
+{
+    TempFolder folder;
+    // a FIFO without a writer: opening it for reading would wait for ever, so a pass here proves no open
+    ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", folder.File("fifo")},
+        {"character device", "/dev/null"},
+        {"folder", folder.File("")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::CheckRegularFile(c.path), FileError::NotARegularFile) << c.what;
+        EXPECT_EQ(platform::ReadWholeFile(c.path, 100).error, FileError::NotARegularFile) << c.what;
+        AtomicFileWriter writer;
+        EXPECT_EQ(writer.Open(c.path), FileError::NotARegularFile) << c.what;
+    }
+}
+
+TEST(FilesPosix, ASymbolicLinkToAFileIsAFile)
+{
+    TempFolder folder;
+    folder.Write("target", "bytes");
+    ASSERT_EQ(::symlink(folder.File("target").c_str(), folder.File("link").c_str()), 0);
+    EXPECT_EQ(platform::CheckRegularFile(folder.File("link")), FileError::None);
+    EXPECT_EQ(platform::ReadWholeFile(folder.File("link"), 100).bytes, "bytes");
+}
+
+TEST(FilesPosix, DiskFullKeepsTheOldFileAndRemovesTheTemporary)
+{
+    struct Case {
+        const char* what;
+        std::size_t bytes;  // written in one piece against a 200-byte limit
+    };
+    const std::vector<Case> cases = {{"just over the limit", 201}, {"far over the limit", 100000}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.Write("dev.qvconf", "old content");
+        FileError written = FileError::None;
+        FileError committed = FileError::None;
+        {
+            AtomicFileWriter writer;
+            ASSERT_EQ(writer.Open(folder.File("dev.qvconf")), FileError::None);
+            FileSizeLimit limit(200);
+            ASSERT_TRUE(limit.Active());
+            written = writer.Write(std::string(c.bytes, 'x'));
+            // a failed write sticks: a later small one does not hide it
+            EXPECT_EQ(writer.Write("y"), written) << c.what;
+            committed = writer.Commit();
+        }
+        EXPECT_EQ(written, FileError::WriteFailed) << c.what;
+        EXPECT_EQ(committed, FileError::WriteFailed) << c.what;
+        EXPECT_EQ(folder.Read("dev.qvconf"), "old content") << c.what;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"dev.qvconf"}) << c.what;
+    }
+}
+
+TEST(FilesPosix, ReplacedFileKeepsItsPermissions)
+{
+    TempFolder folder;
+    folder.Write("settings", "old");
+    ASSERT_EQ(::chmod(folder.File("settings").c_str(), 0640), 0);
+    ASSERT_EQ(platform::WriteWholeFile(folder.File("settings"), "new"), FileError::None);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.File("settings").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(FilesPosix, UnreadableFileIsAccessDenied)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    TempFolder folder;
+    folder.Write("secret", "x");
+    ASSERT_EQ(::chmod(folder.File("secret").c_str(), 0), 0);
+    EXPECT_EQ(platform::ReadWholeFile(folder.File("secret"), 100).error, FileError::AccessDenied);
+}
+
+}  // namespace

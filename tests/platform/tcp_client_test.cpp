@@ -21,11 +21,11 @@ using platform::TcpReceiveResult;
 using platform::TcpSetupResult;
 using Listener = testsupport::LoopbackListener;
 
-TEST(TcpClientTest, ExchangesDataWithThePeer)
+/// Connects to `host`, then one text each way between the client and the listener's peer.
+void ExchangeOneTextEachWay(Listener& listener, const std::string& host)
 {
-    Listener listener;
     TcpClient client;
-    ASSERT_EQ(client.Connect("127.0.0.1", listener.Port(), 2s), TcpSetupResult::Ok);
+    ASSERT_EQ(client.Connect(host, listener.Port(), 2s), TcpSetupResult::Ok);
     auto peer = listener.Accept();
     ASSERT_TRUE(peer.Valid());
 
@@ -39,20 +39,16 @@ TEST(TcpClientTest, ExchangesDataWithThePeer)
     EXPECT_EQ(peer.ReceiveExactly(12), "qv410/secret");
 }
 
+TEST(TcpClientTest, ExchangesDataWithThePeer)
+{
+    Listener listener;
+    ExchangeOneTextEachWay(listener, "127.0.0.1");
+}
+
 TEST(TcpClientTest, ExchangesDataOverTheIpv6Loopback)
 {
     Listener listener(4, Listener::Family::Ipv6);
-    TcpClient client;
-    ASSERT_EQ(client.Connect("::1", listener.Port(), 2s), TcpSetupResult::Ok);
-    auto peer = listener.Accept();
-    ASSERT_TRUE(peer.Valid());
-    ASSERT_TRUE(peer.Send("REQUEST_AUTH"));
-    char buffer[64] = {};
-    const auto result = client.Receive(buffer, sizeof buffer, 5s);
-    ASSERT_EQ(result.kind, TcpReceiveResult::Kind::Data);
-    EXPECT_EQ(std::string(buffer, result.count), "REQUEST_AUTH");
-    ASSERT_TRUE(client.SendAll("qv410/secret", 12, 5s));
-    EXPECT_EQ(peer.ReceiveExactly(12), "qv410/secret");
+    ExchangeOneTextEachWay(listener, "::1");
 }
 
 struct ResolveCase {

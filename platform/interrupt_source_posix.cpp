@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include "platform/interrupt_source.h"
 #include "platform/posix_io.h"
@@ -21,7 +22,10 @@ std::atomic<int> g_wakeRead{-1};
 std::atomic<int> g_wakeWrite{-1};
 std::once_flag g_pipeOnce;
 // one waiter drains the pipe at a time; the others find the count changed when they get their turn
-std::timed_mutex g_waitMutex;
+std::mutex g_waitMutex;
+// how often a waiter that finds another one draining looks again (a plain mutex: a timed lock waits in a call
+// the thread sanitizer does not see)
+constexpr auto kWaiterTurnPoll = std::chrono::milliseconds(10);
 
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
@@ -87,9 +91,13 @@ bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
 {
     std::call_once(g_pipeOnce, MakeWakePipe);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock lock(g_waitMutex, std::defer_lock);
-    if (!lock.try_lock_until(deadline)) {
-        return g_interrupts.load() > seen;
+    std::unique_lock lock(g_waitMutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        if (g_interrupts.load() > seen || std::chrono::steady_clock::now() >= deadline) {
+            return g_interrupts.load() > seen;
+        }
+        std::this_thread::sleep_for(kWaiterTurnPoll);
+        lock.try_lock();
     }
     const int wake = g_wakeRead.load();
     for (;;) {

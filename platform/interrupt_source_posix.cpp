@@ -8,15 +8,13 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/interrupt_source.h"
+#include "platform/interrupt_count.h"
 #include "platform/posix_io.h"
 
 namespace platform {
 
 namespace {
 
-std::atomic<unsigned> g_interrupts{0};
-std::atomic<int> g_secondInterrupt{static_cast<int>(SecondInterrupt::Count)};
 // The handler wakes waiters through this pipe: writing to it is one of the few things a handler may do.
 std::atomic<int> g_wakeRead{-1};
 std::atomic<int> g_wakeWrite{-1};
@@ -26,8 +24,6 @@ std::mutex g_waitMutex;
 // how often a waiter that finds another one draining looks again (a plain mutex: a timed lock waits in a call
 // the thread sanitizer does not see)
 constexpr auto kWaiterTurnPoll = std::chrono::milliseconds(10);
-
-static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 void MakeWakePipe()
 {
@@ -49,7 +45,7 @@ extern "C" void OnInterruptSignal(int)
 
 bool InstallInterruptHandlers(SecondInterrupt second)
 {
-    g_secondInterrupt = static_cast<int>(second);
+    detail::SetSecondInterrupt(second);
     std::call_once(g_pipeOnce, MakeWakePipe);
     struct sigaction action {};
     action.sa_handler = &OnInterruptSignal;
@@ -61,7 +57,7 @@ bool InstallInterruptHandlers(SecondInterrupt second)
 
 void CountInterrupt()
 {
-    if (g_interrupts.fetch_add(1) >= 1 && g_secondInterrupt.load() == static_cast<int>(SecondInterrupt::ExitAtOnce)) {
+    if (detail::CountOneInterrupt()) {
         ::_exit(kInterruptedExitCode);
     }
     const int wake = g_wakeWrite.load();
@@ -71,37 +67,21 @@ void CountInterrupt()
     }
 }
 
-unsigned InterruptCount()
-{
-    return g_interrupts.load();
-}
-
-InterruptState CurrentInterruptState()
-{
-    const unsigned count = g_interrupts.load();
-    return count == 0 ? InterruptState::None : count == 1 ? InterruptState::StopRequested : InterruptState::StopNow;
-}
-
-void ResetInterrupts()
-{
-    g_interrupts = 0;
-}
-
 bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
 {
     std::call_once(g_pipeOnce, MakeWakePipe);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(g_waitMutex, std::try_to_lock);
     while (!lock.owns_lock()) {
-        if (g_interrupts.load() > seen || std::chrono::steady_clock::now() >= deadline) {
-            return g_interrupts.load() > seen;
+        if (detail::g_interrupts.load() > seen || std::chrono::steady_clock::now() >= deadline) {
+            return detail::g_interrupts.load() > seen;
         }
         std::this_thread::sleep_for(kWaiterTurnPoll);
         lock.try_lock();
     }
     const int wake = g_wakeRead.load();
     for (;;) {
-        if (g_interrupts.load() > seen) {
+        if (detail::g_interrupts.load() > seen) {
             return true;
         }
         if (wake < 0) {
@@ -109,7 +89,7 @@ bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
         }
         const int ready = posix::PollUntil(wake, POLLIN, deadline);
         if (ready <= 0) {
-            return g_interrupts.load() > seen;
+            return detail::g_interrupts.load() > seen;
         }
         char buffer[64];
         while (::read(wake, buffer, sizeof buffer) > 0) {

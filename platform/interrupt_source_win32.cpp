@@ -4,14 +4,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/interrupt_source.h"
+#include "platform/interrupt_count.h"
 
 namespace platform {
 
 namespace {
 
-std::atomic<unsigned> g_interrupts{0};
-std::atomic<int> g_secondInterrupt{static_cast<int>(SecondInterrupt::Count)};
 std::mutex g_mutex;
 std::condition_variable g_counted;
 std::atomic<bool> g_installed{false};
@@ -34,7 +32,7 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 
 bool InstallInterruptHandlers(SecondInterrupt second)
 {
-    g_secondInterrupt = static_cast<int>(second);
+    detail::SetSecondInterrupt(second);
     if (g_installed.exchange(true)) {
         return true;
     }
@@ -47,7 +45,7 @@ bool InstallInterruptHandlers(SecondInterrupt second)
 
 void CountInterrupt()
 {
-    if (g_interrupts.fetch_add(1) >= 1 && g_secondInterrupt.load() == static_cast<int>(SecondInterrupt::ExitAtOnce)) {
+    if (detail::CountOneInterrupt()) {
         ExitProcess(kInterruptedExitCode);
     }
     {
@@ -56,26 +54,10 @@ void CountInterrupt()
     g_counted.notify_all();
 }
 
-unsigned InterruptCount()
-{
-    return g_interrupts.load();
-}
-
-InterruptState CurrentInterruptState()
-{
-    const unsigned count = g_interrupts.load();
-    return count == 0 ? InterruptState::None : count == 1 ? InterruptState::StopRequested : InterruptState::StopNow;
-}
-
-void ResetInterrupts()
-{
-    g_interrupts = 0;
-}
-
 bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(g_mutex);
-    return g_counted.wait_for(lock, timeout, [seen] { return g_interrupts.load() > seen; });
+    return g_counted.wait_for(lock, timeout, [seen] { return detail::g_interrupts.load() > seen; });
 }
 
 }  // namespace platform

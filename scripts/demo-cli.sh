@@ -13,8 +13,8 @@ if [[ $# -ne 1 ]]; then
     exit 2
 fi
 build_dir=$(cd "$1" && pwd)
-larkspan_cli="$build_dir/network/cli/larkspan-cli"
-corlette_cli="$build_dir/serial/cli/corlette-cli"
+larkspan_cli="$build_dir/larkspan/cli/larkspan-cli"
+corlette_cli="$build_dir/corlette/cli/corlette-cli"
 network_sim="$build_dir/sim/network/larkspan-device-sim"
 bootloader_sim="$build_dir/sim/bootloader/bootloader-sim"
 source "$(dirname "${BASH_SOURCE[0]}")/sim-helpers.sh"

@@ -18,7 +18,7 @@ fi
 build_dir=$(cd "$1" && pwd)
 script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(dirname "$script_dir")
-corlette="$build_dir/serial/ui/Corlette"
+corlette="$build_dir/corlette/qt/Corlette"
 simulator="$build_dir/sim/bootloader/bootloader-sim"
 for file in "$corlette" "$simulator"; do
     if [[ ! -x "$file" ]]; then

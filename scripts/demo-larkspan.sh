@@ -15,7 +15,7 @@ fi
 build_dir=$(cd "$1" && pwd)
 script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(dirname "$script_dir")
-larkspan="$build_dir/network/Larkspan"
+larkspan="$build_dir/larkspan/qt/Larkspan"
 simulator="$build_dir/sim/network/larkspan-device-sim"
 icon="$source_dir/resources/larkspan/Larkspan.ico"
 for file in "$larkspan" "$simulator"; do

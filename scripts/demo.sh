@@ -29,7 +29,7 @@ bash scripts/demo-corlette.sh "$build_dir" &
 pids+=($!)
 
 if [ -n "${QV_DEMO_SECONDS:-}" ]; then
-  ( sleep "$QV_DEMO_SECONDS"; pkill -f "$build_dir/network/Larkspan" || true; pkill -f "$build_dir/serial/ui/Corlette" || true ) &
+  ( sleep "$QV_DEMO_SECONDS"; pkill -f "$build_dir/larkspan/qt/Larkspan" || true; pkill -f "$build_dir/corlette/qt/Corlette" || true ) &
 fi
 
 status=0

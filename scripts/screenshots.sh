@@ -15,8 +15,8 @@ out_dir=${2:-$source_dir/docs/screenshots}
 mkdir -p "$out_dir"
 out_dir=$(cd "$out_dir" && pwd)
 
-larkspan="$build_dir/network/Larkspan"
-corlette="$build_dir/serial/ui/Corlette"
+larkspan="$build_dir/larkspan/qt/Larkspan"
+corlette="$build_dir/corlette/qt/Corlette"
 network_sim="$build_dir/sim/network/larkspan-device-sim"
 bootloader_sim="$build_dir/sim/bootloader/bootloader-sim"
 source "$script_dir/sim-helpers.sh"

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "serial/transfer/firmware_file.h"
+#include "corlette/transfer/firmware_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The information display's reading of device replies: the PIC32 menu reply and the ZEZ "BOOT " line, in
 // both languages. The first byte chooses the row kind and the language; the rest is the received text.
-#include "serial/engine/corlette_dlg.h"
-#include "serial/engine/device_info.h"
-#include "serial/engine/vocabulary.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/device_info.h"
+#include "corlette/engine/vocabulary.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

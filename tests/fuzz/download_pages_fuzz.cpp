@@ -4,8 +4,8 @@
 // give the device's pages byte for byte; a stream that cannot be one must be told as cut off.
 #include <vector>
 
-#include "network/backup_pages.h"
-#include "network/wire_frames.h"
+#include "larkspan/engine/backup_pages.h"
+#include "larkspan/engine/wire_frames.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The device texts of the network protocol: login, mode and end replies, page headers and upload modes.
 #include <array>
 
-#include "network/wire_frames.h"
+#include "larkspan/engine/wire_frames.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

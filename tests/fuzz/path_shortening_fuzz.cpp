@@ -2,7 +2,7 @@
 // form that fits or the narrowest form (the root part and "...").
 #include <QString>
 
-#include "serial/ui/shell/file_choice.h"
+#include "corlette/engine/file_choice.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

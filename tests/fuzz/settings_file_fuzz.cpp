@@ -10,8 +10,8 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include "network/larkspan_settings.h"
-#include "network/windows_1252.h"
+#include "larkspan/engine/larkspan_settings.h"
+#include "larkspan/engine/windows_1252.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "network/windows_1252.h"
+#include "larkspan/engine/windows_1252.h"
 #include "platform/text.h"
-#include "serial/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_dlg.h"
 #include "tests/platform/text_cases.h"
 
 namespace {

@@ -1,0 +1,639 @@
+#include "corlette/cli/port_job.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <thread>
+
+#include "platform/serial_port.h"
+#include "corlette/cli/cli_texts.h"
+#include "corlette/cli/device_texts.h"
+#include "corlette/cli/port_names.h"
+#include "corlette/cli/run_profile.h"
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/firmware_file.h"
+
+namespace corlette::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTimerPeriod = 50ms;
+// A device that answered the probe reports its identification at the session's first poll, within about a
+// second; one that has not after this long will not.
+constexpr auto kIdentificationBound = 15s;
+// The port has seen a device go away once the probe has gone unanswered for this long.
+constexpr auto kAbsenceProof = 1s;
+// A port that could not be opened is picked again this often, as a technician would.
+constexpr auto kPortRetryInterval = 1s;
+// After Ctrl+C a transfer stops at its next block; the engine's own bounds end any wait it is in.
+constexpr auto kStopBound = 30s;
+// A ZEZ session does not notice its device go away; between two devices the station disconnects it again.
+constexpr auto kZezSessionHold = 3s;
+// A session that was told to end finishes its poll in flight within about a second.
+constexpr auto kSessionEndBound = 5s;
+// The session's own pause between the menu request and reading the reply.
+constexpr auto kMenuReplyWait = 500ms;
+// After the reset the board restarts; the Disconnect button waits as long before anything else.
+constexpr auto kAfterResetPic32 = 2500ms;
+constexpr char kMenuCommand[] = "\rSmenu\r";
+constexpr char kResetCommand[] = "\rSreset\r";
+const QLatin1String kMenuMarker("Bootloader");
+
+/// How long a condition has held without a break.
+class Stretch {
+public:
+    /// Notes whether the condition holds at `now`; how long it has held (zero when it does not).
+    Clock::duration Hold(bool holds, Clock::time_point now)
+    {
+        if (!holds) {
+            m_running = false;
+            return Clock::duration::zero();
+        }
+        if (!m_running) {
+            m_running = true;
+            m_since = now;
+        }
+        return now - m_since;
+    }
+
+private:
+    bool m_running = false;
+    Clock::time_point m_since{};
+};
+
+/// The menu polls of the sessions on a PIC32 port, from one moment on: whether one went unanswered, which
+/// means the board is gone. Each poll stores its reply before it counts itself, and nothing else replaces
+/// the reply before the next poll or a search, which only a tick on the watching thread starts.
+class PollWatch {
+public:
+    explicit PollWatch(CCorletteDlg& dlg) : m_dlg(dlg), m_polls(dlg.m_sessionPolls) {}
+
+    /// Call between ticks.
+    void Note()
+    {
+        const uint8_t polls = m_dlg.m_sessionPolls;
+        if (polls > m_polls && !m_dlg.m_deviceReply.Get().contains(kMenuMarker)) {
+            m_unanswered = true;
+        }
+        m_polls = polls;  // a search sets the count back to 0 for the next session
+    }
+    bool Unanswered() const { return m_unanswered; }
+
+private:
+    CCorletteDlg& m_dlg;
+    uint8_t m_polls;
+    bool m_unanswered = false;
+};
+
+std::vector<QString> DeviceRows()
+{
+    std::vector<QString> rows;
+    for (const char16_t* name : kDeviceRowNames) {
+        rows.push_back(QString::fromUtf16(name));
+    }
+    return rows;
+}
+
+bool IsFailureBox(const RaisedBox& box)
+{
+    return box.icon == MessageIcon::Hand || box.icon == MessageIcon::Exclamation;
+}
+
+/// The engine's own first line of a question ("This file is obviously incompatible to the connected
+/// device.").
+QString FirstLine(const QString& text)
+{
+    return OneLine(text.section(u'\n', 0, 0));
+}
+
+}  // namespace
+
+PortJob::PortJob(const Options& options, QString portPath, Station& station)
+    : m_options(options),
+      m_portPath(std::move(portPath)),
+      m_station(station),
+      m_ui(DeviceRows(), options.force)
+{
+}
+
+QString PortJob::Say(const Bilingual& text) const
+{
+    return QString::fromUtf16(m_options.english ? text.english : text.german);
+}
+
+void PortJob::Run()
+{
+    RunProfile profile;
+    profile.WriteInt(QStringLiteral("PrevDevice"), m_options.row);
+    profile.WriteString(QStringLiteral("PrevCOM"), m_portPath);
+    profile.WriteInt(QStringLiteral("PrevLang"), m_options.english ? 1 : 0);
+    {
+        CCorletteDlg dlg(m_ui, profile);
+        m_station.RegisterCancelFlag(&dlg.m_cancelTransfer);
+        dlg.SetPortScope({m_portPath.toStdString()});
+        dlg.SetExtraPortPaths({m_portPath.toStdString()});
+        dlg.OnInitDialog();
+        dlg.OnShowWindow(true, 0);
+        switch (m_options.command) {
+            case Command::Info:
+                RunInfo(dlg);
+                break;
+            case Command::Load:
+                RunLoads(dlg);
+                break;
+            case Command::Readout:
+                RunReadout(dlg);
+                break;
+            case Command::Verify:
+                RunVerify(dlg);
+                break;
+            case Command::Ports:
+                break;
+        }
+        m_station.UnregisterCancelFlag(&dlg.m_cancelTransfer);
+    }  // the controller joins its workers and closes the port
+    std::lock_guard lock(m_mutex);
+    m_done = true;
+}
+
+void PortJob::Tick(CCorletteDlg& dlg)
+{
+    dlg.OnTimer(kEngineTimerId);
+    std::this_thread::sleep_for(kTimerPeriod);
+}
+
+template <typename Predicate>
+PortJob::Wait PortJob::TickUntil(CCorletteDlg& dlg, Predicate done, std::optional<Clock::time_point> deadline)
+{
+    for (;;) {
+        if (done()) {
+            return Wait::Done;
+        }
+        if (m_station.Interrupted()) {
+            return Wait::Interrupted;
+        }
+        if (deadline && Clock::now() >= *deadline) {
+            return Wait::TimedOut;
+        }
+        Tick(dlg);
+    }
+}
+
+bool PortJob::Identified(CCorletteDlg& dlg)
+{
+    if (!dlg.m_sessionActive) {
+        return false;
+    }
+    // A PIC32 device identifies itself with its menu; a ZEZ device with the line that answered the probe.
+    return m_options.row != kRowPic32 ||
+           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader")));
+}
+
+PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
+                                     bool untilLoad)
+{
+    // A port that is not there is looked at at once: one that cannot be opened ends the wait with its reason.
+    auto nextRetry = Clock::now();
+    bool portFailed = false;
+    Stretch session;
+    const Wait result = TickUntil(
+        dlg,
+        [&] {
+            const auto now = Clock::now();
+            if (dlg.m_transferActive || dlg.m_loadRequest || (!untilLoad && Identified(dlg))) {
+                return true;
+            }
+            if (session.Hold(dlg.m_sessionActive, now) >= kIdentificationBound) {
+                return true;
+            }
+            if (dlg.m_sessionActive) {
+                return false;
+            }
+            const bool portLost =
+                dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
+            if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
+                nextRetry = now + kPortRetryInterval;
+                // Held by another program, not ours to open, or no serial line: waiting will not mend it.
+                m_portProblem = PortOpenProblem(m_portPath, m_options.english);
+                if (!m_portProblem.isEmpty()) {
+                    portFailed = true;
+                    return true;
+                }
+                // Pick the port again from a fresh list, as after restoring the window.
+                dlg.OnShowWindow(true, 1);
+                const QString name = PortName(m_portPath);
+                for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
+                    if (m_ui.ComboRowText(kIdPortList, row) == name) {
+                        m_ui.ComboSelect(kIdPortList, row);
+                        dlg.OnPortListSelChange();
+                        break;
+                    }
+                }
+            }
+            return false;
+        },
+        deadline);
+    return portFailed ? Wait::PortFailed : result;
+}
+
+DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
+{
+    DeviceRecord record;
+    record.port = PortName(m_portPath);
+    record.row = m_options.row;
+    record.start = QDateTime::currentDateTimeUtc();
+    QStringList panels;
+    if (m_options.row == kRowPic32) {
+        if (dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader"))) {
+            panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel);
+        }
+    } else {
+        panels << m_ui.Text(kIdLeftPanel);
+    }
+    record.identification = IdentificationFields(panels);
+    return record;
+}
+
+void PortJob::Fail(DeviceRecord& record, const QString& reason)
+{
+    if (record.result != DeviceResult::Failed || record.error.isEmpty()) {
+        record.result = DeviceResult::Failed;
+        record.error = reason;
+    }
+}
+
+void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
+{
+    record.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    m_station.Finished(record);
+}
+
+bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
+{
+    // The status line says so right before the copy command goes out, and for seconds after.
+    const QString copying = Say(corlette::text::kStatusCopyingToChip);
+    bool copyStarted = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_transfer = kind;
+        m_transferStart = Clock::now();
+    }
+    Stretch interrupted;
+    for (;;) {
+        if (!dlg.m_transferActive && !dlg.m_loadRequest &&
+            !(kind == Transfer::Readout && dlg.m_readoutRequest)) {
+            break;
+        }
+        if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
+            break;  // the controller's end stops it
+        }
+        copyStarted = copyStarted || m_ui.Text(kIdStatusLine) == copying;
+        Tick(dlg);
+    }
+    copyStarted = copyStarted || m_ui.Text(kIdStatusLine) == copying;
+    std::lock_guard lock(m_mutex);
+    m_transfer = Transfer::None;
+    return copyStarted;
+}
+
+bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
+{
+    if (m_options.row != kRowPic32) {
+        dlg.OnDisconnect();
+        return true;
+    }
+    // The Disconnect button's steps, with the question right before the reset: a board taken away since its
+    // last poll would otherwise look finished, and the next board would get the reset.
+    dlg.m_disconnecting = true;
+    dlg.m_sessionActive = false;
+    const auto bound = Clock::now() + kSessionEndBound;
+    while (!dlg.m_sessionIdle && Clock::now() < bound) {
+        dlg.Wait(20ms);
+    }
+    dlg.ReadUntilQuiet();
+    dlg.SendCommand(kMenuCommand);
+    dlg.Wait(kMenuReplyWait);
+    QString reply;
+    dlg.ReadUntilQuiet(&reply);
+    const bool answered = reply.contains(kMenuMarker);
+    if (answered) {
+        dlg.SendCommand(kResetCommand);
+        dlg.Wait(50ms);
+    }
+    dlg.m_searching = false;
+    m_ui.ProgressSetPos(0);
+    if (answered) {
+        dlg.Wait(kAfterResetPic32);
+    }
+    dlg.m_disconnecting = false;
+    dlg.m_portUnavailable = false;
+    dlg.m_portListRefreshed = false;
+    return answered;
+}
+
+void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
+{
+    if (copyStarted) {
+        record.result = DeviceResult::InterruptedAfterCopy;
+        record.error = Say(text::kInterruptedAfterCopy);
+    } else {
+        record.result = DeviceResult::Interrupted;
+    }
+}
+
+QString PortJob::NoDeviceReason(CCorletteDlg& dlg) const
+{
+    return dlg.m_sessionActive ? Say(text::kNoIdentification)
+                               : Say(text::kNoDevice).arg(m_options.wait.count());
+}
+
+std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
+{
+    const auto started = Clock::now();
+    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
+    if (wait == Wait::Interrupted) {
+        return std::nullopt;
+    }
+    DeviceRecord record = NewRecord(dlg);
+    if (wait == Wait::PortFailed) {
+        Fail(record, m_portProblem);
+        Finish(record, started);
+        return std::nullopt;
+    }
+    if (!Identified(dlg)) {
+        Fail(record, NoDeviceReason(dlg));
+        Finish(record, started);
+        return std::nullopt;
+    }
+    record.result = DeviceResult::Ok;
+    return record;
+}
+
+qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
+{
+    m_ui.SetFileAnswer(m_options.file);
+    m_ui.TakeBoxes();
+    const uint64_t sentBefore = dlg.m_bulkBytesWritten;
+    dlg.OnCompareToFile();
+    if (dlg.m_transferActive) {
+        FollowTransfer(dlg, Transfer::Verify);
+    }
+    const auto sent = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
+    bool verdict = false;
+    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
+        if (IsFailureBox(box)) {
+            Fail(record, OneLine(box.text));
+        } else {
+            record.report = OneLine(box.text);
+        }
+    }
+    if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
+        record.result = DeviceResult::Interrupted;
+    } else if (!verdict) {
+        Fail(record, Say(text::kVerifyNotStarted));
+    }
+    return sent;
+}
+
+void PortJob::RunInfo(CCorletteDlg& dlg)
+{
+    const auto started = Clock::now();
+    auto record = AwaitDevice(dlg);
+    if (!record) {
+        return;
+    }
+    QStringList panels;
+    if (m_options.row == kRowPic32) {
+        panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel)
+               << m_ui.Text(kIdUpdateResultLine);
+    } else {
+        panels << m_ui.Text(kIdLeftPanel);
+    }
+    record->information = PanelLines(panels);
+    Finish(*record, started);
+}
+
+void PortJob::RunLoads(CCorletteDlg& dlg)
+{
+    auto deadline = [this]() -> std::optional<Clock::time_point> {
+        if (m_options.watch && !m_options.waitGiven) {
+            return std::nullopt;  // a station waits for its next device until Ctrl+C
+        }
+        return Clock::now() + m_options.wait;
+    };
+    auto arm = [&] {
+        m_ui.SetFileAnswer(m_options.file);
+        dlg.OnAutoLoadOn();
+    };
+    if (!m_station.ClaimLoad()) {
+        return;
+    }
+    arm();
+    for (;;) {
+        const auto waitStart = Clock::now();
+        const Wait wait = WaitForDevice(dlg, deadline(), true);
+        if (wait == Wait::Interrupted) {
+            return;
+        }
+        if (wait == Wait::PortFailed) {
+            DeviceRecord record = NewRecord(dlg);
+            Fail(record, m_portProblem);
+            Finish(record, waitStart);
+            return;
+        }
+        const bool loadStarted = dlg.m_transferActive || dlg.m_loadRequest;
+        if (wait == Wait::TimedOut && m_options.watch && m_devicesSeen > 0) {
+            return;  // the station has been idle for the wait: its work is done
+        }
+        DeviceRecord record = NewRecord(dlg);
+        const auto started = Clock::now();
+        ++m_devicesSeen;
+        if (!loadStarted) {
+            Fail(record, NoDeviceReason(dlg));
+            Finish(record, waitStart);
+            if (wait == Wait::TimedOut || !m_options.watch) {
+                return;
+            }
+        } else {
+            m_ui.TakeBoxes();
+            const uint64_t sentBefore = dlg.m_bulkBytesWritten;
+            const bool copyStarted = FollowTransfer(dlg, Transfer::Load);
+            // What went to the device, which a failed or interrupted load leaves short of the file.
+            record.bytes = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
+            record.result = DeviceResult::Ok;
+            for (const RaisedBox& box : m_ui.TakeBoxes()) {
+                if (box.buttons == MessageButtons::OkCancel) {
+                    if (!m_options.force) {
+                        Fail(record, FirstLine(box.text));
+                    }
+                } else if (IsFailureBox(box)) {
+                    Fail(record, OneLine(box.text));
+                }
+            }
+            if (m_options.row != kRowPic32 && record.result == DeviceResult::Ok && !m_station.Interrupted()) {
+                // The device's own report of the load: "Load beendet: N Pakete, 0 Fehler aufgetreten".
+                record.report = OneLine(m_ui.Text(kIdLeftPanel));
+                static const QRegularExpression kErrors(QStringLiteral("(\\d+) (Fehler|errors)"));
+                const auto errors = kErrors.match(record.report);
+                if (!record.report.contains(QLatin1String("Load ")) ||
+                    (errors.hasMatch() && errors.captured(1).toLongLong() != 0)) {
+                    Fail(record, record.report.isEmpty() ? Say(text::kNoEnd) : record.report);
+                }
+            }
+            if (!dlg.m_autoLoadPath.IsEmpty()) {
+                dlg.OnAutoLoadOff();  // the next device is armed for once it has come
+            }
+            if (record.result == DeviceResult::Ok && m_options.verify && !m_station.Interrupted()) {
+                // The session after the load shows the new state; then "Compare to File".
+                const Wait session = TickUntil(
+                    dlg,
+                    [&] { return dlg.m_sessionActive && !dlg.m_transferActive && dlg.m_sessionPolls >= 2; },
+                    Clock::now() + kIdentificationBound);
+                if (session == Wait::Done) {
+                    Compare(dlg, record);
+                } else if (session == Wait::TimedOut) {
+                    Fail(record, Say(text::kVerifyNotStarted));
+                }
+            }
+            if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
+                MarkInterrupted(record, copyStarted);
+            }
+            Finish(record, started);
+        }
+        if (!m_options.watch || m_station.Interrupted()) {
+            return;
+        }
+
+        // The next device: the finished one is disconnected (its bootloader is reset, as with the button), and
+        // the file is armed again only once the board is known to be gone: a menu request went unanswered, or
+        // the probe has gone unanswered for a while. So a device that stays connected is never loaded twice,
+        // and a board taken away while the station was still finishing it is noticed even when the next one
+        // has been switched on at once.
+        PollWatch polls(dlg);
+        // The session that follows a transfer may still be starting.
+        TickUntil(
+            dlg,
+            [&] {
+                polls.Note();
+                return dlg.m_sessionActive || dlg.m_searching;
+            },
+            Clock::now() + kIdentificationBound);
+        bool gone = false;
+        if (dlg.m_sessionActive) {
+            gone = !DisconnectFinished(dlg);
+        }
+        polls.Note();
+        if (!m_station.LoadsLeft()) {
+            return;  // --count reached: nothing more to wait for
+        }
+        Stretch searching;
+        Stretch zezSession;
+        const Wait absence = TickUntil(
+            dlg,
+            [&] {
+                const auto now = Clock::now();
+                polls.Note();
+                if (gone || (m_options.row == kRowPic32 && polls.Unanswered())) {
+                    return true;
+                }
+                if (zezSession.Hold(dlg.m_sessionActive && m_options.row != kRowPic32, now) >=
+                    kZezSessionHold) {
+                    dlg.OnDisconnect();
+                }
+                return searching.Hold(dlg.m_searching && !dlg.m_sessionActive, now) >= kAbsenceProof;
+            },
+            deadline());
+        if (absence != Wait::Done || !m_station.ClaimLoad()) {
+            return;
+        }
+        arm();
+    }
+}
+
+void PortJob::RunReadout(CCorletteDlg& dlg)
+{
+    auto record = AwaitDevice(dlg);
+    if (!record) {
+        return;
+    }
+    const auto started = Clock::now();
+    m_ui.SetFileAnswer(m_options.file);
+    m_ui.TakeBoxes();
+    dlg.OnFirmwareToFile();
+    FollowTransfer(dlg, Transfer::Readout);
+    bool received = false;
+    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+        if (IsFailureBox(box)) {
+            Fail(*record, OneLine(box.text));
+        } else if (box.icon == MessageIcon::Information) {
+            received = true;
+            record->report = OneLine(box.text);
+        }
+    }
+    if (record->result == DeviceResult::Ok) {
+        if (m_station.Interrupted()) {
+            record->result = DeviceResult::Interrupted;
+        } else if (!received) {
+            Fail(*record, Say(text::kNoEnd));
+        } else {
+            record->bytes = QFileInfo(m_options.file).size();
+        }
+    }
+    Finish(*record, started);
+}
+
+void PortJob::RunVerify(CCorletteDlg& dlg)
+{
+    auto record = AwaitDevice(dlg);
+    if (!record) {
+        return;
+    }
+    const auto started = Clock::now();
+    record->bytes = Compare(dlg, *record);
+    Finish(*record, started);
+}
+
+PortProgress PortJob::Progress()
+{
+    const ControlsSnapshot snapshot = m_ui.Snapshot();
+    PortProgress progress;
+    progress.port = PortName(m_portPath);
+    progress.status = OneLine(snapshot.status);
+    std::lock_guard lock(m_mutex);
+    progress.done = m_done;
+    if (m_transfer == Transfer::None) {
+        return progress;
+    }
+    progress.transferring = true;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - m_transferStart).count();
+    if (m_transfer == Transfer::Readout) {
+        // The bar of a readout runs round; every step stands for a hundred reads of one byte.
+        progress.bytes = static_cast<qint64>(snapshot.progressSteps) * 100;
+    } else if (snapshot.progressHigh > snapshot.progressLow) {
+        const double fraction = std::clamp(static_cast<double>(snapshot.progressPos - snapshot.progressLow) /
+                                               (snapshot.progressHigh - snapshot.progressLow),
+                                           0.0, 1.0);
+        progress.percent = static_cast<int>(fraction * 100);
+        // A PIC32 load's bar moves one step per four blocks and ends with the programming; every other bar
+        // moves one step per block or chunk.
+        const qint64 bytesPerStep = static_cast<qint64>(kBlockSize) *
+                                    (m_transfer == Transfer::Load && m_options.row == kRowPic32 ? 4 : 1);
+        progress.bytes =
+            std::min<qint64>(m_options.fileSize,
+                             static_cast<qint64>(snapshot.progressPos - snapshot.progressLow) * bytesPerStep);
+        if (fraction > 0) {
+            progress.secondsLeft = elapsed * (1 - fraction) / fraction;
+        }
+    }
+    if (elapsed > 0) {
+        progress.bytesPerSecond = static_cast<double>(progress.bytes) / elapsed;
+    }
+    return progress;
+}
+
+}  // namespace corlette::cli

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "corlette/cli/cli_options.h"
+#include "corlette/cli/device_record.h"
+#include "corlette/cli/station.h"
+#include "corlette/cli/terminal_controls.h"
+#include "corlette/engine/vocabulary.h"
+
+namespace corlette {
+class CCorletteDlg;
+}
+
+namespace corlette::cli {
+
+/// What a progress display shows of one port.
+struct PortProgress {
+    QString port;
+    QString status;  ///< the dialog's status line
+    bool transferring = false;
+    int percent = -1;  ///< -1: unknown (readout)
+    qint64 bytes = 0;
+    double bytesPerSecond = 0;
+    double secondsLeft = -1;  ///< -1: unknown
+    bool done = false;
+};
+
+/// One port of a run: its own controller and terminal controls, driven from one thread that plays the
+/// dialog's user-interface thread: it runs the 50 ms timer and presses the buttons a technician would (arming
+/// the file, "Firmware -> File", "Compare to File", "Disconnect" between two devices of a station), so the
+/// device sees what the dialog would send.
+class PortJob {
+public:
+    PortJob(const Options& options, QString portPath, Station& station);
+    PortJob(const PortJob&) = delete;
+    PortJob& operator=(const PortJob&) = delete;
+
+    /// Runs the command on this port to its end; call on the port's own thread.
+    void Run();
+    /// Thread-safe.
+    PortProgress Progress();
+
+private:
+    enum class Wait { Done, TimedOut, Interrupted, PortFailed };
+    enum class Transfer { None, Load, Readout, Verify };
+
+    void RunInfo(CCorletteDlg& dlg);
+    void RunLoads(CCorletteDlg& dlg);
+    void RunReadout(CCorletteDlg& dlg);
+    void RunVerify(CCorletteDlg& dlg);
+
+    /// One tick of the timer, then the rest of its period.
+    void Tick(CCorletteDlg& dlg);
+    /// Ticks until `done` holds, Ctrl+C, or `deadline`.
+    template <typename Predicate>
+    Wait TickUntil(CCorletteDlg& dlg, Predicate done,
+                   std::optional<std::chrono::steady_clock::time_point> deadline);
+    /// Waits for a device to switch on in its bootloader and identify itself (`untilLoad`: and for the armed
+    /// load to start); a port that is missing is tried again meanwhile, as a technician would pick it again.
+    /// A session that has gone on for long without either also ends the wait, and so does a port that waiting
+    /// will not bring (PortFailed, with the reason in m_portProblem).
+    Wait WaitForDevice(CCorletteDlg& dlg, std::optional<std::chrono::steady_clock::time_point> deadline,
+                       bool untilLoad = false);
+    /// The device of the session has reported its identification (a PIC32 device its menu).
+    bool Identified(CCorletteDlg& dlg);
+    /// Runs a transfer the engine has started until it has handed the port back; whether the copy command
+    /// into the chip went out meanwhile.
+    bool FollowTransfer(CCorletteDlg& dlg, Transfer kind);
+    /// Ends the session of a device the station has finished, as the Disconnect button does; a PIC32 device
+    /// is asked for its menu right before the reset and reset only when it answers. False when it did not
+    /// answer: it was taken away (and the next board, not yet in its bootloader, must not get the reset).
+    bool DisconnectFinished(CCorletteDlg& dlg);
+
+    /// Waits for a device to identify itself; its record, or nothing when the wait ended otherwise (a record
+    /// of the failure has been published then).
+    std::optional<DeviceRecord> AwaitDevice(CCorletteDlg& dlg);
+    /// "Compare to File" with the command's file during the session, and the device's verdict; the bytes sent.
+    qint64 Compare(CCorletteDlg& dlg, DeviceRecord& record);
+    /// A record of a device whose work Ctrl+C cut short; `copyStarted`: the chip may hold the new firmware.
+    void MarkInterrupted(DeviceRecord& record, bool copyStarted);
+    QString NoDeviceReason(CCorletteDlg& dlg) const;
+    DeviceRecord NewRecord(CCorletteDlg& dlg);
+    void Fail(DeviceRecord& record, const QString& reason);
+    void Finish(DeviceRecord& record, std::chrono::steady_clock::time_point started);
+    QString Say(const Bilingual& text) const;
+
+    const Options& m_options;
+    const QString m_portPath;
+    Station& m_station;
+    TerminalControls m_ui;
+    int m_devicesSeen = 0;
+    QString m_portProblem;  // why the port cannot be opened, after Wait::PortFailed
+
+    std::mutex m_mutex;  // guards the progress fields below
+    Transfer m_transfer = Transfer::None;
+    std::chrono::steady_clock::time_point m_transferStart;
+    bool m_done = false;
+};
+
+}  // namespace corlette::cli

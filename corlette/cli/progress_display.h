@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "corlette/cli/port_job.h"
+
+namespace corlette::cli {
+
+/// Progress on standard error and results on standard output. On a terminal each port has a line that is
+/// redrawn in place; otherwise each change of a port's status is one plain line, without control
+/// characters. Results always go out as plain lines. Used from one thread.
+class ProgressDisplay {
+public:
+    ProgressDisplay(bool terminal, bool quiet, std::FILE* progressStream, std::FILE* resultStream);
+
+    /// Draws the ports' state (on a terminal, call it a few times a second).
+    void Update(const std::vector<PortProgress>& ports);
+    /// A result line on standard output; a drawn progress block is moved below it.
+    void Result(const QString& line);
+    /// Removes the drawn block (before the program ends).
+    void Clear();
+
+private:
+    static QString ProgressLine(const PortProgress& port);
+
+    const bool m_terminal;
+    const bool m_quiet;
+    std::FILE* m_progress;
+    std::FILE* m_results;
+    int m_drawnLines = 0;
+    std::map<QString, QString> m_lastStatus;
+};
+
+}  // namespace corlette::cli

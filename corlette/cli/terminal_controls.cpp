@@ -1,0 +1,95 @@
+#include "corlette/cli/terminal_controls.h"
+
+#include <thread>
+
+#include "corlette/engine/control_ids.h"
+
+namespace corlette::cli {
+
+namespace {
+
+// Wide enough that a path shown in a label is never shortened.
+constexpr int kControlWidth = 1 << 20;
+
+}  // namespace
+
+TerminalControls::TerminalControls(const std::vector<QString>& deviceRows, bool answerQuestionsWithOk)
+    : m_answerQuestionsWithOk(answerQuestionsWithOk)
+{
+    Control devices;
+    for (const QString& row : deviceRows) {
+        devices.rows << row;
+    }
+    Preset(kIdDeviceList, devices);
+}
+
+void TerminalControls::SetFileAnswer(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_fileAnswer = path;
+}
+
+std::vector<RaisedBox> TerminalControls::TakeBoxes()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<RaisedBox> boxes;
+    boxes.swap(m_boxes);
+    return boxes;
+}
+
+ControlsSnapshot TerminalControls::Snapshot()
+{
+    const Progress progress = ProgressState();
+    return {Text(kIdStatusLine), progress.low, progress.high, progress.pos, progress.steps};
+}
+
+MessageResult TerminalControls::MessageBox(const QString& text, const QString& caption,
+                                           MessageButtons buttons, MessageIcon icon)
+{
+    std::lock_guard lock(m_mutex);
+    m_boxes.push_back({text, caption, buttons, icon});
+    if (buttons == MessageButtons::OkCancel && !m_answerQuestionsWithOk) {
+        return MessageResult::Cancel;
+    }
+    return MessageResult::Ok;
+}
+
+QString TerminalControls::ChooseFile(const FileDialogRequest& /*request*/)
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileAnswer;
+}
+
+bool TerminalControls::RunAboutBox(const QString& /*deviceText*/)
+{
+    return false;
+}
+
+int TerminalControls::ControlWidth(int /*id*/)
+{
+    return kControlWidth;
+}
+
+int TerminalControls::TextWidth(int /*id*/, const QString& text)
+{
+    return static_cast<int>(text.size());
+}
+
+void TerminalControls::CheckLanguageItem(int /*index*/) {}
+
+void TerminalControls::StartTimer(int /*id*/, int /*periodMs*/)
+{
+    // The port's own thread plays the timer.
+}
+
+void TerminalControls::Wait(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+void TerminalControls::ExitProcess(int /*code*/)
+{
+    // The program ends when every port is done, never from inside the engine.
+}
+
+}  // namespace corlette::cli

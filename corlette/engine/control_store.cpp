@@ -1,0 +1,145 @@
+#include "corlette/engine/control_store.h"
+
+#include <algorithm>
+
+namespace corlette {
+
+ControlStore::Control ControlStore::State(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_controls[id];
+}
+
+ControlStore::Progress ControlStore::ProgressState()
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_progress;
+}
+
+void ControlStore::Preset(int id, Control control)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_controls[id] = std::move(control);
+}
+
+void ControlStore::SetText(int id, const QString& text)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_controls[id].text = text;
+}
+
+QString ControlStore::Text(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_controls[id].text;
+}
+
+void ControlStore::Enable(int id, bool enabled)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_controls[id].enabled = enabled;
+}
+
+bool ControlStore::IsEnabled(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_controls[id].enabled;
+}
+
+void ControlStore::Show(int id, bool visible)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_controls[id].visible = visible;
+}
+
+bool ControlStore::IsVisible(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_controls[id].visible;
+}
+
+void ControlStore::SetFocus(int /*id*/) {}
+
+void ControlStore::ComboReset(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_controls[id].rows.clear();
+    m_controls[id].selection = -1;
+}
+
+int ControlStore::ComboAdd(int id, const QString& text)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_controls[id].rows.append(text);
+    return static_cast<int>(m_controls[id].rows.size()) - 1;
+}
+
+int ControlStore::ComboCount(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    return static_cast<int>(m_controls[id].rows.size());
+}
+
+QString ControlStore::ComboRowText(int id, int row)
+{
+    std::lock_guard lock(m_stateMutex);
+    const auto& rows = m_controls[id].rows;
+    return row >= 0 && row < rows.size() ? rows[row] : QString();
+}
+
+int ControlStore::ComboSelection(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_controls[id].selection;
+}
+
+bool ControlStore::ComboSelect(int id, int row)
+{
+    std::lock_guard lock(m_stateMutex);
+    auto& control = m_controls[id];
+    if (row >= 0 && row < control.rows.size()) {
+        control.selection = row;
+        return true;
+    }
+    control.selection = -1;
+    return row == -1;
+}
+
+void ControlStore::ProgressSetRange(int low, int high)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_progress.low = low;
+    m_progress.high = high;
+    m_progress.steps = 0;
+    m_progress.pos = std::clamp(m_progress.pos, low, std::max(low, high));
+}
+
+void ControlStore::ProgressSetPos(int pos)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_progress.pos = std::clamp(pos, m_progress.low, std::max(m_progress.low, m_progress.high));
+}
+
+int ControlStore::ProgressPos()
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_progress.pos;
+}
+
+void ControlStore::ProgressSetStep(int step)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_progress.step = step;
+}
+
+void ControlStore::ProgressStepIt()
+{
+    std::lock_guard lock(m_stateMutex);
+    ++m_progress.steps;
+    m_progress.pos += m_progress.step;
+    if (m_progress.pos > m_progress.high) {
+        m_progress.pos = m_progress.low + (m_progress.pos - m_progress.high);  // the common control wraps
+    }
+}
+
+}  // namespace corlette

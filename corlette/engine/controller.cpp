@@ -1,0 +1,251 @@
+// The controller's scheduler and the handlers that change the engine's state: the 50 ms timer, start-up,
+// Stop/Start, Disconnect, Quit, the COM list and the device list, and the dialog's initial set-up.
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+
+namespace corlette {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kResetCommand[] = "\rSreset\r";
+const QString kPrevCom = QStringLiteral("PrevCOM");
+const QString kPrevDevice = QStringLiteral("PrevDevice");
+const QString kPrevLang = QStringLiteral("PrevLang");
+
+// Clears the busy flag on every way out of a tick.
+class TimerBusyGuard {
+public:
+    explicit TimerBusyGuard(Flag& busy) : m_busy(busy) { m_busy = true; }
+    ~TimerBusyGuard() { m_busy = false; }
+    TimerBusyGuard(const TimerBusyGuard&) = delete;
+    TimerBusyGuard& operator=(const TimerBusyGuard&) = delete;
+
+private:
+    Flag& m_busy;
+};
+
+}  // namespace
+
+bool CCorletteDlg::OnInitDialog()
+{
+    // The window-system parts (system menu, icon, caption) belong to the dialog itself.
+    m_ui.Show(kIdFirmwareToFile, true);
+    m_ui.Show(kIdCompareToFile, true);
+    m_ui.Show(kIdStopStart, true);
+    m_ui.CheckLanguageItem(0);
+    m_ui.Enable(kIdAutoLoadOff, false);
+    m_ui.SetFocus(kIdAutoLoadOn);
+    const int row = m_profile.GetInt(kPrevDevice, 0) & 0xFF;
+    m_ui.ComboSelect(kIdDeviceList, row);  // a row beyond the list leaves no selection
+    return false;
+}
+
+void CCorletteDlg::OnShowWindow(bool /*visible*/, int status)
+{
+    if (status == 2) {
+        RefreshPortList(RefreshMode::Refresh);
+        return;
+    }
+    if (status != 0) {
+        RefreshPortList(RefreshMode::ScanOnly);
+        return;
+    }
+    // Start-up.
+    RefreshPortList(RefreshMode::StartUp);
+    OnTimer(kEngineTimerId);
+    const QString previous = m_profile.GetString(kPrevCom, QString());
+    m_ui.ComboSelect(kIdPortList, 0);
+    for (size_t row = 0; row < m_portRowPaths.size(); ++row) {
+        if (m_portRowPaths[row] == previous) {
+            m_ui.ComboSelect(kIdPortList, static_cast<int>(row));
+            break;
+        }
+    }
+    OnPortListSelChange();
+    m_portUnavailable = false;
+    m_portListRefreshed = false;
+    if (m_profile.GetInt(kPrevLang, 0) != 0) {
+        OnLanguageEnglish();
+    }
+    m_ui.StartTimer(kEngineTimerId, 50);
+}
+
+void CCorletteDlg::OnTimer(int id)
+{
+    if (m_timerBusy || m_searching || !m_searchIdle || m_portPath.Get().size() < 4 || m_transferActive ||
+        m_disconnecting || m_deviceListOpen || m_stopped) {
+        return;
+    }
+    TimerBusyGuard busy(m_timerBusy);
+    if (id != kEngineTimerId || !m_sessionIdle || m_sessionActive) {
+        return;
+    }
+    if (m_loadRequest) {
+        m_loadRequest = false;
+        m_transferActive = true;
+        StartWorker(&LoadToFlashThread);
+        return;
+    }
+    if (m_readoutRequest) {
+        if (!m_fileDialogOpen) {
+            ChooseReadoutFile();
+        }
+        return;
+    }
+    if (m_sessionRequest) {
+        m_sessionRequest = false;
+        // The session counts as alive from here: a thread slow to start must not let the next tick begin a
+        // search on the port the session is about to use.
+        m_sessionIdle = false;
+        StartWorker(&SessionThread);
+        return;
+    }
+    if (m_portUnavailable) {
+        if (!m_portListRefreshed) {
+            OnShowWindow(true, 2);
+            m_portListRefreshed = true;
+        }
+        return;
+    }
+    // Start a search.
+    ClosePort();
+    Wait(500ms);
+    if (OpenPortForSession(m_portPath.Get()) == 1) {
+        // Until the search thread has ended (after the probe thread), nobody closes the port or starts a
+        // session.
+        m_searchIdle = false;
+        m_probeRunning = true;
+        m_searching = true;
+        StartWorker(&SearchThread);
+        StartWorker(&ProbeThread, true);
+    } else {
+        m_searching = false;
+        m_portUnavailable = true;
+    }
+}
+
+void CCorletteDlg::OnStopStart()
+{
+    if (!m_stopped) {
+        m_searching = false;
+        m_stopped = true;
+        m_ui.Enable(kIdAutoLoadOn, false);
+        m_ui.Enable(kIdAutoLoadOff, false);
+        m_ui.Enable(kIdPortList, false);
+        m_ui.Enable(kIdDeviceList, false);
+        WaitForSearchIdle();
+        ClosePort();
+        m_ui.ProgressSetPos(0);
+        m_ui.SetText(kIdStopStart, Say(text::kStartButton));
+        m_ui.SetText(kIdStatusLine, Say(text::kStatusStopped));
+    } else {
+        m_stopped = false;
+        if (m_autoLoadPath.IsEmpty()) {
+            m_ui.Enable(kIdAutoLoadOn, true);
+        } else {
+            m_ui.Enable(kIdAutoLoadOff, true);
+        }
+        m_ui.Enable(kIdPortList, true);
+        m_ui.Enable(kIdDeviceList, true);
+        m_ui.SetText(kIdStopStart, Say(text::kStopButton));
+    }
+}
+
+void CCorletteDlg::OnDisconnect()
+{
+    if (!m_sessionActive) {
+        return;
+    }
+    m_disconnecting = true;
+    m_sessionActive = false;
+    Wait(1000ms);
+    ReadUntilQuiet();
+    SendCommand(kResetCommand);
+    Wait(50ms);
+    m_searching = false;
+    m_ui.ProgressSetPos(0);
+    Wait(DeviceRow() == kRowPic32 ? 2500ms : 1500ms);
+    m_disconnecting = false;
+    m_portUnavailable = false;
+    m_portListRefreshed = false;
+}
+
+bool CCorletteDlg::RefuseEndDuringTransfer()
+{
+    if (!m_transferActive) {
+        return false;
+    }
+    m_ui.MessageBox(Say(text::kWaitForProcess), QString(), MessageButtons::Ok, MessageIcon::Information);
+    return true;
+}
+
+void CCorletteDlg::OnQuit()
+{
+    if (RefuseEndDuringTransfer()) {
+        return;
+    }
+    SendCommand(kResetCommand);  // with no port open the writes go nowhere
+    m_ui.ExitProcess(0);
+}
+
+void CCorletteDlg::OnPortListDropDown()
+{
+    m_searching = false;
+    m_portUnavailable = true;
+    m_ui.ProgressSetPos(0);
+}
+
+void CCorletteDlg::OnPortListCloseUp()
+{
+    m_portUnavailable = false;
+    m_portListRefreshed = false;
+}
+
+void CCorletteDlg::OnPortListSelChange()
+{
+    m_searching = false;
+    m_portUnavailable = true;
+    m_portListRefreshed = true;
+    WaitForSearchIdle();
+    ClosePort();
+    int row = m_ui.ComboSelection(kIdPortList);
+    if (row < 0) {
+        if (m_ui.ComboCount(kIdPortList) == 0) {
+            return;  // both flags stay set: the timer stays idle until a list is closed up
+        }
+        m_ui.ComboSelect(kIdPortList, 0);
+        row = 0;
+    }
+    const QString path = static_cast<size_t>(row) < m_portRowPaths.size()
+                             ? m_portRowPaths[static_cast<size_t>(row)]
+                             : QString();
+    m_portPath.Set(path);
+    m_profile.WriteString(kPrevCom, path);
+    m_portUnavailable = false;
+    m_portListRefreshed = false;
+}
+
+void CCorletteDlg::OnDeviceListDropDown()
+{
+    m_deviceListOpen = true;
+    m_searching = false;
+    m_ui.ProgressSetPos(0);
+}
+
+void CCorletteDlg::OnDeviceListCloseUp()
+{
+    m_profile.WriteInt(kPrevDevice, m_ui.ComboSelection(kIdDeviceList));
+    m_portUnavailable = false;
+    m_portListRefreshed = false;
+    m_deviceListOpen = false;
+}
+
+void CCorletteDlg::OnDeviceListSelChange()
+{
+    OnPortListSelChange();
+    OnAutoLoadOff();
+}
+
+}  // namespace corlette

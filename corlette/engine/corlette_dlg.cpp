@@ -1,0 +1,141 @@
+#include "corlette/engine/corlette_dlg.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "corlette/engine/control_ids.h"
+
+namespace corlette {
+
+namespace {
+
+// A raised priority where the system permits it (a negative nice value of this thread); refused quietly.
+void RaiseThisThreadsPriority()
+{
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    (void)::setpriority(PRIO_PROCESS, tid, -10);
+}
+
+}  // namespace
+
+CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile) : m_ui(ui), m_profile(profile) {}
+
+CCorletteDlg::~CCorletteDlg()
+{
+    // Every worker loop polls one of these flags; with them cleared each ends within one pass. Closing the
+    // port first wakes reads and writes in flight; afterwards they return at once with nothing.
+    m_shuttingDown = true;
+    m_searching = false;
+    m_sessionActive = false;
+    m_hPort.Close();
+    // A worker that ends may start its successor meanwhile; StartWorker refuses once shutting down, and the
+    // loop picks up anything started just before.
+    for (;;) {
+        std::list<Worker> workers;
+        {
+            std::lock_guard lock(m_workersMutex);
+            workers.swap(m_workers);
+        }
+        if (workers.empty()) {
+            break;
+        }
+        for (auto& worker : workers) {
+            if (worker.thread.joinable()) {
+                worker.thread.join();
+            }
+        }
+    }
+    m_hPort.Close();
+}
+
+QString CCorletteDlg::Say(const Bilingual& text) const
+{
+    return QString::fromUtf16(m_english ? text.english : text.german);
+}
+
+int CCorletteDlg::DeviceRow()
+{
+    return m_ui.ComboSelection(kIdDeviceList);
+}
+
+void CCorletteDlg::WriteDiagnosticLabel()
+{
+    m_ui.SetText(kIdDiagnosticLine, QStringLiteral("b%1 i%2")
+                                        .arg(unsigned{m_probeThreads.load()})
+                                        .arg(unsigned{m_sessionThreads.load()}));
+}
+
+void CCorletteDlg::Wait(std::chrono::milliseconds duration)
+{
+    m_ui.Wait(duration);
+}
+
+bool CCorletteDlg::WorkerWait(std::chrono::milliseconds duration)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + duration;
+    for (;;) {
+        if (ShuttingDown()) {
+            return false;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(20)));
+    }
+}
+
+bool CCorletteDlg::WaitForSearchIdle(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!m_searchIdle) {
+        if (std::chrono::steady_clock::now() >= deadline || ShuttingDown()) {
+            return false;
+        }
+        Wait(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void CCorletteDlg::StartWorker(WorkerEntry entry, bool timeCritical)
+{
+    std::list<Worker> finished;
+    {
+        std::lock_guard lock(m_workersMutex);
+        if (ShuttingDown()) {
+            return;
+        }
+        // Reap the workers that have ended, so that the list does not grow over a long run.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->finished->load()) {
+                auto next = std::next(it);
+                finished.splice(finished.end(), m_workers, it);
+                it = next;
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back(Worker{std::thread([this, entry, timeCritical, done] {
+                                       if (timeCritical) {
+                                           RaiseThisThreadsPriority();
+                                       }
+                                       entry(*this);
+                                       done->store(true);
+                                   }),
+                                   done});
+    }
+    for (auto& worker : finished) {
+        worker.thread.join();  // it has set its flag as its last act: this returns at once
+    }
+}
+
+size_t CCorletteDlg::WorkerCount()
+{
+    std::lock_guard lock(m_workersMutex);
+    return m_workers.size();
+}
+
+}  // namespace corlette

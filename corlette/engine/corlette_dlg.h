@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/serial_port.h"
+#include "corlette/engine/dialog_controls.h"
+#include "corlette/engine/profile_settings.h"
+#include "corlette/engine/shared_text.h"
+#include "corlette/engine/vocabulary.h"
+
+namespace corlette {
+
+using Flag = std::atomic<bool>;
+
+/// The main dialog's controller: it owns the COM port, every hand-over flag between the activities, the
+/// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
+/// and change controls through `DialogControls`. It holds no widget.
+///
+/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information
+/// display), the transfer (load, readout, verify) and the dialog shell (file choice, language, help and
+/// info).
+class CCorletteDlg {
+public:
+    CCorletteDlg(DialogControls& ui, ProfileSettings& profile);
+    /// Stops and joins every worker before the controller goes away.
+    ~CCorletteDlg();
+    CCorletteDlg(const CCorletteDlg&) = delete;
+    CCorletteDlg& operator=(const CCorletteDlg&) = delete;
+
+    // ---- Fields (initial values as the dialog object is built) ----
+    Flag m_english{false};
+    SharedText m_deviceReply{QString::fromUtf16(text::kNoActiveDevice.german)};
+    SharedText m_autoLoadPath;
+    SharedText m_readoutPath;
+    SharedText m_comparePath;
+    std::vector<QString> m_portRowPaths;  ///< full port path of each COM-list row, in row order
+    SharedText m_deviceInfoText;
+    platform::SerialPort m_hPort;         ///< the open COM port; closed means "none"
+    std::vector<QString> m_lastPortScan;  ///< previous scan result
+    std::atomic<uint8_t> m_probeThreads{0};
+    std::atomic<uint8_t> m_sessionThreads{0};
+    Flag m_deviceListOpen{false};
+    Flag m_timerBusy{false};
+    Flag m_disconnecting{false};
+    Flag m_searching{false};
+    Flag m_sessionRequest{false};
+    Flag m_sessionActive{false};
+    Flag m_sessionIdle{true};
+    Flag m_loadRequest{false};
+    Flag m_readoutRequest{false};
+    Flag m_fileDialogOpen{false};
+    Flag m_transferActive{false};
+    Flag m_portUnavailable{true};
+    Flag m_portListRefreshed{false};
+    Flag m_stopped{false};
+    Flag m_searchIdle{true};
+    std::atomic<uint8_t> m_sessionPolls{0};
+    SharedText m_portPath;
+    /// The probe thread of the current search has not ended yet (the search thread waits for it before it
+    /// reports the search idle, so that nobody closes the port under a probe write).
+    Flag m_probeRunning{false};
+    /// Baud rate the port was last configured with (the probe keeps pace with the line).
+    std::atomic<uint32_t> m_lineBaud{115200};
+    /// Set by a front end to stop a running load, readout or verify at its next block.
+    Flag m_cancelTransfer{false};
+    /// Bytes of blocks and chunks that went out to the device so far (commands not counted), for a front end
+    /// that reports how much a transfer sent.
+    std::atomic<uint64_t> m_bulkBytesWritten{0};
+
+    DialogControls& Ui() { return m_ui; }
+    ProfileSettings& Profile() { return m_profile; }
+
+    // ---- Helpers every part uses ----
+    /// The German or English text by the language of this moment.
+    QString Say(const Bilingual& text) const;
+    /// Selected row of the device list (-1: none, which counts as a row other than 0).
+    int DeviceRow();
+    /// Writes "b%u i%u" with the two thread counters into the hidden diagnostic label.
+    void WriteDiagnosticLabel();
+    /// Waits on whatever thread calls it (see DialogControls::Wait).
+    void Wait(std::chrono::milliseconds duration);
+
+    /// Waits on a worker thread; returns early with false once the controller is going away.
+    bool WorkerWait(std::chrono::milliseconds duration);
+    /// UI thread: waits (through Wait, 20 ms at a time, at most `bound`) until no detection thread uses the
+    /// port.
+    bool WaitForSearchIdle(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    /// Starts a worker with the controller as its argument. Workers are joined when the controller goes away;
+    /// finished ones are joined at the next start. A time-critical worker runs at raised priority where the
+    /// system permits it.
+    using WorkerEntry = void (*)(CCorletteDlg&);
+    void StartWorker(WorkerEntry entry, bool timeCritical = false);
+    /// Workers started and not yet joined (finished ones included until the next start reaps them).
+    size_t WorkerCount();
+    /// True once the controller is going away: long worker loops end early.
+    bool ShuttingDown() const { return m_shuttingDown.load(); }
+
+    // ---- Engine: timer and handlers ----
+    void OnTimer(int id);
+    void OnShowWindow(bool visible, int status);
+    bool OnInitDialog();
+    void OnStopStart();
+    void OnDisconnect();
+    void OnQuit();
+    /// While a load, readout or verify runs, every way of ending the program is refused: says so and
+    /// returns true.
+    bool RefuseEndDuringTransfer();
+    void OnPortListDropDown();
+    void OnPortListCloseUp();
+    void OnPortListSelChange();
+    void OnDeviceListDropDown();
+    void OnDeviceListCloseUp();
+    void OnDeviceListSelChange();
+
+    // ---- Engine: serial link ----
+    /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
+    void SetExtraPortPaths(std::vector<std::string> paths);
+    /// Limits the port scan to these paths, for a front end that serves one given port and must not touch
+    /// the others; empty (the dialog) scans every port.
+    void SetPortScope(std::vector<std::string> paths);
+    /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
+    std::vector<QString> ScanPorts();
+    enum class RefreshMode { StartUp, Refresh, ScanOnly };
+    void RefreshPortList(RefreshMode mode);
+    int OpenPortForSession(const QString& path);   ///< 1 or -1
+    int OpenPortForTransfer(const QString& path);  ///< 1 or -1
+    void ClosePort();
+    /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
+    /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
+    /// kReadUntilQuietBound.
+    void ReadUntilQuiet(QString* collected = nullptr);
+    static constexpr std::chrono::seconds kReadUntilQuietBound{5};
+    /// Writes a device command one byte per write.
+    void SendCommand(const char* command);
+
+    // ---- Engine: information display ----
+    void ShowDeviceInfo(const QString& deviceText);
+
+    // ---- Dialog shell: file choice and auto-load arming ----
+    void OnAutoLoadOn();
+    void ChooseAutoLoadFile();
+    void OnAutoLoadOff();
+    void OnFirmwareToFile();
+    void ChooseReadoutFile();
+    void OnCompareToFile();
+
+    // ---- Dialog shell: language, help and info ----
+    void OnLanguageGerman();
+    void OnLanguageEnglish();
+    void OnHelp();
+    void OnInfo();
+
+private:
+    DialogControls& m_ui;
+    ProfileSettings& m_profile;
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    std::atomic<bool> m_shuttingDown{false};
+    std::mutex m_workersMutex;
+    std::list<Worker> m_workers;
+    std::mutex m_extraPortsMutex;
+    std::vector<std::string> m_extraPortPaths;
+    std::vector<std::string> m_portScope;
+};
+
+// Worker entry points, each taking the controller as its only argument.
+void SearchThread(CCorletteDlg& dlg);
+void ProbeThread(CCorletteDlg& dlg);
+void SessionThread(CCorletteDlg& dlg);
+void LoadToFlashThread(CCorletteDlg& dlg);
+void ReadoutThread(CCorletteDlg& dlg);
+void VerifyThread(CCorletteDlg& dlg);
+
+/// Converts received bytes to text by sign extension: 0x00..0x7F stay, 0x80..0xFF become U+FF80..U+FFFF.
+inline QChar ByteToChar(uint8_t byte)
+{
+    return QChar(static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(byte))));
+}
+
+}  // namespace corlette

@@ -1,0 +1,83 @@
+// The device session: keeps a recognised device, polls a PIC32 device's menu about once a second, shows what
+// it answers, and on the first poll hands over to the automatic load when a file is armed.
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+
+namespace corlette {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kMenuCommand[] = "\rSmenu\r";
+
+}  // namespace
+
+void SessionThread(CCorletteDlg& dlg)
+{
+    dlg.m_sessionActive = true;
+    dlg.m_sessionIdle = false;
+    ++dlg.m_sessionThreads;
+    dlg.WriteDiagnosticLabel();
+
+    DialogControls& ui = dlg.Ui();
+    ui.Enable(kIdFirmwareToFile, true);
+    ui.Enable(kIdCompareToFile, true);
+    ui.Enable(kIdPortList, false);
+    ui.Enable(kIdDeviceList, false);
+    ui.Enable(kIdStopStart, false);
+    if (!dlg.m_disconnecting) {
+        ui.Enable(kIdDisconnect, true);
+    }
+    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusConnected));
+    ui.ProgressSetRange(0, 200);
+    ui.ProgressSetPos(200);
+
+    while (dlg.m_sessionActive) {
+        bool markerFound = false;
+        QString reply;
+        if (!dlg.WorkerWait(500ms)) {
+            break;
+        }
+        if (dlg.DeviceRow() == kRowPic32) {
+            dlg.ReadUntilQuiet();
+            dlg.SendCommand(kMenuCommand);
+            if (!dlg.WorkerWait(500ms)) {
+                break;
+            }
+            dlg.ReadUntilQuiet(&reply);
+            const qsizetype marker = reply.indexOf(QStringLiteral("Bootloader"));
+            if (marker >= 1 && dlg.m_sessionActive) {
+                markerFound = true;
+                reply.remove(0, marker);
+            } else if (dlg.m_sessionPolls > 1) {
+                dlg.m_sessionActive = false;  // from the third poll on, no marker ends the session
+            }
+            dlg.m_deviceReply.Set(reply);
+            dlg.ShowDeviceInfo(reply);
+        }
+        if (dlg.m_sessionPolls == 0 && !dlg.m_autoLoadPath.IsEmpty() && dlg.m_sessionActive &&
+            (markerFound || dlg.DeviceRow() != kRowPic32)) {
+            --dlg.m_sessionThreads;
+            dlg.m_sessionActive = false;
+            dlg.WriteDiagnosticLabel();
+            ui.Enable(kIdDisconnect, false);
+            // The request goes up before the idle flag, so that no tick in between sees an idle engine
+            // without it and starts a search instead of the load.
+            dlg.m_loadRequest = true;
+            dlg.m_sessionIdle = true;
+            return;
+        }
+        if (dlg.m_sessionPolls < 255) {
+            ++dlg.m_sessionPolls;
+        }
+    }
+    // Also reached when the controller goes away in the middle of a poll.
+    dlg.m_sessionActive = false;
+    --dlg.m_sessionThreads;
+    dlg.WriteDiagnosticLabel();
+    ui.Enable(kIdDisconnect, false);
+    dlg.m_sessionIdle = true;
+}
+
+}  // namespace corlette

@@ -1,0 +1,645 @@
+#include "corlette/qt/corlette_dialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/profile_settings.h"
+#include "corlette/qt/about_dialog.h"
+#include "corlette/qt/corlette_resources.h"
+#include "corlette/qt/dialog_templates.h"
+#include "corlette/qt/file_filter.h"
+#include "corlette/qt/template_controls.h"
+
+namespace corlette {
+
+CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
+{
+    InitCorletteResources();
+    const DialogTemplate& dialog = MainDialogTemplate();
+    // Caption, system menu and modal frame: no minimise or context help button, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromUtf16(dialog.caption));
+    setFont(platform::DialogFont());
+    m_units = platform::BaseUnitsOf(font());
+
+    BuildMenu();
+    m_client = new QWidget(this);
+    const int menuHeight = m_menuBar->sizeHint().height();
+    const QSize clientSize(platform::DialogUnitsToPixelsX(dialog.width, m_units),
+                           platform::DialogUnitsToPixelsY(dialog.height, m_units));
+    m_menuBar->setGeometry(0, 0, clientSize.width(), menuHeight);
+    m_client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
+    m_controls = BuildTemplateControls(dialog, m_client, m_units);
+    // Every control call looks its control up; a property lookup by name for each would cost more than the call.
+    for (QWidget* control : m_controls) {
+        m_controlsById.emplace(control->property(kControlIdProperty).toInt(), control);
+    }
+    setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
+
+    auto* deviceList = qobject_cast<QComboBox*>(Control(kIdDeviceList));
+    for (const char16_t* row : DeviceListRows()) {
+        deviceList->addItem(QString::fromUtf16(row));
+    }
+    m_progressBar = qobject_cast<QProgressBar*>(Control(kIdProgress));
+    const std::pair<int, std::atomic<int>*> mirrors[] = {{kIdPortList, &m_portListRow},
+                                                         {kIdDeviceList, &m_deviceListRow}};
+    for (const auto& [id, row] : mirrors) {
+        auto* combo = qobject_cast<QComboBox*>(Control(id));
+        row->store(combo->currentIndex());
+        connect(combo, &QComboBox::currentIndexChanged, this, [row = row](int index) { row->store(index); });
+    }
+
+    m_profile = std::make_unique<QSettingsProfile>(QCoreApplication::applicationName());
+    m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
+    ConnectEvents();
+
+    // Initialisation: system-menu item, icon and caption here; the controls' states by the controller.
+    BuildSystemMenu();
+    setWindowIcon(CorletteIcon());
+    setWindowTitle(QString::fromUtf16(kMainDialogCaption));
+    Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
+}
+
+CorletteDialog::~CorletteDialog()
+{
+    ShutDownController();
+}
+
+QWidget* CorletteDialog::Control(int id) const
+{
+    const auto found = m_controlsById.find(id);
+    return found != m_controlsById.end() ? found->second : nullptr;
+}
+
+QAction* CorletteDialog::LanguageAction(int index) const
+{
+    return index >= 0 && index < m_languageActions.size() ? m_languageActions[index] : nullptr;
+}
+
+void CorletteDialog::BuildMenu()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    QMenu* language = m_menuBar->addMenu(QString::fromUtf16(kLanguageMenuText));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const std::pair<const char16_t*, int> items[] = {{kLanguageGermanText, kMenuLanguageGerman},
+                                                     {kLanguageEnglishText, kMenuLanguageEnglish}};
+    for (const auto& [text, command] : items) {
+        QAction* action = language->addAction(QString::fromUtf16(text));
+        action->setCheckable(true);
+        action->setProperty(kControlIdProperty, command);
+        group->addAction(action);
+        m_languageActions.append(action);
+    }
+}
+
+void CorletteDialog::BuildSystemMenu()
+{
+    // The window manager's own menu cannot take items; the dialog's context menu and Alt+Space stand in.
+    const QString text = QString::fromUtf16(kSysMenuInfoText);
+    m_systemMenu = new QMenu(this);
+    if (!text.isEmpty()) {
+        QAction* info = m_systemMenu->addAction(text);
+        info->setProperty(kControlIdProperty, kSysMenuInfoCommand);
+        connect(info, &QAction::triggered, this, [this] { OnSysCommand(kSysMenuInfoCommand); });
+    }
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (!m_systemMenu->isEmpty()) {
+            m_systemMenu->exec(mapToGlobal(QPoint(0, 0)));
+        }
+    });
+}
+
+void CorletteDialog::ConnectEvents()
+{
+    const std::pair<int, void (CCorletteDlg::*)()> buttons[] = {
+        {kIdAutoLoadOn, &CCorletteDlg::OnAutoLoadOn},       {kIdAutoLoadOff, &CCorletteDlg::OnAutoLoadOff},
+        {kIdFirmwareToFile, &CCorletteDlg::OnFirmwareToFile}, {kIdCompareToFile, &CCorletteDlg::OnCompareToFile},
+        {kIdHelp, &CCorletteDlg::OnHelp},                   {kIdInfo, &CCorletteDlg::OnInfo},
+        {kIdQuit, &CCorletteDlg::OnQuit},                   {kIdDisconnect, &CCorletteDlg::OnDisconnect},
+        {kIdStopStart, &CCorletteDlg::OnStopStart},
+    };
+    for (const auto& [id, handler] : buttons) {
+        auto* button = qobject_cast<QPushButton*>(Control(id));
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { Dispatch([handler](CCorletteDlg& dlg) { (dlg.*handler)(); }); });
+    }
+    connect(m_languageActions[0], &QAction::triggered, this,
+            [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnLanguageGerman(); }); });
+    connect(m_languageActions[1], &QAction::triggered, this,
+            [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnLanguageEnglish(); }); });
+
+    struct ListHandlers {
+        int id;
+        void (CCorletteDlg::*dropDown)();
+        void (CCorletteDlg::*closeUp)();
+        void (CCorletteDlg::*selChange)();
+    };
+    const ListHandlers lists[] = {
+        {kIdPortList, &CCorletteDlg::OnPortListDropDown, &CCorletteDlg::OnPortListCloseUp,
+         &CCorletteDlg::OnPortListSelChange},
+        {kIdDeviceList, &CCorletteDlg::OnDeviceListDropDown, &CCorletteDlg::OnDeviceListCloseUp,
+         &CCorletteDlg::OnDeviceListSelChange},
+    };
+    for (const ListHandlers& list : lists) {
+        auto* combo = qobject_cast<NotifyingComboBox*>(Control(list.id));
+        connect(combo, &NotifyingComboBox::droppedDown, this,
+                [this, h = list.dropDown] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+        connect(combo, &NotifyingComboBox::closedUp, this,
+                [this, h = list.closeUp] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+        // Only the user's choices notify, not the program's own selection requests.
+        connect(combo, &QComboBox::activated, this,
+                [this, h = list.selChange] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+    }
+}
+
+void CorletteDialog::Dispatch(const std::function<void(CCorletteDlg&)>& handler)
+{
+    if (!m_controller) {
+        return;
+    }
+    ++m_handlerDepth;
+    handler(*m_controller);
+    --m_handlerDepth;
+    if (m_handlerDepth == 0 && m_deferredResult) {
+        const int result = *m_deferredResult;
+        m_deferredResult.reset();
+        done(result);
+    }
+}
+
+void CorletteDialog::OnSysCommand(int command)
+{
+    if ((command & ~0xF) == kSysMenuInfoCommand) {
+        CAboutDlg about(this);
+        about.exec();
+    }
+}
+
+void CorletteDialog::BeginClosing()
+{
+    m_ticking = false;
+    for (auto& [id, timer] : m_timers) {
+        timer->stop();
+    }
+    m_caller.Close();
+}
+
+void CorletteDialog::ShutDownController()
+{
+    BeginClosing();
+    // The controller's destructor joins its workers; in closing mode none of them waits for this thread.
+    m_controller.reset();
+}
+
+void CorletteDialog::done(int result)
+{
+    if (m_handlerDepth > 0) {
+        m_deferredResult = result;
+        return;
+    }
+    ShutDownController();
+    QDialog::done(result);
+}
+
+bool CorletteDialog::EndRefused()
+{
+    bool refused = false;
+    Dispatch([&refused](CCorletteDlg& dlg) { refused = dlg.RefuseEndDuringTransfer(); });
+    return refused;
+}
+
+void CorletteDialog::accept()
+{
+    if (!EndRefused()) {
+        QDialog::accept();
+    }
+}
+
+void CorletteDialog::reject()
+{
+    // The close box arrives here too: a load cut off mid-image would leave the device without firmware.
+    if (!EndRefused()) {
+        QDialog::reject();
+    }
+}
+
+void CorletteDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // The start-up runs once the window is on the screen, as the first show notification does.
+        QTimer::singleShot(0, this, [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnShowWindow(true, 0); }); });
+    }
+}
+
+void CorletteDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (enter && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+        // Enter while no push button has the focus is the dialog's OK.
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CorletteDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_systemMenu != nullptr && !m_systemMenu->isEmpty()) {
+        m_systemMenu->exec(event->globalPos());
+    }
+}
+
+// ---- DialogControls ----
+
+void CorletteDialog::SetText(int id, const QString& text)
+{
+    m_caller.CallVoid([this, id, text] {
+        if (QWidget* control = Control(id)) {
+            SetControlText(control, text);
+        }
+    });
+}
+
+QString CorletteDialog::Text(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr ? ControlText(control) : QString();
+        },
+        QString());
+}
+
+void CorletteDialog::Enable(int id, bool enabled)
+{
+    m_caller.CallVoid([this, id, enabled] {
+        if (QWidget* control = Control(id)) {
+            control->setEnabled(enabled);
+        }
+    });
+}
+
+bool CorletteDialog::IsEnabled(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr && control->isEnabledTo(m_client);
+        },
+        false);
+}
+
+void CorletteDialog::Show(int id, bool visible)
+{
+    m_caller.CallVoid([this, id, visible] {
+        if (QWidget* control = Control(id)) {
+            control->setVisible(visible);
+        }
+    });
+}
+
+bool CorletteDialog::IsVisible(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr && !control->isHidden();
+        },
+        false);
+}
+
+void CorletteDialog::SetFocus(int id)
+{
+    m_caller.CallVoid([this, id] {
+        if (QWidget* control = Control(id)) {
+            control->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void CorletteDialog::ComboReset(int id)
+{
+    m_caller.CallVoid([this, id] {
+        if (auto* combo = qobject_cast<QComboBox*>(Control(id))) {
+            combo->clear();
+        }
+    });
+}
+
+int CorletteDialog::ComboAdd(int id, const QString& text)
+{
+    return m_caller.Call(
+        [this, id, text] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            if (combo == nullptr) {
+                return -1;
+            }
+            combo->addItem(text);
+            return combo->count() - 1;
+        },
+        -1);
+}
+
+int CorletteDialog::ComboCount(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            return combo != nullptr ? combo->count() : 0;
+        },
+        0);
+}
+
+QString CorletteDialog::ComboRowText(int id, int row)
+{
+    return m_caller.Call(
+        [this, id, row] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            return combo != nullptr && row >= 0 && row < combo->count() ? combo->itemText(row) : QString();
+        },
+        QString());
+}
+
+int CorletteDialog::ComboSelection(int id)
+{
+    if (id == kIdPortList) {
+        return m_portListRow;
+    }
+    if (id == kIdDeviceList) {
+        return m_deviceListRow;
+    }
+    return m_caller.Call(
+        [this, id] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            return combo != nullptr ? combo->currentIndex() : -1;
+        },
+        -1);
+}
+
+bool CorletteDialog::ComboSelect(int id, int row)
+{
+    return m_caller.Call(
+        [this, id, row] {
+            auto* combo = qobject_cast<QComboBox*>(Control(id));
+            if (combo == nullptr) {
+                return false;
+            }
+            if (row >= 0 && row < combo->count()) {
+                combo->setCurrentIndex(row);
+                return true;
+            }
+            combo->setCurrentIndex(-1);
+            return row == -1;
+        },
+        false);
+}
+
+void CorletteDialog::ApplyProgress()
+{
+    ProgressState state;
+    {
+        std::lock_guard lock(m_progressMutex);
+        state = m_progress;
+    }
+    // The bar keeps the position itself: Qt's bar ignores values outside its range and shows a busy
+    // indicator for an empty range.
+    m_progressBar->setRange(state.low, std::max(state.high, state.low + 1));
+    m_progressBar->setValue(state.pos);
+}
+
+void CorletteDialog::ChangeProgress(const std::function<void(ProgressState&)>& change)
+{
+    {
+        std::lock_guard lock(m_progressMutex);
+        change(m_progress);
+    }
+    if (m_caller.OnContextThread()) {
+        ApplyProgress();
+        return;
+    }
+    // The timer's next tick shows it; without a running timer a posted call does (once for many changes).
+    m_progressChanged = true;
+    if (!m_ticking && !m_caller.IsClosed() && !m_progressRefreshPosted.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_progressRefreshPosted = false;
+                ShowChangedProgress();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CorletteDialog::ShowChangedProgress()
+{
+    if (m_progressChanged.exchange(false)) {
+        ApplyProgress();
+    }
+}
+
+void CorletteDialog::ProgressSetRange(int low, int high)
+{
+    ChangeProgress([low, high](ProgressState& p) {
+        p.low = low;
+        p.high = high;
+        p.pos = std::clamp(p.pos, low, std::max(low, high));
+    });
+}
+
+void CorletteDialog::ProgressSetPos(int pos)
+{
+    ChangeProgress([pos](ProgressState& p) { p.pos = std::clamp(pos, p.low, std::max(p.low, p.high)); });
+}
+
+int CorletteDialog::ProgressPos()
+{
+    std::lock_guard lock(m_progressMutex);
+    return m_progress.pos;
+}
+
+void CorletteDialog::ProgressSetStep(int step)
+{
+    std::lock_guard lock(m_progressMutex);
+    m_progress.step = step;
+}
+
+void CorletteDialog::ProgressStepIt()
+{
+    ChangeProgress([](ProgressState& p) {
+        p.pos += p.step;
+        if (p.pos > p.high) {
+            p.pos = p.low + (p.pos - p.high);  // wraps like the common control
+        }
+        p.pos = std::clamp(p.pos, p.low, std::max(p.low, p.high));
+    });
+}
+
+MessageResult CorletteDialog::MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                                         MessageIcon icon)
+{
+    return m_caller.Call(
+        [this, text, caption, buttons, icon] {
+            QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+            switch (icon) {
+            case MessageIcon::None: shownIcon = QMessageBox::NoIcon; break;
+            case MessageIcon::Information: shownIcon = QMessageBox::Information; break;
+            case MessageIcon::Exclamation: shownIcon = QMessageBox::Warning; break;
+            case MessageIcon::Hand: shownIcon = QMessageBox::Critical; break;
+            }
+            const QMessageBox::StandardButtons shownButtons =
+                buttons == MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
+            QMessageBox box(shownIcon, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+                            shownButtons, this);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.exec();
+            return box.clickedButton() == box.button(QMessageBox::Ok) ? MessageResult::Ok : MessageResult::Cancel;
+        },
+        MessageResult::Cancel);
+}
+
+QString CorletteDialog::ChooseFile(const FileDialogRequest& request)
+{
+    return m_caller.Call(
+        [this, request] {
+            QFileDialog dialog(this);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setNameFilters(NameFiltersFromWindowsFilter(request.filter));
+            // Only a name typed for a new file gets the default extension; an open dialog takes the file the
+            // user picked as it is, also one without a dot in its name.
+            if (request.save) {
+                dialog.setDefaultSuffix(request.defaultExtension);
+            }
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                return QString();
+            }
+            return dialog.selectedFiles().constFirst();
+        },
+        QString());
+}
+
+bool CorletteDialog::RunAboutBox(const QString& deviceText)
+{
+    return m_caller.Call(
+        [this, deviceText] {
+            AboutBox about(this, deviceText);
+            return about.exec() == QDialog::Accepted;
+        },
+        false);
+}
+
+int CorletteDialog::ControlWidth(int id)
+{
+    return m_caller.Call(
+        [this, id] {
+            QWidget* control = Control(id);
+            return control != nullptr ? control->width() : 0;
+        },
+        0);
+}
+
+int CorletteDialog::TextWidth(int id, const QString& text)
+{
+    return m_caller.Call(
+        [this, id, text] {
+            QWidget* control = Control(id);
+            return QFontMetrics(control != nullptr ? control->font() : font()).horizontalAdvance(text);
+        },
+        0);
+}
+
+void CorletteDialog::CheckLanguageItem(int index)
+{
+    m_caller.CallVoid([this, index] {
+        if (QAction* action = LanguageAction(index)) {
+            action->setChecked(true);
+        }
+    });
+}
+
+void CorletteDialog::StartTimer(int id, int periodMs)
+{
+    m_caller.CallVoid([this, id, periodMs] {
+        if (IsClosing()) {
+            return;
+        }
+        QTimer*& timer = m_timers[id];
+        if (timer == nullptr) {
+            timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this, id] {
+                // Workers' progress reaches the screen every other tick: smooth enough to the eye, and a
+                // search's sweep costs ten paints a second instead of a hundred.
+                if (++m_ticksSinceProgressShown >= kTicksPerProgressRefresh) {
+                    m_ticksSinceProgressShown = 0;
+                    ShowChangedProgress();
+                }
+                // A wait on this thread is a pause of the handler that waits: no tick starts anything
+                // meanwhile (Compare to File gives the ending session its time while nothing else may take
+                // the port).
+                if (m_waitDepth > 0) {
+                    return;
+                }
+                Dispatch([id](CCorletteDlg& dlg) { dlg.OnTimer(id); });
+            });
+        }
+        timer->start(periodMs);
+        m_ticking = true;
+    });
+}
+
+void CorletteDialog::Wait(std::chrono::milliseconds duration)
+{
+    if (!m_caller.OnContextThread()) {
+        std::this_thread::sleep_for(duration);
+        return;
+    }
+    // Paints and serves the workers' calls, but takes no input from the user and runs no timer tick
+    // meanwhile.
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    ++m_waitDepth;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    --m_waitDepth;
+}
+
+void CorletteDialog::ExitProcess(int code)
+{
+    if (m_exitHandler) {
+        m_exitHandler(code);
+        return;
+    }
+    // Ends at once, as the process does on Quit: no destructors, no joining of workers.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace corlette

@@ -1,0 +1,102 @@
+#include "larkspan/cli/fleet_runner.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "larkspan/cli/cli_texts.h"
+#include "larkspan/cli/stop_signal.h"
+
+namespace larkspan::cli {
+
+namespace {
+
+/// Blocks SIGINT in the threads started while it lives, so that Ctrl+C is always taken by the main thread.
+class SigintBlockedForNewThreads {
+public:
+    SigintBlockedForNewThreads()
+    {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &block, &m_saved);
+    }
+    ~SigintBlockedForNewThreads() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+    SigintBlockedForNewThreads(const SigintBlockedForNewThreads&) = delete;
+    SigintBlockedForNewThreads& operator=(const SigintBlockedForNewThreads&) = delete;
+
+private:
+    sigset_t m_saved{};
+};
+
+}  // namespace
+
+FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoard& board,
+                      const SessionTimeouts& timeouts)
+{
+    FleetOutcome outcome;
+    outcome.results.resize(plan.devices.size());
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable workerEnded;
+    size_t workersRunning = 0;
+
+    const auto work = [&] {
+        for (;;) {
+            if (stopSignalled()) {
+                break;
+            }
+            const size_t index = next.fetch_add(1);
+            if (index >= plan.devices.size()) {
+                break;
+            }
+            board.deviceStarted(index);
+            DeviceResult result = runDevice(
+                plan, index, password,
+                [&board, index](size_t done, size_t total) { board.deviceProgress(index, done, total); },
+                timeouts);
+            board.deviceFinished(index, result);
+            outcome.results[index] = std::move(result);
+        }
+        const std::lock_guard lock(mutex);
+        --workersRunning;
+        workerEnded.notify_all();
+    };
+
+    const size_t workerCount = std::min(plan.devices.size(), static_cast<size_t>(std::max(1, plan.jobs)));
+    std::vector<std::thread> workers;
+    {
+        const SigintBlockedForNewThreads blocked;
+        workersRunning = workerCount;
+        for (size_t i = 0; i < workerCount; ++i) {
+            workers.emplace_back(work);
+        }
+    }
+
+    // the main thread takes Ctrl+C and says once that the run is stopping
+    bool told = false;
+    {
+        std::unique_lock lock(mutex);
+        while (workersRunning > 0) {
+            workerEnded.wait_for(lock, std::chrono::milliseconds(100));
+            if (!told && stopSignalled()) {
+                told = true;
+                lock.unlock();
+                board.note(cliText(plan.language, CliText::Stopping));
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    outcome.interrupted = stopSignalled();
+    return outcome;
+}
+
+}  // namespace larkspan::cli

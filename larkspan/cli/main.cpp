@@ -1,0 +1,99 @@
+// larkspan-cli: updates one networked device or a whole fleet from a script, with the window's exchanges.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "larkspan/cli/cli_options.h"
+#include "larkspan/cli/cli_texts.h"
+#include "larkspan/cli/fleet_runner.h"
+#include "larkspan/cli/password_source.h"
+#include "larkspan/cli/progress_board.h"
+#include "larkspan/cli/run_plan.h"
+#include "larkspan/cli/run_report.h"
+#include "larkspan/cli/stop_signal.h"
+
+namespace {
+
+using namespace larkspan;
+using namespace larkspan::cli;
+
+constexpr int kExitOk = 0;
+constexpr int kExitDeviceFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+void printError(const QString& text)
+{
+    const QByteArray bytes = (QStringLiteral("larkspan-cli: ") + text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+/// A live display needs a terminal on standard error that can move its cursor.
+bool canDrawLive()
+{
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    installStopHandler();
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    if (!parsed.options) {
+        return parsed.exitCode;
+    }
+    const CliOptions& options = *parsed.options;
+    const Language language = chooseLanguage(QString::fromStdString(options.lang));
+
+    std::error_code error;
+    std::filesystem::path startDir = std::filesystem::current_path(error);
+    if (error) {
+        startDir = ".";
+    }
+    const LarkspanSettings settings = settingsForRun(startDir);
+
+    // every option, file and device is checked before the first connection
+    const PlanOutcome planned = planRun(options, settings, language);
+    if (!planned.plan) {
+        printError(planned.problem);
+        return kExitUsage;
+    }
+    const RunPlan& plan = *planned.plan;
+    const PasswordOutcome password = obtainPassword(options.passwordFile, language);
+    if (password.interrupted) {
+        return kExitInterrupted;
+    }
+    if (!password.password) {
+        printError(password.problem);
+        return kExitUsage;
+    }
+
+    ProgressBoard board(plan, !plan.quiet && canDrawLive());
+    const FleetOutcome outcome = runFleet(plan, *password.password, board);
+    int ok = 0;
+    int failed = 0;
+    int notStarted = 0;
+    for (const auto& result : outcome.results) {
+        if (!result) {
+            ++notStarted;
+        } else {
+            (result->ok ? ok : failed) += 1;
+        }
+    }
+    board.finish(ok, failed, notStarted);
+
+    int exitCode = outcome.interrupted ? kExitInterrupted : failed > 0 ? kExitDeviceFailed : kExitOk;
+    if (plan.reportFile && !writeReport(*plan.reportFile, buildReport(plan, outcome))) {
+        printError(fillText(cliText(language, CliText::ReportFailed), {*plan.reportFile}));
+        if (exitCode == kExitOk) {
+            exitCode = kExitDeviceFailed;  // a run whose account is missing did not succeed
+        }
+    }
+    return exitCode;
+}

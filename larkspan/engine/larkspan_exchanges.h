@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include <QString>
+
+#include "larkspan/engine/device_session.h"
+#include "larkspan/engine/larkspan_settings.h"
+#include "larkspan/engine/larkspan_ui.h"
+#include "larkspan/engine/text_table.h"
+
+namespace larkspan {
+
+/// Sizes of the configuration download.
+struct DownloadLimits {
+    /// Bytes of one EEPROM page of the device: the stream of pages is cut into records of this size. Each
+    /// page must arrive whole within the reply bound.
+    size_t pageSize = 128;
+    /// The image starts this large and grows as pages arrive ...
+    size_t initialImageBytes = 65536;
+    /// ... up to this bound; a larger configuration is not saved and the user is told.
+    size_t maxImageBytes = 4u * 1024u * 1024u;
+};
+
+/// The login, disconnect, upload and download exchanges with the device, run on the window's thread.
+class LarkspanExchanges {
+public:
+    LarkspanExchanges(DeviceSession& session, LarkspanSettings& settings, Language language, LarkspanUi& ui,
+                      std::ostream& diag);
+    LarkspanExchanges(const LarkspanExchanges&) = delete;
+    LarkspanExchanges& operator=(const LarkspanExchanges&) = delete;
+
+    void setDownloadLimits(const DownloadLimits& limits) { m_limits = limits; }
+
+    /// Connect command: login while unconnected, disconnect while connected.
+    void connectCommand();
+    /// Upload command.
+    void upload();
+    /// Download command.
+    void download();
+
+    /// True once an exchange has asked for the program's restart.
+    bool restartRequested() const { return m_restartRequested; }
+
+private:
+    void login();
+    void disconnect();
+    void restart();
+    /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of
+    /// text 26.
+    void endStep(const QString& fileName, int captionId, int captionText, const QString& failureText = {});
+    /// The "Error" box text of a broken transfer: the headline, then the file (an upload's path, or that a
+    /// download left its target as it was), then that the connection was closed; slots for endStep.
+    QString transferFailure(const QString& headline, bool download) const;
+    QString transferFailure(ExtraText headline, bool download) const
+    {
+        return transferFailure(extraText(m_language, headline), download);
+    }
+    /// The headline for a receive that brought no message.
+    static ExtraText receiveFailure(int result);
+    /// While a transfer runs, every wait of the session asks the window whether the user wants to stop.
+    class StopWatch;
+    void showText(BoxKind kind, int number);
+    QString tr(int number) const { return text(m_language, number); }
+    QString hostText() const { return QString::fromUtf8(m_session.host().c_str()); }
+    QString rxQString() const;
+    void diagf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    DeviceSession& m_session;
+    LarkspanSettings& m_settings;
+    Language m_language;
+    LarkspanUi& m_ui;
+    std::ostream& m_diag;
+    DownloadLimits m_limits;
+    bool m_restartRequested = false;
+    /// The path last chosen for an upload in this run.
+    QString m_uploadPath;
+    std::string m_line;
+};
+
+}  // namespace larkspan

@@ -1,0 +1,220 @@
+#include "larkspan/engine/larkspan_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <cctype>
+#include <climits>
+
+#include "larkspan/engine/windows_1252.h"
+#include "platform/posix_io.h"
+
+namespace larkspan {
+
+namespace {
+
+using platform::posix::RetryOnInterrupt;
+using platform::posix::UniqueFd;
+
+bool writeAllToFd(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string pathText(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+/// The file's bytes as the program's own text (UTF-8): a file that is valid UTF-8 with non-ASCII bytes was
+/// written by an earlier build of ours; everything else is the code page the Windows tool writes.
+std::string settingsTextFromFile(const std::string& bytes)
+{
+    if (isAscii(bytes)) {
+        return bytes;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!utf8.hasError()) {
+        return bytes;
+    }
+    return fromWindows1252(bytes).toUtf8().toStdString();
+}
+
+}  // namespace
+
+std::string cutToLimit(std::string_view value, size_t limit)
+{
+    // a character is one byte in the file and on the wire; here it is a UTF-8 sequence, never cut in half
+    size_t characters = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && characters++ == limit) {
+            return std::string(value.substr(0, i));
+        }
+    }
+    return std::string(value);
+}
+
+int portNumberFromText(std::string_view portText)
+{
+    size_t i = 0;
+    while (i < portText.size() && std::isspace(static_cast<unsigned char>(portText[i])) != 0) {
+        ++i;
+    }
+    long long value = 0;
+    for (; i < portText.size() && std::isdigit(static_cast<unsigned char>(portText[i])) != 0; ++i) {
+        value = value * 10 + (portText[i] - '0');
+        if (value > INT_MAX) {
+            return INT_MAX;
+        }
+    }
+    return static_cast<int>(value);
+}
+
+std::optional<std::string> readSettingValue(std::string_view fileText, std::string_view key)
+{
+    if (key.empty()) {
+        return std::nullopt;
+    }
+    const size_t at = fileText.find(key);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const size_t begin = at + key.size();
+    const size_t end = fileText.find("\r\n", begin);
+    return std::string(
+        fileText.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+}
+
+std::vector<std::string> settingsLines(const LarkspanSettings& settings)
+{
+    return {
+        "LANG:" + settings.lang + "\r\n",       "IP_ADDR:" + settings.host + "\r\n",
+        "PORT:" + settings.portText + "\r\n",   "LOGIN:" + settings.login + "\r\n",
+        "INIPATH:" + settings.iniPath + "\r\n", "DATAPATH:" + settings.dataPath + "\r\n",
+    };
+}
+
+LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag,
+                              SettingsAccess access)
+{
+    LarkspanSettings settings;
+    settings.iniPath = cutToLimit(pathText(startDir), kPathLimit);
+    settings.dataPath = settings.iniPath;
+    settings.settingsPath = startDir / kSettingsFileName;
+    settings.readOnly = access == SettingsAccess::ReadOnly;
+
+    // O_NONBLOCK: a FIFO or a device in the file's place must not hold the start; such a file is not read
+    const int openFlags =
+        settings.readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    UniqueFd file(RetryOnInterrupt([&] { return ::open(settings.settingsPath.c_str(), openFlags, 0644); }));
+    if (!file.Valid()) {
+        return settings;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return settings;
+    }
+    if (settings.readOnly && info.st_size == 0) {
+        return settings;
+    }
+    if (info.st_size == 0) {
+        const std::vector<std::string> lines = settingsLines(settings);
+        for (const std::string& line : lines) {
+            if (!writeAllToFd(file.Get(), toWindows1252Lossy(QString::fromStdString(line)))) {
+                break;
+            }
+        }
+        diag << lines.back();
+        return settings;
+    }
+
+    // The file holds six short lines; of a larger one only the first part is read.
+    const bool cut = static_cast<unsigned long long>(info.st_size) > kSettingsReadLimit;
+    std::string bytes(cut ? kSettingsReadLimit : static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::read(file.Get(), bytes.data() + got, bytes.size() - got); });
+        if (n < 0) {
+            return settings;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    // the file is read as one text: it ends at its first zero byte
+    if (const size_t zero = bytes.find('\0'); zero != std::string::npos) {
+        bytes.resize(zero);
+    }
+    // a value that the bound cuts in half is no value: only whole lines of the first part count
+    if (cut) {
+        const size_t lineEnd = bytes.rfind("\r\n");
+        bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 2);
+    }
+    const std::string text = settingsTextFromFile(bytes);
+
+    struct Entry {
+        const char* key;
+        std::string* value;
+        size_t limit;
+    };
+    const Entry entries[] = {
+        {"LANG:", &settings.lang, kLangLimit},         {"IP_ADDR:", &settings.host, kHostLimit},
+        {"PORT:", &settings.portText, kPortFileLimit}, {"LOGIN:", &settings.login, kLoginLimit},
+        {"INIPATH:", &settings.iniPath, kPathLimit},   {"DATAPATH:", &settings.dataPath, kPathLimit},
+    };
+    for (const Entry& entry : entries) {
+        if (std::optional<std::string> value = readSettingValue(text, entry.key)) {
+            *entry.value = cutToLimit(*value, entry.limit);
+        }
+    }
+    return settings;
+}
+
+void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
+{
+    if (settings.readOnly) {
+        return;
+    }
+    // the old file stays until the new one is complete
+    QSaveFile file(QString::fromStdString(settings.settingsPath.string()));
+    // A start directory that takes no new file but whose settings file may be written: the file is
+    // rewritten in place, as the settings of such a place were always kept.
+    file.setDirectWriteFallback(true);
+    // unbuffered: a write error shows at its write; commit does not report one found by its own flush
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : settingsLines(settings)) {
+        lines.push_back(toWindows1252Lossy(QString::fromStdString(line)));
+        if (file.write(lines.back().data(), static_cast<qint64>(lines.back().size())) !=
+            static_cast<qint64>(lines.back().size())) {
+            return;
+        }
+    }
+    if (!file.commit()) {
+        return;
+    }
+    for (const std::string& line : lines) {
+        diag << line;
+    }
+    diag.flush();
+}
+
+}  // namespace larkspan

@@ -1,0 +1,31 @@
+#include "larkspan/engine/settings_location.h"
+
+#include <QStandardPaths>
+#include <system_error>
+
+#include "larkspan/engine/larkspan_settings.h"
+
+namespace larkspan {
+
+std::filesystem::path settingsDirectory(const std::filesystem::path& startDir,
+                                        const std::filesystem::path& configFolder)
+{
+    std::error_code error;
+    if (configFolder.empty() || std::filesystem::exists(startDir / kSettingsFileName, error)) {
+        return startDir;
+    }
+    // a folder that cannot be made leaves the defaults in force, as any settings file that cannot be opened
+    std::filesystem::create_directories(configFolder, error);
+    return configFolder;
+}
+
+std::filesystem::path userConfigFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) {
+        return {};
+    }
+    return std::filesystem::path(base.toStdString()) / "Quorvane";
+}
+
+}  // namespace larkspan

@@ -1,0 +1,541 @@
+#include "larkspan/qt/larkspan_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+
+namespace larkspan {
+
+namespace {
+
+constexpr int kClientWidth = 544;
+constexpr int kClientHeight = 550;
+/// At most one repaint per screen frame while a transfer runs.
+constexpr qint64 kFrameMilliseconds = 16;
+/// How long the word about a refused command stays in the status bar.
+constexpr int kBusyNoticeMilliseconds = 5000;
+
+/// The language box: only a choice from its list switches the language; Return in its edit field does not.
+class LanguageBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    bool typedReturn() const { return m_typedReturn; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        m_typedReturn = isReturn;
+        QComboBox::keyPressEvent(event);
+        m_typedReturn = false;
+    }
+
+private:
+    bool m_typedReturn = false;
+};
+
+/// While the user answers a box during an exchange, the pointer is the normal one again.
+class UserCursor {
+public:
+    explicit UserCursor(bool busy) : m_busy(busy)
+    {
+        if (m_busy) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    ~UserCursor()
+    {
+        if (m_busy) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        }
+    }
+    UserCursor(const UserCursor&) = delete;
+    UserCursor& operator=(const UserCursor&) = delete;
+
+private:
+    bool m_busy;
+};
+
+QFont arialFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    // Arial where it is installed, else a face of about its width
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("DejaVu Sans Condensed")});
+    // a character cell 15 pixels high
+    font.setPixelSize(13);
+    return font;
+}
+
+}  // namespace
+
+LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services,
+                               std::ostream& diag, QWidget* parent)
+    : QMainWindow(parent),
+      m_settings(settings),
+      m_session(session),
+      m_services(services),
+      m_diag(diag),
+      m_language(settings.english() ? Language::English : Language::German),
+      m_exchanges(session, settings, m_language, *this, diag)
+{
+    setObjectName(QStringLiteral("Larkspan"));
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    m_session.setHost(m_settings.host);
+    m_session.setPortText(m_settings.portText);
+    m_session.setLogin(m_settings.login);
+    m_session.setPump([this] { pump(false); });
+    buildMenus();
+    buildControls();
+    // the status bar under the controls tells why a command waits or is refused during an exchange
+    statusBar()->setSizeGripEnabled(false);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    m_sinceRepaint.start();
+}
+
+LarkspanWindow::~LarkspanWindow()
+{
+    m_session.setPump({});
+    m_session.closeDevice();
+}
+
+void LarkspanWindow::buildMenus()
+{
+    const auto addItem = [this](QMenu* menu, int textNumber, int id) {
+        QAction* action = menu->addAction(tr(textNumber));
+        action->setObjectName(QStringLiteral("id%1").arg(id));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { command(id); });
+    };
+    QMenu* file = menuBar()->addMenu(tr(0));
+    addItem(file, 1, 110);
+    addItem(file, 2, 111);
+    addItem(file, 3, 113);
+    addItem(file, 4, 114);
+    QMenu* help = menuBar()->addMenu(tr(5));
+    addItem(help, 6, 191);
+
+    m_stopAction = new QAction(this);
+    m_stopAction->setObjectName(QStringLiteral("stopTransfer"));
+    m_stopAction->setShortcut(Qt::Key_Escape);
+    m_stopAction->setShortcutContext(Qt::WindowShortcut);
+    m_stopAction->setEnabled(false);
+    connect(m_stopAction, &QAction::triggered, this, [this] { askToStop(AfterStop::Stay); });
+    addAction(m_stopAction);
+}
+
+void LarkspanWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    // the class brush: system colour 0 plus 1, the scroll-bar grey
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, QColor(200, 200, 200));
+    client->setPalette(palette);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    const QFont guiFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const auto place = [this](QWidget* widget, int id, int x, int y, int w, int h, const QFont& font) {
+        widget->setObjectName(QStringLiteral("id%1").arg(id));
+        widget->setGeometry(x, y, w, h);
+        widget->setFont(font);
+        m_controls.insert(id, widget);
+    };
+    const auto label = [&](int id, const QString& caption, int x, int y, int w, int h, const QFont& font) {
+        auto* widget = new QLabel(caption, client);
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget->setWordWrap(true);
+        place(widget, id, x, y, w, h, font);
+    };
+    const auto edit = [&](int id, const QString& initial, int x, int y, int w, int h) {
+        auto* widget = new QLineEdit(initial, client);
+        place(widget, id, x, y, w, h, arialFont());
+        return widget;
+    };
+    const auto button = [&](int id, int textNumber, int x, int y) {
+        auto* widget = new QPushButton(tr(textNumber), client);
+        widget->setAutoDefault(false);
+        place(widget, id, x, y, 80, 20, guiFont);
+        connect(widget, &QPushButton::clicked, this, [this, id] { command(id); });
+    };
+
+    label(201, tr(7), 20, 20, 200, 20, guiFont);
+    QLineEdit* host = edit(302, QString::fromUtf8(m_settings.host.c_str()), 20, 40, 400, 20);
+    label(202, tr(8), 440, 20, 80, 20, guiFont);
+    QLineEdit* port = edit(303, QString::fromUtf8(m_settings.portText.c_str()), 440, 40, 80, 20);
+    label(203, tr(9), 20, 80, 120, 20, guiFont);
+    QLineEdit* login = edit(304, QString::fromUtf8(m_settings.login.c_str()), 20, 100, 120, 20);
+    label(204, tr(10), 160, 80, 120, 20, guiFont);
+    QLineEdit* password = edit(305, QString(), 160, 100, 120, 20);
+    password->setEchoMode(QLineEdit::Password);
+    label(205, tr(11), 420, 80, 80, 20, guiFont);
+
+    auto* languageBox = new LanguageBox(client);
+    languageBox->setEditable(true);
+    languageBox->setInsertPolicy(QComboBox::NoInsert);
+    languageBox->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
+    languageBox->setCurrentIndex(m_settings.english() ? 1 : 0);
+    place(languageBox, 308, 420, 100, 100, 20, arialFont());
+    m_languageBox = languageBox;
+
+    label(206, tr(12), 20, 140, 500, 20, guiFont);
+    edit(306, QString(), 20, 160, 500, 20);
+    label(207, tr(13), 20, 250, 500, 20, guiFont);
+    edit(307, QString(), 20, 270, 500, 20);
+    QString hint = tr(14);
+    hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    label(208, hint, 20, 310, 500, 100, arialFont());
+
+    button(100, 15, 300, 100);
+    button(101, 17, 20, 200);
+    button(103, 18, 120, 200);
+    button(104, 19, 440, 430);
+
+    connect(host, &QLineEdit::textChanged, this, [this](const QString& value) {
+        m_settings.host = cutToLimit(value.toUtf8().toStdString(), kHostLimit);
+        m_session.setHost(m_settings.host);
+    });
+    connect(port, &QLineEdit::textChanged, this, [this](const QString& value) {
+        m_settings.portText = cutToLimit(value.toUtf8().toStdString(), kPortFieldLimit);
+        m_session.setPortText(m_settings.portText);
+    });
+    connect(login, &QLineEdit::textChanged, this, [this](const QString& value) {
+        m_settings.login = cutToLimit(value.toUtf8().toStdString(), kLoginLimit);
+        m_session.setLogin(m_settings.login);
+    });
+    connect(languageBox, &QComboBox::activated, this, [this, languageBox](int index) {
+        if (languageBox->typedReturn()) {
+            return;
+        }
+        if (m_busy) {
+            // no switch while an exchange runs: show the language in use again
+            const QSignalBlocker block(languageBox);
+            languageBox->setCurrentIndex(m_language == Language::English ? 1 : 0);
+            refuseCommand();
+            return;
+        }
+        switchLanguage(index);
+    });
+}
+
+void LarkspanWindow::loadIcons(const QString& iconFile)
+{
+    QPixmap big;
+    QPixmap small;
+    QImage largest;
+    QImageReader reader(iconFile);
+    const int count = std::max(reader.imageCount(), 1);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) {
+            break;
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            break;
+        }
+        if (image.size() == QSize(32, 32) && big.isNull()) {
+            big = QPixmap::fromImage(image);
+        } else if (image.size() == QSize(16, 16) && small.isNull()) {
+            small = QPixmap::fromImage(image);
+        }
+        if (image.width() * image.height() > largest.width() * largest.height()) {
+            largest = image;
+        }
+    }
+    // a file without an image of the exact size still gives the icon, scaled from its largest image
+    const auto scaled = [&largest](int side) {
+        return QPixmap::fromImage(
+            largest.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    };
+    if (big.isNull() && !largest.isNull()) {
+        big = scaled(32);
+    }
+    if (small.isNull() && !largest.isNull()) {
+        small = scaled(16);
+    }
+    if (big.isNull()) {
+        showBox(BoxKind::Error, QStringLiteral("Could not load large icon!"));
+    }
+    if (small.isNull()) {
+        showBox(BoxKind::Error, QStringLiteral("Could not load small icon!"));
+    }
+    if (big.isNull() && small.isNull()) {
+        return;
+    }
+    QIcon icon;
+    if (!big.isNull()) {
+        icon.addPixmap(big);
+    }
+    if (!small.isNull()) {
+        icon.addPixmap(small);
+    }
+    setWindowIcon(icon);
+}
+
+void LarkspanWindow::command(int id)
+{
+    switch (id) {
+        case 100:
+        case 110:
+            runExchange(&LarkspanExchanges::connectCommand, false);
+            return;
+        case 101:
+        case 111:
+            runExchange(&LarkspanExchanges::upload, true);
+            return;
+        case 103:
+        case 113:
+            runExchange(&LarkspanExchanges::download, true);
+            return;
+        case 104:
+            if (m_transferRunning) {
+                askToStop(AfterStop::Exit);
+                return;
+            }
+            if (m_busy) {
+                m_exitAfterExchange = true;  // once the login has its answer
+                showBusyNotice();
+                return;
+            }
+            m_session.closeDevice();
+            m_services.quit(0);
+            return;
+        case 114:
+            close();  // as the close box: closes the connection, or asks or waits while an exchange runs
+            return;
+        case 191:
+            if (m_busy) {
+                refuseCommand();
+                return;
+            }
+            if (!m_services.showAbout(this)) {
+                showBox(BoxKind::Notion, QString::fromLatin1(kWindowTitle));
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void LarkspanWindow::runExchange(void (LarkspanExchanges::*exchange)(), bool transfer)
+{
+    // one exchange at a time: a command that arrives while one runs is refused
+    if (m_busy) {
+        refuseCommand();
+        return;
+    }
+    setExchangeRunning(true, transfer);
+    m_sinceRepaint.restart();
+    (m_exchanges.*exchange)();
+    setExchangeRunning(false, false);
+    flushCaptions();
+    if (m_exitAfterExchange) {
+        m_exitAfterExchange = false;
+        m_session.closeDevice();
+        m_services.quit(0);
+    }
+    if (m_closeAfterExchange) {
+        m_closeAfterExchange = false;
+        close();
+    }
+}
+
+void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
+{
+    m_busy = running;
+    m_transferRunning = running && transfer;
+    if (running) {
+        m_stopRequested = false;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        statusBar()->clearMessage();
+    }
+    m_stopAction->setEnabled(m_transferRunning);
+    // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
+    // the settings file and the boxes name them; a new login after the disconnect takes new ones.
+    const bool inUse = running || m_session.connected != 0;
+    for (const int id : {kHostField, kPortField, kLoginField, kPasswordField}) {
+        if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
+            field->setReadOnly(inUse);
+        }
+    }
+}
+
+void LarkspanWindow::askToStop(AfterStop after)
+{
+    if (!m_transferRunning || m_askingToStop) {
+        return;
+    }
+    if (m_stopRequested) {
+        // already stopping; a later close or exit still takes effect once it has ended
+        m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
+        m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
+        return;
+    }
+    m_askingToStop = true;
+    const UserCursor cursor(m_busy);
+    const bool stop = m_services.askYesNo(this, extraText(m_language, ExtraText::StopQuestion));
+    m_askingToStop = false;
+    if (!stop) {
+        return;
+    }
+    m_stopRequested = true;
+    m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
+    m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
+}
+
+void LarkspanWindow::refuseCommand()
+{
+    m_services.beep();
+    showBusyNotice();
+}
+
+void LarkspanWindow::showBusyNotice()
+{
+    const ExtraText notice = m_transferRunning ? ExtraText::TransferBusy : ExtraText::ExchangeBusy;
+    statusBar()->showMessage(extraText(m_language, notice), kBusyNoticeMilliseconds);
+}
+
+void LarkspanWindow::switchLanguage(int index)
+{
+    m_settings.lang = m_languageBox->itemText(index) == QStringLiteral("English") ? "en" : "de";
+    writeSettings(m_settings, m_diag);
+    startNewInstance();
+    close();
+}
+
+void LarkspanWindow::startNewInstance()
+{
+    // our own executable by its absolute path, in the start directory; never a program found by a relative
+    // name
+    const QString startDir = QString::fromStdString(m_settings.settingsPath.parent_path().string());
+    m_services.startProgram(QCoreApplication::applicationFilePath(), startDir);
+}
+
+void LarkspanWindow::restart()
+{
+    m_session.closeDevice();
+    startNewInstance();
+    if (m_busy) {
+        m_closeAfterExchange = true;
+    } else {
+        close();
+    }
+}
+
+void LarkspanWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_busy) {
+        event->ignore();
+        if (m_transferRunning) {
+            askToStop(AfterStop::Close);
+            return;
+        }
+        // the login ends within its bounds; the window closes right after it
+        m_closeAfterExchange = true;
+        showBusyNotice();
+        return;
+    }
+    m_session.closeDevice();
+    event->accept();
+}
+
+void LarkspanWindow::flushCaptions()
+{
+    for (auto it = m_pendingCaptions.cbegin(); it != m_pendingCaptions.cend(); ++it) {
+        if (auto* button = qobject_cast<QPushButton*>(m_controls.value(it.key()))) {
+            button->setText(it.value());
+        }
+    }
+    m_pendingCaptions.clear();
+}
+
+void LarkspanWindow::showBox(BoxKind kind, const QString& text)
+{
+    flushCaptions();
+    const UserCursor cursor(m_busy);
+    m_services.messageBox(this, kind, text);
+}
+
+bool LarkspanWindow::confirmUpload(const QString& text)
+{
+    flushCaptions();
+    const UserCursor cursor(m_busy);
+    return m_services.confirm(this, text);
+}
+
+QString LarkspanWindow::fieldText(int id)
+{
+    if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
+        return field->text();
+    }
+    return {};
+}
+
+void LarkspanWindow::setFieldText(int id, const QString& text)
+{
+    if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
+        field->setText(text);
+    }
+}
+
+void LarkspanWindow::setCaption(int id, const QString& text)
+{
+    if (m_busy) {
+        m_pendingCaptions.insert(id, text);
+        return;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(m_controls.value(id))) {
+        button->setText(text);
+    }
+}
+
+std::optional<QString> LarkspanWindow::chooseUploadFile()
+{
+    flushCaptions();
+    const UserCursor cursor(m_busy);
+    std::optional<QString> path = m_services.openFile(this, m_lastUploadPath);
+    if (path) {
+        m_lastUploadPath = *path;
+    }
+    return path;
+}
+
+std::optional<QString> LarkspanWindow::chooseDownloadFile()
+{
+    flushCaptions();
+    const UserCursor cursor(m_busy);
+    std::optional<QString> path = m_services.saveFile(this, m_lastDownloadPath);
+    if (path) {
+        m_lastDownloadPath = *path;
+    }
+    return path;
+}
+
+void LarkspanWindow::pump(bool repaint)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (repaint && m_sinceRepaint.elapsed() >= kFrameMilliseconds) {
+        flushCaptions();
+        QWidget::repaint();
+        m_sinceRepaint.restart();
+    }
+}
+
+}  // namespace larkspan

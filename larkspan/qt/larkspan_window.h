@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <ostream>
+
+#include "larkspan/engine/device_session.h"
+#include "larkspan/engine/larkspan_exchanges.h"
+#include "larkspan/engine/larkspan_settings.h"
+#include "larkspan/engine/larkspan_ui.h"
+#include "larkspan/engine/text_table.h"
+#include "larkspan/qt/window_services.h"
+
+class QComboBox;
+
+namespace larkspan {
+
+/// The main window: fields, language box, buttons and menus at their fixed places; it runs every command and
+/// serves the exchanges with the device.
+class LarkspanWindow : public QMainWindow, public LarkspanUi {
+    Q_OBJECT
+public:
+    LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services,
+                   std::ostream& diag, QWidget* parent = nullptr);
+    ~LarkspanWindow() override;
+
+    /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`, scaled from its largest image where
+    /// it has none of that size; a file without any image is reported in a box per icon.
+    void loadIcons(const QString& iconFile);
+
+    QWidget* control(int id) const { return m_controls.value(id); }
+    Language language() const { return m_language; }
+    LarkspanExchanges& exchanges() { return m_exchanges; }
+    bool exchangeRunning() const { return m_busy; }
+
+    // LarkspanUi
+    void showBox(BoxKind kind, const QString& text) override;
+    bool confirmUpload(const QString& text) override;
+    QString fieldText(int id) override;
+    void setFieldText(int id, const QString& text) override;
+    void setCaption(int id, const QString& text) override;
+    std::optional<QString> chooseUploadFile() override;
+    std::optional<QString> chooseDownloadFile() override;
+    void pump(bool repaint) override;
+    void restart() override;
+    bool stopRequested() override { return m_stopRequested; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    /// What the window does once a stopped transfer has ended.
+    enum class AfterStop { Stay, Close, Exit };
+
+    /// Runs the command with `id` of a button or a menu item.
+    void command(int id);
+    void buildMenus();
+    void buildControls();
+    void runExchange(void (LarkspanExchanges::*exchange)(), bool transfer);
+    void setExchangeRunning(bool running, bool transfer);
+    /// Asks whether to stop the running transfer; on yes the exchange stops at its next step.
+    void askToStop(AfterStop after);
+    /// A command that cannot run during an exchange: a beep and a word in the status bar.
+    void refuseCommand();
+    /// Why the window waits: the login or the transfer runs.
+    void showBusyNotice();
+    void switchLanguage(int index);
+    void startNewInstance();
+    void flushCaptions();
+    QString tr(int number) const { return text(m_language, number); }
+
+    LarkspanSettings& m_settings;
+    DeviceSession& m_session;
+    WindowServices& m_services;
+    std::ostream& m_diag;
+    Language m_language;
+    LarkspanExchanges m_exchanges;
+    QHash<int, QWidget*> m_controls;
+    QComboBox* m_languageBox = nullptr;
+    /// Esc while a transfer runs.
+    QAction* m_stopAction = nullptr;
+    /// Captions set during an exchange wait here for the next frame.
+    QHash<int, QString> m_pendingCaptions;
+    QElapsedTimer m_sinceRepaint;
+    bool m_busy = false;
+    bool m_transferRunning = false;
+    bool m_stopRequested = false;
+    bool m_askingToStop = false;
+    bool m_closeAfterExchange = false;
+    bool m_exitAfterExchange = false;
+    QString m_lastUploadPath;
+    QString m_lastDownloadPath = QStringLiteral(".qvconf");
+};
+
+}  // namespace larkspan

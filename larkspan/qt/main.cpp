@@ -1,0 +1,49 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "larkspan/engine/device_session.h"
+#include "larkspan/engine/larkspan_settings.h"
+#include "larkspan/qt/larkspan_window.h"
+#include "larkspan/engine/settings_location.h"
+#include "larkspan/qt/window_services.h"
+#include "platform/qt_translations.h"
+#include "platform/window_command_line.h"
+
+int main(int argc, char* argv[])
+{
+    if (const auto exitCode = platform::handleWindowCommandLine(
+            argc, argv, "Larkspan",
+            "Uploads firmware, web pages or a configuration backup to a networked Quorvane device,\n"
+            "or downloads its configuration. Larkspan.ini in the current directory holds the settings\n"
+            "when it is there; otherwise ~/.config/Quorvane/Larkspan.ini does.",
+            std::cout)) {
+        return *exitCode;
+    }
+    QApplication app(argc, argv);
+    // the desktop's menu entry, so that a Wayland session shows the window with its icon
+    QGuiApplication::setDesktopFileName(QStringLiteral("larkspan"));
+    platform::installQtTranslations(app, QLocale::system());
+    std::error_code error;
+    std::filesystem::path startDir = std::filesystem::current_path(error);
+    if (error) {
+        startDir = ".";
+    }
+    const std::filesystem::path settingsDir =
+        larkspan::settingsDirectory(startDir, larkspan::userConfigFolder());
+    larkspan::LarkspanSettings settings = larkspan::loadSettings(settingsDir, std::cout);
+    larkspan::DeviceSession session;
+    larkspan::QtWindowServices services;
+    larkspan::LarkspanWindow window(settings, session, services, std::cout);
+    // an icon file in the start directory is used as before; a start from the menu takes the installed one
+    const QString iconFile = QStringLiteral("Larkspan.ico");
+    window.loadIcons(QFileInfo::exists(iconFile) ? iconFile : QStringLiteral(":/larkspan/Larkspan.ico"));
+    window.show();
+    const int exitCode = app.exec();
+    session.closeDevice();
+    std::cout.flush();
+    return exitCode;
+}

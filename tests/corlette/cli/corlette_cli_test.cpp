@@ -1,0 +1,542 @@
+// corlette-cli end to end: the real program, started as a process, against simulated devices on
+// pseudo-terminals hosted by the test.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bootloader/bootloader_device.h"
+#include "tests/platform/port_holder_process.h"
+#include "tests/corlette/common/test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corlette::test::Bytes;
+using sim::bootloader::BootloaderDevice;
+using sim::bootloader::DeviceKind;
+using sim::bootloader::DeviceSettings;
+
+constexpr int kProcessBound = 120'000;  // ms; every run below ends long before
+
+DeviceSettings Pic32()
+{
+    return {};
+}
+
+DeviceSettings Zez()
+{
+    DeviceSettings settings;
+    settings.kind = DeviceKind::Zez;
+    settings.baudRate = 57600;
+    return settings;
+}
+
+/// An image of `size` bytes whose header names the simulated PIC32 device (or another one).
+Bytes Image(size_t size, bool compatible = true, uint8_t salt = 0)
+{
+    Bytes image(size);
+    for (size_t i = 0; i < size; ++i) {
+        image[i] = static_cast<uint8_t>((i * 7 + i / 251 + salt) & 0xFF);
+    }
+    const std::string header =
+        compatible ? "SPIC32 Quorvane GmbH    ALDERON6-R2     " : "SPIC32 Someone Else     OTHERBOARD      ";
+    std::copy(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(std::min(header.size(), size)),
+              image.begin());
+    return image;
+}
+
+bool Contains(const Bytes& haystack, const std::string& needle)
+{
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CorletteCliTest : public ::testing::Test {
+protected:
+    BootloaderDevice& AddDevice(const DeviceSettings& settings, bool on = true)
+    {
+        devices.push_back(std::make_unique<BootloaderDevice>(settings));
+        if (on) {
+            devices.back()->PowerOn();
+        }
+        return *devices.back();
+    }
+
+    static QString Port(const BootloaderDevice& device) { return QString::fromStdString(device.PortPath()); }
+
+    QString WriteFile(const QString& name, const Bytes& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(corlette::test::WriteBytes(path, bytes));
+        return path;
+    }
+
+    static Bytes ReadFile(const QString& path) { return corlette::test::ReadBytes(path); }
+
+    static Bytes Flash(BootloaderDevice& device)
+    {
+        Bytes flash;
+        device.WithFlash([&flash](Bytes& f) { flash = f; });
+        return flash;
+    }
+
+    QJsonObject Report(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void Start(QProcess& process, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORLETTE_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForStarted(10'000));
+    }
+
+    static CliRun Finish(QProcess& process)
+    {
+        CliRun run;
+        if (!process.waitForFinished(kProcessBound)) {
+            process.kill();
+            process.waitForFinished(10'000);
+            ADD_FAILURE() << "corlette-cli did not end";
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    CliRun Cli(const QStringList& arguments)
+    {
+        QProcess process;
+        Start(process, arguments);
+        return Finish(process);
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<BootloaderDevice>> devices;
+};
+
+std::string Describe(const CliRun& run)
+{
+    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out.toStdString() + "\nstderr:\n" +
+           run.err.toStdString();
+}
+
+TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const QString port = Port(device);
+    const QString image = WriteFile(QStringLiteral("ok.spic32"), Image(2048));
+    const QString empty = WriteFile(QStringLiteral("empty.spic32"), {});
+    const QString odd = WriteFile(QStringLiteral("odd.spic32"), Image(700));
+    const QString missing = dir.filePath(QStringLiteral("missing.spic32"));
+    // A FIFO would block whoever opens it until a writer comes: it must be refused before that.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.spic32"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no command", {}, ""},
+        {"unknown option", {"load", image, "--port", port, "--speed", "9"}, "speed"},
+        {"missing file", {"load", missing, "--port", port}, "cannot be opened"},
+        {"file of 0 bytes", {"load", empty, "--port", port}, "empty"},
+        {"not whole blocks", {"load", odd, "--port", port}, "700 bytes"},
+        {"unknown port", {"load", image, "--port", "/dev/no-such-port"}, "unknown port"},
+        {"unknown row", {"load", image, "--port", port, "--device", "7"}, "unknown device"},
+        {"readout of a ZEZ row", {"readout", image, "--port", port, "--device", "QV380 mux"}, "only"},
+        {"count without watch", {"load", image, "--port", port, "--count", "2"}, "--watch"},
+        {"two ports for info", {"info", "--port", port, "--port", port}, "one port"},
+        {"firmware from a FIFO", {"load", fifo, "--port", port}, "not a regular file"},
+        {"firmware from a device", {"load", "/dev/zero", "--port", port}, "not a regular file"},
+        {"comparison with a FIFO", {"verify", fifo, "--port", port}, "not a regular file"},
+        {"readout into a FIFO", {"readout", fifo, "--port", port}, "not a regular file"},
+        {"readout into a device", {"readout", "/dev/null", "--port", port}, "not a regular file"},
+        {"report into a folder", {"load", image, "--port", port, "--report", dir.path()}, "cannot be a folder"},
+        {"report into a FIFO", {"load", image, "--port", port, "--report", fifo}, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << Describe(run);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << Describe(run);
+        EXPECT_TRUE(run.out.isEmpty()) << Describe(run);
+    }
+    EXPECT_TRUE(device.Received().empty());
+}
+
+TEST_F(CorletteCliTest, InfoPrintsThePanelsAsLabelValueLines)
+{
+    struct Case {
+        const char* device;
+        DeviceSettings settings;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"0",
+         Pic32(),
+         {"device: Alderon 6", "Producer: Quorvane GmbH", "Hardware: ALDERON6-R2",
+          "Firmware in Flash:", "Version: 3.10", "Previous update of firmware was successful."}},
+        {"qv380 MUX",
+         Zez(),
+         {"device: QV380 MUX", "Software: QV380MUX", "Version: V 2.13", "Datum: 03.11.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        BootloaderDevice& device = AddDevice(c.settings);
+        const CliRun run = Cli({"info", "--port", Port(device), "--device", c.device, "--wait", "20"});
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        const QStringList lines = run.out.split(u'\n');
+        for (const QString& line : c.expected) {
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << Describe(run);
+        }
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\t') || line.contains(u'\033'))
+                << Describe(run);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
+{
+    struct Case {
+        const char* device;
+        DeviceSettings settings;
+        const char* name;
+        size_t size;
+        QStringList extra;
+    };
+    const std::vector<Case> cases = {
+        {"0", Pic32(), "fw.spic32", 16 * 1024, {"--verify"}},
+        {"1", Zez(), "fw.sx", 3000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        BootloaderDevice& device = AddDevice(c.settings);
+        const Bytes image = Image(c.size);
+        const QString file = WriteFile(QString::fromUtf8(c.name), image);
+        const QString report = dir.filePath(QStringLiteral("report-%1.json").arg(c.device));
+        const CliRun run = Cli(QStringList{"load", file, "--port", Port(device), "--device", c.device,
+                                           "--wait", "20", "--report", report} +
+                               c.extra);
+        ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        EXPECT_EQ(Flash(device), image);
+        EXPECT_EQ(device.CommandCount("load"), 1u);
+        EXPECT_EQ(device.CommandCount("verify"), c.extra.contains("--verify") ? 1u : 0u);
+
+        const QJsonObject json = Report(report);
+        EXPECT_EQ(json["tool"].toString(), "corlette-cli");
+        EXPECT_FALSE(json["version"].toString().isEmpty());
+        EXPECT_EQ(json["command"].toString(), "load");
+        EXPECT_EQ(json["file"]["size"].toInteger(), static_cast<qint64>(c.size));
+        EXPECT_EQ(json["file"]["sha256"].toString().size(), 64);
+        const QJsonArray entries = json["devices"].toArray();
+        ASSERT_EQ(entries.size(), 1);
+        const QJsonObject entry = entries[0].toObject();
+        const QString portName = Port(device).mid(5);  // the list's name: without "/dev/"
+        EXPECT_EQ(entry["port"].toString(), portName);
+        EXPECT_EQ(entry["result"].toString(), "ok");
+        EXPECT_EQ(entry["bytes"].toInteger(), static_cast<qint64>(c.size));
+        EXPECT_FALSE(entry["start"].toString().isEmpty());
+        EXPECT_EQ(entry["device_row"].toInt(), QString::fromUtf8(c.device).toInt());
+        const QJsonObject identification = entry["identification"].toObject();
+        if (c.settings.kind == DeviceKind::Pic32) {
+            EXPECT_EQ(identification["hardware"].toString(), "ALDERON6-R2");
+            EXPECT_TRUE(run.out.startsWith(portName + "  ALDERON6-R2 / Quorvane GmbH  ok  "))
+                << Describe(run);
+        } else {
+            EXPECT_EQ(identification["software"].toString(), "QV380MUX");
+            EXPECT_TRUE(run.out.contains("Load finished: 6 Pakete, 0 errors occurred")) << Describe(run);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, IncompatibleFileIsRefusedUnlessForced)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes image = Image(4096, false);
+    const QString file = WriteFile(QStringLiteral("other.spic32"), image);
+
+    const CliRun refused = Cli({"load", file, "--port", Port(device), "--wait", "20"});
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_TRUE(refused.out.contains("FAILED  This file is obviously incompatible to the connected device."))
+        << Describe(refused);
+    EXPECT_EQ(device.CommandCount("load"), 0u);
+
+    device.PowerOff();
+    device.PowerOn();
+    const CliRun forced = Cli({"load", file, "--port", Port(device), "--wait", "20", "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << Describe(forced);
+    EXPECT_EQ(Flash(device), image);
+}
+
+TEST_F(CorletteCliTest, TwoPortsWorkApartAndTheReportNamesTheOneThatFailed)
+{
+    BootloaderDevice& answering = AddDevice(Pic32());
+    BootloaderDevice& silent = AddDevice(Pic32(), false);
+    const Bytes image = Image(8192);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+    const QString report = dir.filePath(QStringLiteral("station.json"));
+
+    const CliRun run = Cli(
+        {"load", file, "--port", Port(answering), "--port", Port(silent), "--wait", "8", "--report", report});
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(Flash(answering), image);
+    EXPECT_TRUE(Flash(silent).empty());
+
+    std::map<QString, QJsonObject> byPort;
+    for (const auto& entry : Report(report)["devices"].toArray()) {
+        byPort[entry.toObject()["port"].toString()] = entry.toObject();
+    }
+    ASSERT_EQ(byPort.size(), 2u);
+    EXPECT_EQ(byPort[Port(answering).mid(5)]["result"].toString(), "ok");
+    EXPECT_EQ(byPort[Port(silent).mid(5)]["result"].toString(), "failed");
+    EXPECT_TRUE(byPort[Port(silent).mid(5)]["error"].toString().contains("No device answered"));
+}
+
+TEST_F(CorletteCliTest, WatchLoadsEachDeviceThatSwitchesOnUntilTheCount)
+{
+    DeviceSettings settings = Pic32();
+    settings.powerOnAfterReset = 8s;  // the station's disconnect switches it off; later it comes back
+    BootloaderDevice& device = AddDevice(settings);
+    const Bytes image = Image(4096);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+
+    const CliRun run = Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(device.CommandCount("load"), 2u);
+    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
+    EXPECT_TRUE(run.err.isEmpty()) << Describe(run);
+}
+
+TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes flash = Image(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const QString target = dir.filePath(QStringLiteral("flash.spic32"));
+
+    const CliRun readout = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+    EXPECT_EQ(readout.exitCode, 0) << Describe(readout);
+    EXPECT_EQ(ReadFile(target), flash);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        int exitCode;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"same", flash, 0, "  ok  "},
+        {"different", Image(8192, true, 1), 1, "does not match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.PowerOff();
+        device.PowerOn();
+        const QString file = WriteFile(QStringLiteral("compare.spic32"), c.file);
+        const CliRun verify = Cli({"verify", file, "--port", Port(device), "--wait", "20"});
+        EXPECT_EQ(verify.exitCode, c.exitCode) << Describe(verify);
+        EXPECT_TRUE(verify.out.contains(QString::fromUtf8(c.words))) << Describe(verify);
+    }
+    EXPECT_EQ(Flash(device), flash);
+}
+
+TEST_F(CorletteCliTest, StationNoticesABoardTakenAwayWhileFinishingAndLoadsTheNext)
+{
+    DeviceSettings settings = Pic32();
+    // The next board takes the place of the loaded one a second after the copy into the chip, while the
+    // station still waits out the copy (3.7 s) and before it disconnects the board.
+    settings.boardCycle = 1s;
+    BootloaderDevice& device = AddDevice(settings);
+    const Bytes image = Image(4096);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+    const QString report = dir.filePath(QStringLiteral("station.json"));
+
+    const CliRun run =
+        Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet", "--report", report});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(device.CommandCount("load"), 2u);
+    EXPECT_GE(device.BoardsSwapped(), 1u);
+    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
+    // A board that was not there when the station asked got no reset: the next one was loaded without one.
+    EXPECT_EQ(device.CommandCount("reset"), 0u);
+    const QJsonArray entries = Report(report)["devices"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.toObject()["result"].toString(), "ok");
+        EXPECT_EQ(entry.toObject()["bytes"].toInteger(), 4096);
+    }
+}
+
+TEST_F(CorletteCliTest, AnInterruptWritesTheReportAndSaysWhatTheDeviceMayHold)
+{
+    struct Case {
+        const char* what;
+        size_t imageSize;
+        bool afterCopy;  // signalled once the copy command went out, else in the data phase
+        std::vector<int> signalsSent;
+        const char* result;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+C in the data phase", 256 * 1024, false, {SIGINT}, "interrupted", "interrupted (Ctrl+C)"},
+        // Sent to the whole process group, as `timeout` does: the second is no "second Ctrl+C".
+        {"SIGTERM, then another signal at once", 256 * 1024, false, {SIGTERM, SIGINT}, "interrupted",
+         "interrupted (Ctrl+C)"},
+        {"Ctrl+C after the copy command", 4096, true, {SIGINT}, "interrupted_after_copy",
+         "the device may already hold the new firmware"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BootloaderDevice& device = AddDevice(Pic32());
+        const QString file = WriteFile(QStringLiteral("fw.spic32"), Image(c.imageSize));
+        const QString report = dir.filePath(QStringLiteral("interrupted.json"));
+        QFile::remove(report);
+
+        QProcess process;
+        Start(process, {"load", file, "--port", Port(device), "--wait", "20", "--report", report});
+        ASSERT_TRUE(device.WaitFor(
+            [&] {
+                if (c.afterCopy) {
+                    return device.CommandCount("prog") == 1;
+                }
+                // Well inside the data phase: the load command went out and blocks are arriving.
+                return device.CommandCount("load") == 1 && device.Received().size() > 20 * 1024;
+            },
+            60s));
+        for (const int number : c.signalsSent) {
+            ::kill(static_cast<pid_t>(process.processId()), number);
+        }
+        const CliRun run = Finish(process);
+        EXPECT_EQ(run.exitCode, 130) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.words))) << Describe(run);
+        if (!c.afterCopy) {
+            EXPECT_EQ(device.CommandCount("prog"), 0u);
+            EXPECT_FALSE(Contains(device.Received(), "\rSprog\r"));
+        }
+        const QJsonObject json = Report(report);
+        EXPECT_TRUE(json["interrupted"].toBool());
+        const QJsonArray entries = json["devices"].toArray();
+        ASSERT_EQ(entries.size(), 1);
+        const QJsonObject entry = entries[0].toObject();
+        EXPECT_EQ(entry["result"].toString(), c.result);
+        // What went out, not the file's size: a load cut short in its data phase sent part of it.
+        const qint64 bytes = entry["bytes"].toInteger();
+        if (c.afterCopy) {
+            EXPECT_EQ(bytes, static_cast<qint64>(c.imageSize));
+            EXPECT_TRUE(entry["error"].toString().contains(QString::fromUtf8(c.words)));
+        } else {
+            EXPECT_GT(bytes, 0);
+            EXPECT_LT(bytes, static_cast<qint64>(c.imageSize));
+            EXPECT_EQ(bytes % 512, 0);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, APortThatCannotBeOpenedFailsAtOnceWithItsReason)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    // Another program holds the device open (the simulator, holding the other end, does not count).
+    platform::testing::PortHolderProcess holder({}, {device.PortPath()});
+    ASSERT_TRUE(holder.Running());
+    const QString regular = WriteFile(QStringLiteral("not-a-port"), Bytes(16));
+    const QString image = WriteFile(QStringLiteral("fw.spic32"), Image(2048));
+    struct Case {
+        const char* what;
+        QString port;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"held by another program", Port(device), "another program holds it"},
+        {"/dev/null", QStringLiteral("/dev/null"), "not a serial line"},
+        {"a regular file", regular, "not a serial line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto started = std::chrono::steady_clock::now();
+        const CliRun run = Cli({"load", image, "--port", c.port, "--wait", "90"});
+        // The point: no wait for a device on a port that waiting will not bring.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 45s);
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("FAILED  Port is not available: %1 (%2)")
+                                         .arg(c.port, QString::fromUtf8(c.reason))))
+            << Describe(run);
+    }
+    EXPECT_TRUE(device.Received().empty());
+}
+
+TEST_F(CorletteCliTest, IncompleteReadoutFailsAndKeepsItsBytesBesideTheTarget)
+{
+    DeviceSettings settings = Pic32();
+    settings.options["read.break_after"] = "5000";  // the stream stops inside the tenth packet
+    BootloaderDevice& device = AddDevice(settings);
+    const Bytes flash = Image(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const Bytes old = Image(1024, true, 3);
+
+    struct Case {
+        const char* what;
+        bool oldTarget;
+    };
+    const std::vector<Case> cases = {{"new target", false}, {"old target", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromUtf8(c.what).replace(u' ', u'-');
+        const QString target = dir.filePath(name + QStringLiteral(".spic32"));
+        const QString partial = target + QStringLiteral(".partial");
+        if (c.oldTarget) {
+            WriteFile(name + QStringLiteral(".spic32"), old);
+        }
+        device.PowerOff();
+        device.PowerOn();
+        const CliRun run = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("FAILED"))) << Describe(run);
+        EXPECT_TRUE(run.out.contains(partial)) << Describe(run);
+        if (c.oldTarget) {
+            EXPECT_EQ(ReadFile(target), old);
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
+        }
+        EXPECT_EQ(ReadFile(partial), Bytes(flash.begin(), flash.begin() + 5000));
+    }
+}
+
+TEST_F(CorletteCliTest, LinksNoGuiLibrary)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(CORLETTE_CLI_PATH)});
+    ASSERT_TRUE(ldd.waitForFinished(30'000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "corlette/engine/corlette_dlg.h"
+#include "sim/bootloader/bootloader_device.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
+
+namespace corlette::testing {
+
+/// A PIC32 device (row 0) with the given fault options.
+inline sim::bootloader::DeviceSettings Pic32Device(std::map<std::string, std::string> options = {})
+{
+    sim::bootloader::DeviceSettings settings;
+    settings.options = std::move(options);
+    return settings;
+}
+
+/// A ZEZ device (rows 1 to 3) at its line rate.
+inline sim::bootloader::DeviceSettings ZezDevice()
+{
+    sim::bootloader::DeviceSettings settings;
+    settings.kind = sim::bootloader::DeviceKind::Zez;
+    settings.baudRate = 57600;
+    return settings;
+}
+
+/// The real controller with a fake dialog and an in-memory profile, and a simulated device whose port was
+/// chosen in an earlier run.
+class ControllerRig {
+protected:
+    /// Builds the controller the way the dialog does (initialisation, first showing) with `row` as the stored
+    /// device row; the device starts switched off.
+    void StartController(const sim::bootloader::DeviceSettings& settings, int row)
+    {
+        device = std::make_unique<sim::bootloader::BootloaderDevice>(settings);
+        profile.WriteInt(QStringLiteral("PrevDevice"), row);
+        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
+        dlg = std::make_unique<CCorletteDlg>(ui, profile);
+        dlg->SetExtraPortPaths({device->PortPath()});
+        dlg->OnInitDialog();
+        dlg->OnShowWindow(true, 0);
+        ASSERT_EQ(dlg->m_portPath.Get().toStdString(), device->PortPath());
+    }
+
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    std::unique_ptr<sim::bootloader::BootloaderDevice> device;
+    std::unique_ptr<CCorletteDlg> dlg;  // last: goes first, joining its workers before the device goes
+};
+
+}  // namespace corlette::testing

@@ -1,0 +1,47 @@
+#include "tests/corlette/common/tick_driver.h"
+
+#include <thread>
+
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+
+namespace corlette::testing {
+
+bool TickUntil(CCorletteDlg& dlg, const std::function<bool()>& done, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds period)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        dlg.OnTimer(kEngineTimerId);
+        std::this_thread::sleep_for(period);
+    }
+}
+
+void TickFor(CCorletteDlg& dlg, std::chrono::milliseconds duration, std::chrono::milliseconds period)
+{
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) {
+        dlg.OnTimer(kEngineTimerId);
+        std::this_thread::sleep_for(period);
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace corlette::testing

@@ -1,0 +1,555 @@
+// The controller end to end: timer-driven detection, session, Stop/Start, Disconnect and the port list,
+// against the bootloader simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "sim/bootloader/bootloader_device.h"
+#include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
+#include "tests/corlette/common/tick_driver.h"
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::bootloader::BootloaderDevice;
+using sim::bootloader::DeviceKind;
+using sim::bootloader::DeviceSettings;
+using testing::FakeDialogControls;
+using testing::MemoryProfile;
+using testing::Pic32Device;
+using testing::TickFor;
+using testing::TickUntil;
+using testing::WaitUntil;
+using testing::ZezDevice;
+
+class ControllerTest : public ::testing::Test, protected testing::ControllerRig {
+protected:
+    void Start(const DeviceSettings& settings, int row) { StartController(settings, row); }
+
+    bool Searching() { return dlg->m_searching && dlg->m_hPort.IsOpen(); }
+    bool InSession() { return dlg->m_sessionActive.load(); }
+
+    QString Label(int id) { return ui.State(id).text; }
+};
+
+TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
+{
+    Start(Pic32Device(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Suche nach Gerät"));
+    EXPECT_EQ(Label(kIdLeftPanel), QStringLiteral("Kein aktives Gerät angeschlossen!"));
+
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+    ASSERT_TRUE(TickUntil(
+        *dlg, [&] { return device->MenuReplies() >= 1 && Label(kIdLeftPanel).startsWith("aktuelle"); }));
+
+    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Gerät angeschlossen und bereit"));
+    EXPECT_TRUE(Label(kIdRightPanel).startsWith(QStringLiteral("Firmware im Flash:")));
+    EXPECT_EQ(Label(kIdUpdateResultLine), QStringLiteral("Letztes Update erfolgreich\r\n"));
+    EXPECT_TRUE(dlg->m_deviceReply.Get().startsWith(QStringLiteral("Bootloader:\r\nHersteller:")));
+    EXPECT_TRUE(
+        dlg->m_deviceInfoText.Get().startsWith(QStringLiteral("Interner Bootloader im Gerät:\nHersteller")));
+    EXPECT_TRUE(ui.State(kIdDisconnect).enabled);
+    EXPECT_FALSE(ui.State(kIdPortList).enabled);
+    EXPECT_FALSE(ui.State(kIdDeviceList).enabled);
+    EXPECT_FALSE(ui.State(kIdStopStart).enabled);
+    EXPECT_EQ(Label(kIdDiagnosticLine), QStringLiteral("b0 i1"));
+
+    // Two polls a little over a second apart, each the menu command.
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("menu") >= 2; }));
+    EXPECT_TRUE(InSession());
+
+    dlg->OnDisconnect();
+    EXPECT_FALSE(InSession());
+    EXPECT_FALSE(dlg->m_disconnecting);
+    EXPECT_GE(device->CommandCount("reset"), 1u);
+    EXPECT_FALSE(device->PoweredOn());
+    const std::vector<uint8_t> bytes = device->Received();
+    const std::string received(bytes.begin(), bytes.end());
+    EXPECT_NE(received.find("\rSreset\r"), std::string::npos);
+    EXPECT_NE(received.find("BoOt\r"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
+    EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
+
+    // The next tick searches again.
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+}
+
+TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
+{
+    Start(ZezDevice(), 1);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+    EXPECT_EQ(
+        Label(kIdLeftPanel).toStdString(),
+        QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25").toStdString());
+    TickFor(*dlg, 1500ms);
+    EXPECT_TRUE(InSession());
+    EXPECT_EQ(device->CommandCount("menu"), 0u);
+}
+
+TEST_F(ControllerTest, BootWithoutSpaceIsNotRecognised)
+{
+    DeviceSettings settings = ZezDevice();
+    settings.bootWithoutSpace = true;
+    Start(settings, 1);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->ProbeAnswers() >= 1; }));
+    TickFor(*dlg, 2s);
+    EXPECT_FALSE(dlg->m_sessionRequest);
+    EXPECT_FALSE(InSession());
+    EXPECT_TRUE(dlg->m_searching);
+}
+
+TEST_F(ControllerTest, TwoRepliesWithoutMarkerAreToleratedTheThirdEndsTheSession)
+{
+    DeviceSettings settings = Pic32Device();
+    settings.markerlessReplies = 3;
+    Start(settings, 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+    // The third menu command means the second marker-less reply did not end the session.
+    ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 3; }));
+    EXPECT_FALSE(dlg->m_deviceReply.Get().contains(QStringLiteral("Bootloader")));
+    EXPECT_TRUE(Label(kIdLeftPanel).isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
+    EXPECT_EQ(device->CommandCount("menu"), 3u);
+    EXPECT_FALSE(dlg->m_loadRequest);
+}
+
+TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
+{
+    struct Variant {
+        const char* name;
+        std::function<void(DeviceSettings&)> change;
+        bool loads;
+    };
+    const Variant variants[] = {
+        {"marker", [](DeviceSettings&) {}, true},
+        {"no marker", [](DeviceSettings& s) { s.markerlessReplies = 1; }, false},
+        {"marker at position 0", [](DeviceSettings& s) { s.menuPrefix.clear(); }, false},
+    };
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        dlg.reset();
+        DeviceSettings settings = Pic32Device();
+        variant.change(settings);
+        Start(settings, 0);
+        dlg->m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+        device->PowerOn();
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+        // No more ticks: the request stays visible instead of being taken by the timer.
+        if (variant.loads) {
+            ASSERT_TRUE(WaitUntil([&] { return dlg->m_loadRequest && dlg->m_sessionIdle; }));
+            EXPECT_EQ(device->CommandCount("menu"), 1u);
+            EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 2; }));
+            EXPECT_FALSE(dlg->m_loadRequest);
+        }
+    }
+}
+
+TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
+{
+    Start(Pic32Device(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    dlg->OnStopStart();
+    EXPECT_TRUE(dlg->m_stopped);
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    EXPECT_TRUE(dlg->m_searchIdle);
+    EXPECT_EQ(Label(kIdStopStart), QStringLiteral("Start"));
+    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("STOP - Port deaktiviert"));
+    EXPECT_FALSE(ui.State(kIdPortList).enabled);
+    EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_probeThreads == 0 && !dlg->m_probeRunning; }));
+    TickFor(*dlg, 300ms);
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+
+    dlg->OnStopStart();
+    EXPECT_EQ(Label(kIdStopStart), QStringLiteral("Stop"));
+    EXPECT_TRUE(ui.State(kIdPortList).enabled);
+    EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    // The threads of the first search were reaped when the second one started.
+    EXPECT_EQ(dlg->WorkerCount(), 2u);
+}
+
+TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
+{
+    Start(Pic32Device(), 0);
+    dlg->m_autoLoadPath.Set(QStringLiteral("/tmp/armed.spic32"));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    ui.ComboSelect(kIdDeviceList, 2);
+    dlg->OnDeviceListSelChange();
+    EXPECT_TRUE(dlg->m_autoLoadPath.IsEmpty());
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    EXPECT_EQ(dlg->m_lineBaud.load(), 57600u);
+}
+
+TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
+{
+    Start(Pic32Device(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    dlg->m_transferActive = true;
+    dlg->OnQuit();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text,
+              QStringLiteral("Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
+    EXPECT_TRUE(ui.Boxes()[0].caption.isEmpty());
+    EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Information);
+    EXPECT_FALSE(ui.ExitCode().has_value());
+
+    dlg->m_transferActive = false;
+    dlg->OnQuit();
+    EXPECT_EQ(ui.ExitCode(), 0);
+    // The probe thread still writes while Quit sends the reset one byte at a time, so probes may stand
+    // between its bytes.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<uint8_t> bytes = device->Received();
+        std::string received(bytes.begin(), bytes.end());
+        for (size_t at; (at = received.find("BoOt\r")) != std::string::npos;) {
+            received.erase(at, 5);
+        }
+        return received.find("\rSreset\r") != std::string::npos;
+    }));
+}
+
+TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
+{
+    Start(Pic32Device(), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+    dlg->OnDeviceListDropDown();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_searchIdle.load(); }));
+    TickFor(*dlg, 300ms);
+    EXPECT_FALSE(dlg->m_searching);
+    EXPECT_FALSE(dlg->m_sessionRequest);
+    dlg->OnDeviceListCloseUp();
+    EXPECT_EQ(profile.GetInt(QStringLiteral("PrevDevice"), -5), 0);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+}
+
+TEST_F(ControllerTest, PortThatFailsToOpenGivesOneBoxAndOneRefresh)
+{
+    Start(Pic32Device(), 0);
+    platform::SerialPort blocker;
+    ASSERT_EQ(blocker.Open(device->PortPath()), platform::SerialOpenError::None);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_portListRefreshed.load(); }));
+    TickFor(*dlg, 1s);
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Port ist nicht verfügbar!"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(dlg->m_portUnavailable);
+    // The refresh found the port busy, so it left the list and the choice.
+    EXPECT_TRUE(dlg->m_portPath.Get().isEmpty());
+    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+}
+
+TEST_F(ControllerTest, GoingAwayDuringSearchOrSessionEndsEveryWorker)
+{
+    for (const bool inSession : {false, true}) {
+        SCOPED_TRACE(inSession ? "session" : "search");
+        dlg.reset();
+        Start(Pic32Device(), 0);
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
+        if (inSession) {
+            device->PowerOn();
+            ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
+        }
+        // The destructor joins every worker; run it on a helper thread so that a hang fails instead of
+        // blocking.
+        auto going = std::async(std::launch::async, [&] { dlg.reset(); });
+        ASSERT_EQ(going.wait_for(20s), std::future_status::ready);
+        device->ClearReceived();
+    }
+}
+
+TEST(ControllerPortList, ListsMoreThanTenPorts)
+{
+    std::vector<std::unique_ptr<sim::PseudoTerminal>> terminals;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        terminals.push_back(std::make_unique<sim::PseudoTerminal>());
+        paths.push_back(terminals.back()->SlavePath());
+    }
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(paths[11]));
+    CCorletteDlg dlg(ui, profile);
+    dlg.SetExtraPortPaths(paths);
+    dlg.OnInitDialog();
+    dlg.OnShowWindow(true, 0);
+    // Other serial ports of the machine may be listed too; all twelve are there, and the stored one is
+    // chosen.
+    EXPECT_GE(dlg.m_portRowPaths.size(), 12u);
+    EXPECT_EQ(static_cast<size_t>(ui.ComboCount(kIdPortList)), dlg.m_portRowPaths.size());
+    EXPECT_EQ(dlg.m_portPath.Get().toStdString(), paths[11]);
+    const int row = ui.ComboSelection(kIdPortList);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(dlg.m_portRowPaths[static_cast<size_t>(row)].toStdString(), paths[11]);
+    EXPECT_EQ(ui.ComboRowText(kIdPortList, row).toStdString(), paths[11].substr(5));  // "pts/N"
+    EXPECT_EQ(profile.GetString(QStringLiteral("PrevCOM"), {}).toStdString(), paths[11]);
+    EXPECT_EQ(ui.Timer(), std::make_pair(kEngineTimerId, 50));
+}
+
+}  // namespace
+}  // namespace corlette
+
+namespace corlette {
+namespace {
+
+TEST(ControllerDetection, SearchStartedDuringADisconnectEndsAtOnceWithoutCounting)
+{
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg(ui, profile);
+    dlg.m_disconnecting = true;
+    dlg.m_searchIdle = false;
+    dlg.m_probeRunning = true;
+    dlg.m_searching = true;
+    dlg.StartWorker(&SearchThread);
+    dlg.StartWorker(&ProbeThread, true);
+    ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle && !dlg.m_probeRunning; }));
+    EXPECT_EQ(dlg.m_probeThreads, 0);
+    EXPECT_EQ(ui.State(kIdDiagnosticLine).text, QStringLiteral("X"));
+    EXPECT_EQ(ui.State(kIdStatusLine).text, QString());
+}
+
+}  // namespace
+}  // namespace corlette
+
+namespace corlette {
+namespace {
+
+TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
+{
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg(ui, profile);
+    dlg.m_portPath.Set(QStringLiteral("/dev/pts/none"));
+    dlg.m_portUnavailable = false;
+    dlg.m_sessionRequest = true;
+    dlg.OnTimer(kEngineTimerId);
+    // Whether or not the session thread has run yet, the next tick must not start a search.
+    EXPECT_FALSE(dlg.m_sessionRequest);
+    EXPECT_FALSE(dlg.m_sessionIdle);
+}
+
+}  // namespace
+}  // namespace corlette
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What one tick started, seen from the flags each step consumes.
+enum class Started { Load, Readout, Session, Refresh, Search };
+
+std::string Name(Started action)
+{
+    switch (action) {
+    case Started::Load: return "load";
+    case Started::Readout: return "readout";
+    case Started::Session: return "session";
+    case Started::Refresh: return "refresh";
+    case Started::Search: return "search";
+    }
+    return "?";
+}
+
+TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
+{
+    struct Case {
+        const char* requests;
+        bool load, readout, session, refresh;
+        bool fileDialogOpen;
+        std::vector<Started> expected;  // empty: the tick starts nothing
+    };
+    const Case cases[] = {
+        {"load, readout, session, refresh", true, true, true, true, false, {Started::Load}},
+        {"readout, session, refresh", false, true, true, true, false, {Started::Readout}},
+        {"session, refresh", false, false, true, true, false, {Started::Session}},
+        {"refresh", false, false, false, true, false, {Started::Refresh}},
+        {"load, session", true, false, true, false, false, {Started::Load}},
+        {"none", false, false, false, false, false, {Started::Search}},
+        // The readout's dialog is up: its request still holds the session back.
+        {"readout with its dialog open, session", false, true, true, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requests);
+        sim::PseudoTerminal pty;
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        ui.SkipWaits(true);
+        ui.ComboSelect(kIdDeviceList, 0);
+        CCorletteDlg dlg(ui, profile);
+        dlg.m_portPath.Set(QString::fromStdString(pty.SlavePath()));
+        dlg.m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
+        dlg.m_loadRequest = c.load;
+        dlg.m_readoutRequest = c.readout;
+        dlg.m_sessionRequest = c.session;
+        dlg.m_portUnavailable = c.refresh;
+        dlg.m_fileDialogOpen = c.fileDialogOpen;
+
+        dlg.OnTimer(kEngineTimerId);
+
+        std::vector<Started> started;
+        if (c.load && !dlg.m_loadRequest) {
+            started.push_back(Started::Load);
+        }
+        if (!ui.FileDialogs().empty()) {
+            started.push_back(Started::Readout);
+        }
+        if (c.session && !dlg.m_sessionRequest) {
+            started.push_back(Started::Session);
+        }
+        if (dlg.m_portListRefreshed) {
+            started.push_back(Started::Refresh);
+        }
+        if (dlg.m_searching || !dlg.m_searchIdle) {
+            started.push_back(Started::Search);
+        }
+        std::string names;
+        for (Started action : started) {
+            names += Name(action) + " ";
+        }
+        EXPECT_EQ(started, c.expected) << "started: " << names;
+        EXPECT_FALSE(dlg.m_timerBusy);
+    }
+}
+
+/// How many whole probes the bytes hold.
+size_t ProbesIn(const std::vector<uint8_t>& bytes)
+{
+    const std::string received(bytes.begin(), bytes.end());
+    size_t probes = 0;
+    for (size_t at = received.find("BoOt\r"); at != std::string::npos; at = received.find("BoOt\r", at + 5)) {
+        ++probes;
+    }
+    return probes;
+}
+
+TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListIsDroppedDown)
+{
+    struct Case {
+        const char* end;
+        int row;
+        bool deviceList;  // the search ends by dropping the device list down, else the COM list
+        bool burst;       // 500 more probes after the end
+    };
+    const Case cases[] = {
+        {"COM list dropped down, row 0", 0, false, true},
+        {"device list dropped down, row 0", 0, true, false},
+        {"COM list dropped down, row 1", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        sim::bootloader::DeviceSettings settings = c.row == 0 ? testing::Pic32Device() : testing::ZezDevice();
+        settings.paceInput = false;  // takes every probe at once, so that none is still queued at the end
+        sim::bootloader::BootloaderDevice device(settings);
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        profile.WriteInt(QStringLiteral("PrevDevice"), c.row);
+        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+        CCorletteDlg dlg(ui, profile);
+        dlg.SetExtraPortPaths({device.PortPath()});
+        dlg.OnInitDialog();
+        dlg.OnShowWindow(true, 0);
+        // The probe thread writes no faster than the line carries the probes (115200 baud: 2304 probes a
+        // second, the ZEZ rows fewer) plus a lead of 24 ms, counted from before its first write: the tick
+        // that starts the search pauses just before it opens the port and starts the threads.
+        using Clock = std::chrono::steady_clock;
+        std::atomic<Clock::rep> lastPauseEnded{Clock::now().time_since_epoch().count()};
+        ui.SetAfterWait([&] { lastPauseEnded = Clock::now().time_since_epoch().count(); });
+        ASSERT_TRUE(testing::TickUntil(dlg, [&] { return dlg.m_searching && dlg.m_hPort.IsOpen(); }));
+        const Clock::time_point searchStartedBefore{Clock::duration{lastPauseEnded.load()}};
+        ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 20s));
+
+        const size_t probesBeforeTheEnd = ProbesIn(device.Received());
+        if (c.deviceList) {
+            dlg.OnDeviceListDropDown();
+        } else {
+            dlg.OnPortListDropDown();
+        }
+        const auto endedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
+        // Whatever the program wrote has reached the device once a mark written after it has.
+        const std::string mark = "#mark#";
+        ASSERT_EQ(dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(mark.data()), mark.size()), mark.size());
+        ASSERT_TRUE(device.WaitFor(
+            [&] {
+                const std::vector<uint8_t> bytes = device.Received();
+                return std::string(bytes.begin(), bytes.end()).find(mark) != std::string::npos;
+            },
+            20s));
+
+        const size_t probes = ProbesIn(device.Received()) - probesBeforeTheEnd;
+        // Besides the burst, the probes the probe thread wrote until it saw the end, less those the device had
+        // already taken: what a device thread held back by a busy machine had not read yet counts here, and
+        // the bound grows with it. Two probes more: the one written as the end came, and a partial one.
+        ui.SetAfterWait({});
+        const double writingSeconds = std::chrono::duration<double>(endedAt - searchStartedBefore).count();
+        const double writable = (writingSeconds + 0.024) * 2304.0 + 2.0;
+        const double beforeTheEnd = std::max(0.0, writable - static_cast<double>(probesBeforeTheEnd));
+        if (c.burst) {
+            EXPECT_GE(probes, 500u);
+            EXPECT_LE(static_cast<double>(probes), 500.0 + beforeTheEnd)
+                << "probes before the end: at most " << beforeTheEnd;
+        } else {
+            EXPECT_LE(static_cast<double>(probes), beforeTheEnd) << "probes before the end: at most " << beforeTheEnd;
+        }
+    }
+}
+
+TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
+{
+    struct Case {
+        int row;  // -1: no row selected
+        std::chrono::milliseconds lastWait;
+    };
+    const Case cases[] = {{0, 2500ms}, {1, 1500ms}, {2, 1500ms}, {3, 1500ms}, {-1, 1500ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        sim::PseudoTerminal pty;
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        ui.SkipWaits(true);
+        ui.ComboSelect(kIdDeviceList, c.row);
+        CCorletteDlg dlg(ui, profile);
+        ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+        dlg.m_sessionActive = true;
+        dlg.m_portUnavailable = true;
+
+        dlg.OnDisconnect();
+
+        EXPECT_EQ(ui.Waits(), (std::vector<std::chrono::milliseconds>{1000ms, 50ms, c.lastWait}));
+        EXPECT_FALSE(dlg.m_sessionActive);
+        EXPECT_FALSE(dlg.m_disconnecting);
+        EXPECT_FALSE(dlg.m_portUnavailable);
+        EXPECT_TRUE(dlg.m_hPort.IsOpen()) << "the next search reopens the port";
+        std::string sent;
+        for (std::vector<uint8_t> bytes; sent.size() < 8 && !(bytes = pty.ReadSome(2s)).empty();) {
+            sent.append(bytes.begin(), bytes.end());
+        }
+        EXPECT_EQ(sent, "\rSreset\r");
+    }
+}
+
+}  // namespace
+}  // namespace corlette

@@ -1,0 +1,197 @@
+// Language switch, help text and Info dialog of the controller, against the fake dialog.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
+
+namespace corlette {
+namespace {
+
+using testing::FakeDialogControls;
+using testing::MemoryProfile;
+
+QString S(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    CCorletteDlg dlg{ui, profile};
+};
+
+struct FixedText {
+    int id;
+    const char16_t* german;
+    const char16_t* english;
+};
+
+const FixedText kFixedTexts[] = {
+    {kIdDeviceLabel, u"Gerät:", u"Device:"},
+    {kIdAutoLoadFrame, u"Automatisches Dateiladen", u"Auto-Load"},
+    {kIdPathLabel, u"Pfad:", u"Path:"},
+    {kIdAutoLoadOn, u"Auto-Load an", u"Auto-Load on"},
+    {kIdAutoLoadOff, u"Auto-Load aus", u"Auto-Load off"},
+    {kIdFirmwareToFile, u"Firmware -> Datei", u"Firmware -> File"},
+    {kIdCompareToFile, u"mit Datei vergleichen", u"Compare to File"},
+    {kIdHelp, u"Hilfe...", u"Help..."},
+    {kIdQuit, u"Beenden", u"Quit"},
+    {kIdDisconnect, u"Trennen", u"Disconnect"},
+    {kIdLeftPanel, u"Kein aktives Gerät angeschlossen!", u"No active device is connected!"},
+};
+
+void ExpectLanguage(FakeDialogControls& ui, MemoryProfile& profile, bool english)
+{
+    for (const FixedText& t : kFixedTexts) {
+        EXPECT_EQ(ui.Text(t.id), S(english ? t.english : t.german)) << "control " << t.id;
+    }
+    EXPECT_EQ(ui.CheckedLanguageItem(), english ? 1 : 0);
+    EXPECT_EQ(profile.Values()[QStringLiteral("PrevLang")], english ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
+{
+    ui.SetText(kIdStatusLine, QStringLiteral("Lade Software"));
+    ui.SetText(kIdRightPanel, QStringLiteral("right"));
+    ui.SetText(kIdUpdateResultLine, QStringLiteral("result"));
+
+    dlg.OnLanguageEnglish();
+    EXPECT_TRUE(dlg.m_english);
+    ExpectLanguage(ui, profile, true);
+    EXPECT_EQ(ui.Text(kIdPathLine), QStringLiteral("no file path chosen (Auto-Load off)"));
+    // A status text of another activity stays in the language it was written in; panels 1009 and 1016 stay.
+    EXPECT_EQ(ui.Text(kIdStatusLine), QStringLiteral("Lade Software"));
+    EXPECT_EQ(ui.Text(kIdRightPanel), QStringLiteral("right"));
+    EXPECT_EQ(ui.Text(kIdUpdateResultLine), QStringLiteral("result"));
+    // Texts that are the same in both languages are not touched.
+    EXPECT_EQ(ui.Text(kIdInfo), QStringLiteral("Info..."));
+    EXPECT_EQ(ui.Text(kIdPortLabel), QStringLiteral("Port:"));
+    EXPECT_EQ(ui.Text(kIdStopStart), QStringLiteral("Stop"));
+
+    dlg.OnLanguageGerman();
+    EXPECT_FALSE(dlg.m_english);
+    ExpectLanguage(ui, profile, false);
+    EXPECT_EQ(ui.Text(kIdPathLine), S(u"keine Datei spezifiziert (Auto-Load aus)"));
+
+    // Choosing the active language again repeats every step.
+    profile.WriteInt(QStringLiteral("PrevLang"), 7);
+    dlg.OnLanguageGerman();
+    ExpectLanguage(ui, profile, false);
+}
+
+TEST_F(ShellTest, ArmedFileKeepsItsShortenedPath)
+{
+    dlg.m_autoLoadPath.Set(QStringLiteral("C:\\fw\\image.spic32"));
+    ui.SetText(kIdPathLine, QStringLiteral("C:\\...\\image.spic32"));
+    dlg.OnLanguageEnglish();
+    EXPECT_EQ(ui.Text(kIdPathLine), QStringLiteral("C:\\...\\image.spic32"));
+    dlg.OnLanguageGerman();
+    EXPECT_EQ(ui.Text(kIdPathLine), QStringLiteral("C:\\...\\image.spic32"));
+}
+
+TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
+{
+    struct Case {
+        bool searching;
+        bool session;
+        const char16_t* english;
+        const char16_t* german;
+    };
+    const Case cases[] = {
+        {true, false, u"searching for device", u"Suche nach Gerät"},
+        {false, true, u"device connected and ready", u"Gerät angeschlossen und bereit"},
+        {true, true, u"device connected and ready", u"Gerät angeschlossen und bereit"},
+        {false, false, u"copying software to flash", u"copying software to flash"},
+    };
+    for (const Case& c : cases) {
+        ui.SetText(kIdStatusLine, QStringLiteral("copying software to flash"));
+        ui.SetText(kIdLeftPanel, QStringLiteral("aktuelle Firmware: 1.0"));
+        dlg.m_searching = c.searching;
+        dlg.m_sessionActive = c.session;
+        dlg.OnLanguageEnglish();
+        EXPECT_EQ(ui.Text(kIdStatusLine), S(c.english));
+        // Also during a session the left panel falls back to the no-active-device text.
+        EXPECT_EQ(ui.Text(kIdLeftPanel), QStringLiteral("No active device is connected!"));
+        dlg.OnLanguageGerman();
+        EXPECT_EQ(ui.Text(kIdStatusLine), S(c.german));
+        EXPECT_EQ(ui.Text(kIdLeftPanel), S(u"Kein aktives Gerät angeschlossen!"));
+    }
+}
+
+TEST_F(ShellTest, HelpShowsTheTextOfTheLanguage)
+{
+    dlg.OnHelp();
+    dlg.OnLanguageEnglish();
+    dlg.OnHelp();
+    const auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+
+    const QStringList german = boxes[0].text.split(QChar(u'\n'));
+    ASSERT_EQ(german.size(), 10);
+    EXPECT_EQ(german[0], S(u"Sobald eine Software-Datei im Feld \"Automatisches Laden\" ausgewählt"));
+    EXPECT_EQ(german[8], S(u"der linken Box neu an bzw. trennen Sie das angeschlossene Gerät kurz"));
+    EXPECT_EQ(german[9], S(u"von der Stromversorgung."));
+    EXPECT_EQ(boxes[0].caption, S(u"Hilfe: Bootloader für QV-Geräte"));
+
+    const QStringList english = boxes[1].text.split(QChar(u'\n'));
+    ASSERT_EQ(english.size(), 8);
+    EXPECT_EQ(english[0], QStringLiteral("If a software file is specified in the \"Auto-Load\" panel, this file"));
+    EXPECT_EQ(english[7], QStringLiteral("Then try again to disconnect and reconnect the device's power supply."));
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Help: Bootloader for QV devices"));
+
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.buttons, MessageButtons::Ok);
+        EXPECT_EQ(box.icon, MessageIcon::Information);
+    }
+}
+
+TEST_F(ShellTest, InfoDeviceLineTranslatesOnlyTheNoDeviceSentence)
+{
+    struct Case {
+        bool english;
+        const char16_t* stored;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {false, u"", u""},
+        {true, u"", u""},
+        {true, u"Kein aktives Gerät angeschlossen!", u"No active device is connected!"},
+        {false, u"No active device is connected!", u"Kein aktives Gerät angeschlossen!"},
+        {true, u"No active device is connected!", u"No active device is connected!"},
+        {false, u"Kein aktives Gerät angeschlossen!", u"Kein aktives Gerät angeschlossen!"},
+        // A heading composed in the other language is shown unchanged.
+        {true, u"Interner Bootloader im Gerät: PIC32 BL 2.1", u"Interner Bootloader im Gerät: PIC32 BL 2.1"},
+        {false, u"Internal bootloader of the device: PIC32 BL 2.1",
+         u"Internal bootloader of the device: PIC32 BL 2.1"},
+    };
+    for (const Case& c : cases) {
+        dlg.m_english = c.english;
+        dlg.m_deviceInfoText.Set(S(c.stored));
+        dlg.OnInfo();
+        EXPECT_EQ(ui.AboutBoxes().back(), S(c.shown));
+    }
+}
+
+TEST_F(ShellTest, InfoLeftOtherThanByOkRevealsTheDiagnosticLine)
+{
+    ui.AnswerNextAboutBox(true);
+    dlg.OnInfo();
+    EXPECT_FALSE(ui.IsVisible(kIdDiagnosticLine));
+
+    ui.AnswerNextAboutBox(false);
+    dlg.OnInfo();
+    EXPECT_TRUE(ui.IsVisible(kIdDiagnosticLine));
+
+    // Nothing hides it again.
+    ui.AnswerNextAboutBox(true);
+    dlg.OnInfo();
+    EXPECT_TRUE(ui.IsVisible(kIdDiagnosticLine));
+}
+
+}  // namespace
+}  // namespace corlette

@@ -1,0 +1,125 @@
+// The file choices that start the transfers: filters by language and device row, arming and disarming,
+// and the readout and compare requests, on the user-interface thread without a device.
+#include <gtest/gtest.h>
+
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/file_choice.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
+
+namespace corlette {
+namespace {
+
+using testing::FakeDialogControls;
+using testing::MemoryProfile;
+
+struct FilterCase {
+    FileChoice choice;
+    bool english;
+    int row;
+    const char* filter;
+    const char* extension;
+    bool save;
+};
+
+class Filters : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(Filters, FollowLanguageAndRow)
+{
+    const FilterCase& c = GetParam();
+    const FileDialogRequest request = FileDialogFor(c.choice, c.english, c.row);
+    EXPECT_EQ(request.filter, QString::fromUtf8(c.filter));
+    EXPECT_EQ(request.defaultExtension, QString::fromUtf8(c.extension));
+    EXPECT_EQ(request.save, c.save);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Filters,
+    ::testing::Values(
+        FilterCase{FileChoice::AutoLoad, false, 1, "ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||",
+                   "sx", false},
+        FilterCase{FileChoice::AutoLoad, true, 3, "ZEZ Software (*.sx) |*.sx|All Files (*.*) |*.*||", "sx",
+                   false},
+        FilterCase{FileChoice::AutoLoad, false, -1, "ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||",
+                   "sx", false},
+        FilterCase{FileChoice::AutoLoad, false, 0,
+                   "PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||", "spic32", false},
+        FilterCase{FileChoice::AutoLoad, true, 0,
+                   "PIC32 Software (*.spic32) |*.spic32|All Files (*.*) |*.*||", "spic32", false},
+        FilterCase{FileChoice::Readout, true, 0, "PIC32 Software (*.spic32) |*.spic32||", "spic32", true},
+        FilterCase{FileChoice::Readout, false, 2, "ZEZ Software (*.sx) |*.sx||", "sx", true},
+        FilterCase{FileChoice::Compare, false, 1, "PIC32 Software (*.spic32) |*.spic32||", "spic32", false}));
+
+class FileChoiceTest : public ::testing::Test {
+protected:
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    CCorletteDlg dlg{ui, profile};
+};
+
+TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
+{
+    const QString path = QStringLiteral("C:\\Alpha\\Beta\\Gamma\\firmware.spic32");  // 35 characters
+    ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
+    ui.AnswerNextFileDialog(path);
+    dlg.m_sessionPolls = 7;
+    dlg.OnAutoLoadOn();
+    EXPECT_EQ(dlg.m_autoLoadPath.Get(), path);
+    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("C:\\Alpha\\...\\Gamma\\firmware.spic32"));
+    EXPECT_TRUE(ui.State(kIdAutoLoadOff).enabled);
+    EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
+    EXPECT_EQ(dlg.m_sessionPolls, 0);
+
+    // Armed: "Auto-Load on" asks for nothing, but the next poll decides again.
+    dlg.m_sessionPolls = 3;
+    dlg.OnAutoLoadOn();
+    EXPECT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_EQ(dlg.m_sessionPolls, 0);
+
+    dlg.m_english = true;
+    dlg.OnAutoLoadOff();
+    EXPECT_TRUE(dlg.m_autoLoadPath.Get().isEmpty());
+    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("no file path chosen (Auto-Load off)"));
+    EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
+    EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
+}
+
+TEST_F(FileChoiceTest, CancelledAutoLoadDialogChangesNothingButThePolls)
+{
+    dlg.m_sessionPolls = 4;
+    dlg.OnAutoLoadOn();
+    EXPECT_EQ(ui.FileDialogs().size(), 1u);
+    EXPECT_TRUE(dlg.m_autoLoadPath.Get().isEmpty());
+    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
+    EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
+    EXPECT_EQ(dlg.m_sessionPolls, 0);
+}
+
+TEST_F(FileChoiceTest, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
+{
+    dlg.m_portPath.Set(QStringLiteral("/dev/corlette-no-such-port"));
+    dlg.m_portUnavailable = false;
+    dlg.OnFirmwareToFile();
+    ASSERT_TRUE(dlg.m_readoutRequest);
+    ui.AnswerNextFileDialog(QStringLiteral("/tmp/readout.spic32"));
+    dlg.ChooseReadoutFile();
+    EXPECT_FALSE(dlg.m_readoutRequest);
+    EXPECT_FALSE(dlg.m_fileDialogOpen);
+    EXPECT_FALSE(dlg.m_transferActive);
+    EXPECT_TRUE(dlg.m_portUnavailable);  // one list refresh, then the engine waits for the user
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Port ist nicht verfügbar!"));
+    EXPECT_EQ(dlg.m_readoutPath.Get(), QStringLiteral("/tmp/readout.spic32"));
+}
+
+TEST_F(FileChoiceTest, CompareFileChosenWithoutSessionIsOnlyStored)
+{
+    ui.AnswerNextFileDialog(QStringLiteral("/tmp/cmp.spic32"));
+    dlg.OnCompareToFile();
+    EXPECT_EQ(dlg.m_comparePath.Get(), QStringLiteral("/tmp/cmp.spic32"));
+    EXPECT_FALSE(dlg.m_transferActive);
+    EXPECT_EQ(dlg.WorkerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace corlette

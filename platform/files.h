@@ -71,4 +71,12 @@ FileError MakeFolders(const std::string& path);
 /// Writes `bytes` to `path` through an AtomicFileWriter.
 FileError WriteWholeFile(const std::string& path, std::string_view bytes);
 
+/// As WriteWholeFile; but where the folder takes no new file (so no temporary file can stand beside the
+/// target) while the existing regular file itself may be written, the file is rewritten in place instead.
+FileError RewriteFile(const std::string& path, std::string_view bytes);
+
+/// Truncates the existing regular file at `path` and writes `bytes` into it, flushed to the disk; never
+/// creates a file. RewriteFile's way for a folder that takes no new file.
+FileError OverwriteFileInPlace(const std::string& path, std::string_view bytes);
+
 }  // namespace platform

@@ -242,6 +242,35 @@ void AtomicFileWriter::Discard()
     m_backend.reset();
 }
 
+FileError OverwriteFileInPlace(const std::string& path, std::string_view bytes)
+{
+    // O_NONBLOCK: a FIFO put in the file's place is never waited on; it is refused below
+    UniqueFd fd(RetryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+    if (!fd.Valid()) {
+        return ErrorOf(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return FileError::NotARegularFile;
+    }
+    if (RetryOnInterrupt([&] { return ::ftruncate(fd.Get(), 0); }) != 0) {
+        return FileError::WriteFailed;
+    }
+    while (!bytes.empty()) {
+        const ssize_t count = RetryOnInterrupt([&] { return ::write(fd.Get(), bytes.data(), bytes.size()); });
+        if (count <= 0) {
+            return FileError::WriteFailed;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    if (RetryOnInterrupt([&] { return ::fsync(fd.Get()); }) != 0) {
+        return FileError::WriteFailed;
+    }
+    // close() can report a write the file system deferred
+    return ::close(fd.Release()) == 0 ? FileError::None : FileError::WriteFailed;
+}
+
 std::string AtomicFileWriter::TemporaryPath() const
 {
     return m_backend ? m_backend->temporary : std::string();

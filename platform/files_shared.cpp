@@ -39,4 +39,14 @@ FileError WriteWholeFile(const std::string& path, std::string_view bytes)
     return writer.Commit();
 }
 
+FileError RewriteFile(const std::string& path, std::string_view bytes)
+{
+    const FileError error = WriteWholeFile(path, bytes);
+    // the temporary file could not be created: a folder that takes no new file may still hold a writable one
+    if (error != FileError::AccessDenied || CheckRegularFile(path) != FileError::None) {
+        return error;
+    }
+    return OverwriteFileInPlace(path, bytes);
+}
+
 }  // namespace platform

@@ -276,6 +276,32 @@ void AtomicFileWriter::Discard()
     m_backend.reset();
 }
 
+FileError OverwriteFileInPlace(const std::string& path, std::string_view bytes)
+{
+    const std::wstring wide = Wide(path);
+    if (const FileError error = CheckRegularWide(wide); error != FileError::None) {
+        return error;
+    }
+    // TRUNCATE_EXISTING: the file must be there; none is ever created in this way
+    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        return ErrorOf(GetLastError());
+    }
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+        DWORD count = 0;
+        if (!WriteFile(file.Get(), bytes.data(), chunk, &count, nullptr) || count == 0) {
+            return FileError::WriteFailed;
+        }
+        bytes.remove_prefix(count);
+    }
+    if (!FlushFileBuffers(file.Get())) {
+        return FileError::WriteFailed;
+    }
+    return file.Close() ? FileError::None : FileError::WriteFailed;
+}
+
 std::string AtomicFileWriter::TemporaryPath() const
 {
     return m_backend ? m_backend->temporaryUtf8 : std::string();

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "larkspan/engine/larkspan_settings.h"
-#include "larkspan/engine/windows_1252.h"
 
 namespace larkspan {
 
@@ -45,12 +44,12 @@ void DeviceSession::setPassword(std::string_view password)
 
 std::string DeviceSession::credentials() const
 {
-    return loginOnWire() + "/" + toWindows1252Lossy(QString::fromStdString(m_password));
+    return loginOnWire() + "/" + toWindows1252Lossy(m_password);
 }
 
 std::string DeviceSession::loginOnWire() const
 {
-    return toWindows1252Lossy(QString::fromStdString(m_login));
+    return toWindows1252Lossy(m_login);
 }
 
 int DeviceSession::connectDevice()

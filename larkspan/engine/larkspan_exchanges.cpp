@@ -5,10 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,12 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 #include "larkspan/engine/backup_pages.h"
-#include "larkspan/engine/windows_1252.h"
+#include "platform/files.h"
 #include "platform/posix_io.h"
+#include "platform/text.h"
 
 namespace larkspan {
 
@@ -30,46 +28,71 @@ namespace {
 /// Requests for the login answered before a further one counts as an unexpected answer.
 constexpr int kMaxLoginRequests = 8;
 
-QString number(long long value)
+using platform::posix::RetryOnInterrupt;
+using platform::posix::UniqueFd;
+
+std::u16string number(long long value)
 {
-    return QString::number(value);
+    return platform::NumberText(value);
 }
 
-std::string pathBytes(const QString& path)
+std::string pathBytes(std::u16string_view path)
 {
-    return path.toUtf8().toStdString();
+    return platform::Utf16ToUtf8(path);
 }
 
 /// True when `path` names something other than a regular file (a FIFO, a device, a directory). Opening such a
 /// thing may wait without end, so it is looked at, never opened.
-bool isSomethingElseThanAFile(const QString& path)
+bool isSomethingElseThanAFile(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+    return platform::CheckRegularFile(path) == platform::FileError::NotARegularFile;
+}
+
+/// The folder that holds `path`, as an absolute path without "." or "..".
+std::string absoluteFolder(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ignored);
+    full = full.lexically_normal();
+    if (!full.has_filename()) {
+        full = full.parent_path();
+    }
+    return full.parent_path().string();
 }
 
 /// True when the folder of `path` is there but takes no new file from this user: the backup is written
 /// beside its target first, so such a folder cannot hold one.
-bool folderTakesNoNewFile(const QString& path)
+bool folderTakesNoNewFile(const std::string& path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    return ::access(folder.constData(), W_OK | X_OK) != 0 &&
+    return ::access(absoluteFolder(path).c_str(), W_OK | X_OK) != 0 &&
            (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
-/// Opens a regular file for reading; a FIFO put in its place after the look is not waited on.
-bool openRegularFile(const QString& path, QFile& file)
+/// Opens a regular file for reading; a FIFO put in its place after the look is not waited on. Invalid when
+/// it cannot be opened or is no regular file.
+UniqueFd openRegularFile(const std::string& path, long long& size)
 {
-    platform::posix::UniqueFd fd(platform::posix::RetryOnInterrupt(
-        [&] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    UniqueFd fd(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
     struct stat info {};
     if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
+        return UniqueFd();
     }
-    if (!file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        return false;
+    size = static_cast<long long>(info.st_size);
+    return fd;
+}
+
+/// Reads exactly `size` bytes from the start of the open file into `target`.
+bool readWholeOpenFile(int fd, char* target, long long size)
+{
+    long long done = 0;
+    while (done < size) {
+        const ssize_t n = RetryOnInterrupt(
+            [&] { return ::pread(fd, target + done, static_cast<size_t>(size - done), static_cast<off_t>(done)); });
+        if (n <= 0) {
+            return false;
+        }
+        done += n;
     }
-    fd.Release();
     return true;
 }
 
@@ -120,19 +143,52 @@ void LarkspanExchanges::diagf(const char* format, ...)
 
 void LarkspanExchanges::showText(BoxKind kind, int number)
 {
-    m_ui.showBox(kind, tr(number));
+    showBox(kind, tr(number));
 }
 
-QString LarkspanExchanges::rxQString() const
+void LarkspanExchanges::showBox(BoxKind kind, const std::u16string& text)
 {
-    return fromWindows1252(m_session.rxText());
+    m_outcome.boxText = text;
+    m_outcome.boxKind = kind;
+    m_ui.showBox(kind, text);
 }
 
-QString LarkspanExchanges::transferFailure(const QString& headline, bool download) const
+void LarkspanExchanges::progress(size_t bytesDone, size_t bytesTotal)
 {
-    return headline + QLatin1Char('\n') +
-           extraText(m_language, download ? ExtraText::FileKept : ExtraText::FileLine) + QLatin1Char('\n') +
-           extraText(m_language, ExtraText::ClosedAgain);
+    m_outcome.bytes = bytesDone;
+    m_ui.transferProgress(bytesDone, bytesTotal);
+}
+
+ExchangeOutcome LarkspanExchanges::finish(ExchangeResult result, LinkFailure cause)
+{
+    m_outcome.result = result;
+    m_outcome.cause = result == ExchangeResult::Done ? LinkFailure::None : cause;
+    return m_outcome;
+}
+
+std::u16string LarkspanExchanges::hostText() const
+{
+    return platform::Utf8ToUtf16(m_session.host());
+}
+
+std::u16string LarkspanExchanges::portNumberText() const
+{
+    return number(m_session.portNumber());
+}
+
+std::u16string LarkspanExchanges::rxText() const
+{
+    return platform::Windows1252ToUtf16(m_session.rxText());
+}
+
+std::u16string LarkspanExchanges::transferFailure(std::u16string_view headline, bool download) const
+{
+    std::u16string failure(headline);
+    failure += u'\n';
+    failure += extraText(m_language, download ? ExtraText::FileKept : ExtraText::FileLine);
+    failure += u'\n';
+    failure += extraText(m_language, ExtraText::ClosedAgain);
+    return failure;
 }
 
 ExtraText LarkspanExchanges::receiveFailure(int result)
@@ -154,25 +210,21 @@ void LarkspanExchanges::restart()
     m_ui.restart();
 }
 
-void LarkspanExchanges::connectCommand()
+ExchangeOutcome LarkspanExchanges::connectCommand()
 {
-    if (m_session.connected == 0) {
-        login();
-    } else {
-        disconnect();
-    }
+    m_outcome = {};
+    return m_session.connected == 0 ? login() : disconnect();
 }
 
-void LarkspanExchanges::login()
+ExchangeOutcome LarkspanExchanges::login()
 {
-    const QString login = m_ui.fieldText(kLoginField);
-    const QString password = m_ui.fieldText(kPasswordField);
+    const std::u16string login = m_ui.fieldText(kLoginField);
+    const std::u16string password = m_ui.fieldText(kPasswordField);
     // the device knows its code page only; a character outside it would never match there
     for (const auto& [value, label] : {std::pair{&login, 9}, std::pair{&password, 10}}) {
-        if (!toWindows1252(*value)) {
-            m_ui.showBox(BoxKind::Error,
-                         fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
-            return;
+        if (!platform::Utf16ToWindows1252(*value).Ok()) {
+            showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
+            return finish(ExchangeResult::Failed, LinkFailure::None);
         }
     }
     m_session.setHost(pathBytes(m_ui.fieldText(kHostField)));
@@ -184,7 +236,7 @@ void LarkspanExchanges::login()
     if (setup != 0) {
         m_session.closeDevice();
         showText(BoxKind::Error, 29 + setup);  // results 1 to 4 are texts 30 to 33
-        return;
+        return finish(setup == kReceiveStopped ? ExchangeResult::Stopped : ExchangeResult::Failed);
     }
 
     const std::string credentials = m_session.credentials();
@@ -208,98 +260,105 @@ void LarkspanExchanges::login()
     if (n >= 1 && received.substr(0, expected.size()) == expected) {
         m_session.connected = 1;
         m_ui.setCaption(kConnectButton, tr(16));
-        m_ui.setFieldText(kMessageField, rxQString());
+        m_ui.setFieldText(kMessageField, rxText());
         m_settings.host = m_session.host();
         m_settings.portText = m_session.portText();
         m_settings.login = m_session.login();
         writeSettings(m_settings, m_diag);
         showText(BoxKind::Notion, 21);
-        return;
+        return finish(ExchangeResult::Done);
     }
     if (n >= 1 && leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kNotAuthorized)) {
         m_session.closeDevice();
-        m_ui.setFieldText(kMessageField, QString::fromLatin1(kNotAuthorized.data(), kNotAuthorized.size()));
+        m_ui.setFieldText(kMessageField, platform::Utf8ToUtf16(kNotAuthorized));
         showText(BoxKind::Error, 22);
         restart();
-        return;
+        return finish(ExchangeResult::Refused);
     }
-    m_ui.setFieldText(kMessageField, n >= 1 ? rxQString() : QString());
+    m_ui.setFieldText(kMessageField, n >= 1 ? rxText() : std::u16string());
     m_session.closeDevice();
     showText(BoxKind::Error, 23);
     restart();
+    return finish(ExchangeResult::Failed);
 }
 
-void LarkspanExchanges::disconnect()
+ExchangeOutcome LarkspanExchanges::disconnect()
 {
     m_session.connected = 0;
     m_ui.setCaption(kConnectButton, tr(15));
-    m_ui.setFieldText(kMessageField, QString());
+    m_ui.setFieldText(kMessageField, std::u16string());
     m_session.closeDevice();
-    m_ui.showBox(BoxKind::Notion, fillText(tr(20), {hostText(), number(m_session.portNumber())}));
+    showBox(BoxKind::Notion, fillText(tr(20), {hostText(), portNumberText()}));
+    return finish(ExchangeResult::Done);
 }
 
-void LarkspanExchanges::endStep(const QString& fileName, int captionId, int captionText,
-                                const QString& failureText)
+void LarkspanExchanges::endStep(const std::u16string& fileName, int captionId, int captionText,
+                                const std::u16string& failureText)
 {
     m_session.closeDevice();
     m_ui.setCaption(kConnectButton, tr(15));
-    const QStringList args = {fileName, hostText(), number(m_session.portNumber())};
-    if (failureText.isEmpty()) {
-        m_ui.showBox(BoxKind::Notion, fillText(tr(26), args));
+    const std::u16string host = hostText();
+    const std::u16string port = portNumberText();
+    if (failureText.empty()) {
+        showBox(BoxKind::Notion, fillText(tr(26), {fileName, host, port}));
     } else {
-        m_ui.showBox(BoxKind::Error, fillText(failureText, args));
+        showBox(BoxKind::Error, fillText(failureText, {fileName, host, port}));
     }
-    m_ui.setFieldText(kFileField, QString());
+    m_ui.setFieldText(kFileField, std::u16string());
     m_ui.setCaption(captionId, tr(captionText));
 }
 
-void LarkspanExchanges::upload()
+ExchangeOutcome LarkspanExchanges::upload()
 {
+    m_outcome = {};
     if (m_session.connected == 0) {
         showText(BoxKind::Error, 24);
-        return;
+        return finish(ExchangeResult::Failed, LinkFailure::None);
     }
-    const std::optional<QString> chosen = m_ui.chooseUploadFile();
+    const std::optional<std::u16string> chosen = m_ui.chooseUploadFile();
     if (!chosen) {
-        return;
+        return finish(ExchangeResult::Cancelled, LinkFailure::None);
     }
-    const QString path = *chosen;
+    const std::u16string path = *chosen;
     m_uploadPath = path;
     const std::string pathText = pathBytes(path);
     m_ui.setFieldText(kFileField, path);
     m_settings.dataPath = cutToLimit(pathText, kPathLimit);
+    const auto fileProblem = [&](ExtraText headline) {
+        std::u16string problem = extraText(m_language, headline);
+        problem += u'\n';
+        problem += fillText(extraText(m_language, ExtraText::FileLine), {path});
+        showBox(BoxKind::Error, problem);
+        return finish(ExchangeResult::Failed, LinkFailure::None);
+    };
 
-    if (isSomethingElseThanAFile(path)) {
-        m_ui.showBox(BoxKind::Error, extraText(m_language, ExtraText::NotARegularFile) + QLatin1Char('\n') +
-                                         fillText(extraText(m_language, ExtraText::FileLine), {path}));
-        return;
+    if (isSomethingElseThanAFile(pathText)) {
+        return fileProblem(ExtraText::NotARegularFile);
     }
-    QFile file;
-    if (!openRegularFile(path, file)) {
+    long long size = 0;
+    UniqueFd file = openRegularFile(pathText, size);
+    if (!file.Valid()) {
         showText(BoxKind::Error, 27);
-        return;
+        return finish(ExchangeResult::Failed, LinkFailure::None);
     }
-    const QString readFailed = transferFailure(ExtraText::FileReadFailed, false);
-    const long long size = file.size();
+    const std::u16string readFailed = transferFailure(ExtraText::FileReadFailed, false);
     if (size == 0) {
         // an empty image would leave the device with nothing after it dropped its old one
-        m_ui.showBox(BoxKind::Error, extraText(m_language, ExtraText::EmptyUploadFile) + QLatin1Char('\n') +
-                                         fillText(extraText(m_language, ExtraText::FileLine), {path}));
-        return;
+        return fileProblem(ExtraText::EmptyUploadFile);
     }
     const ConfirmCounts counts = confirmationCounts(pathText, size);
     if (!m_ui.confirmUpload(
             fillText(tr(25), {path, number(size), number(counts.pages), number(counts.rest)}))) {
-        m_ui.setFieldText(kFileField, QString());
-        return;
+        m_ui.setFieldText(kFileField, std::u16string());
+        return finish(ExchangeResult::Cancelled, LinkFailure::None);
     }
 
     const std::optional<UploadMode> mode = chooseUploadMode(pathText);
     if (!mode) {
         showText(BoxKind::Error, 34);
-        file.close();
+        file.Reset();
         restart();
-        return;
+        return finish(ExchangeResult::Failed, LinkFailure::None);
     }
 
     const StopWatch stopWatch(*this);
@@ -310,20 +369,21 @@ void LarkspanExchanges::upload()
         endStep(m_uploadPath, kUploadButton, 17,
                 transferFailure(endBlockSent ? ExtraText::StoppedAfterEndBlock : ExtraText::TransferStopped,
                                 false));
+        return finish(ExchangeResult::Stopped);
     };
     const bool requestSent = m_session.sendText(mode->request);
     const int replyLength =
         requestSent ? m_session.receiveText(m_session.timeouts().reply, {kWebLoad, kNetLoad, kWriteConf})
                     : kReceiveFailed;
     if (replyLength == kReceiveStopped) {
-        endStopped();
-        return;
+        return endStopped();
     }
     if (replyLength <= 0 || !isUploadModeReply(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
         diagf("USERMODE mismatch! Close sockets and restart!");
         m_diag.flush();
         restart();
-        return;
+        // a device that answered, but not with an upload mode, does not take this file
+        return finish(replyLength > 0 ? ExchangeResult::Refused : ExchangeResult::Failed);
     }
     diagf("%s\r\n", std::string(m_session.rxText()).c_str());
 
@@ -333,12 +393,12 @@ void LarkspanExchanges::upload()
         image.assign(static_cast<size_t>(size) + 1, '\0');
     } catch (const std::bad_alloc&) {
         endStep(m_uploadPath, kUploadButton, 17, readFailed);
-        return;
+        return finish(ExchangeResult::Failed, LinkFailure::None);
     }
-    if (file.read(image.data(), size) != size) {
-        file.close();
+    if (!readWholeOpenFile(file.Get(), image.data(), size)) {
+        file.Reset();
         endStep(m_uploadPath, kUploadButton, 17, readFailed);
-        return;
+        return finish(ExchangeResult::Failed, LinkFailure::None);
     }
 
     const int blockSize = mode->blockSize;
@@ -349,8 +409,7 @@ void LarkspanExchanges::upload()
     while (fileOffset < size) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
-            endStopped();
-            return;
+            return endStopped();
         }
         const int txBlockSize =
             size - fileOffset < fReadBlockSize ? static_cast<int>(size - fileOffset) : blockSize;
@@ -375,16 +434,15 @@ void LarkspanExchanges::upload()
                                  : m_session.receiveMessage();
         diagf("rxBuf: %s\r\n", sent ? std::string(m_session.rxText()).c_str() : "");
         if (n == kReceiveStopped) {
-            endStopped();
-            return;
+            return endStopped();
         }
         if (n <= 0) {
             m_diag.flush();
             showText(BoxKind::Error, 34);
             restart();
-            return;
+            return finish(ExchangeResult::Failed);
         }
-        m_ui.transferProgress(static_cast<size_t>(std::min(fileOffset, size)), static_cast<size_t>(size));
+        progress(static_cast<size_t>(std::min(fileOffset, size)), static_cast<size_t>(size));
         if (pageNumber % 4 == 0) {
             m_ui.setCaption(kUploadButton, number(pageNumber / 4));
         }
@@ -393,12 +451,12 @@ void LarkspanExchanges::upload()
     const EndBlock endBlock = buildEndBlock();
     const bool endSent = m_session.sendBytes(endBlock.data(), endBlock.size());
     endBlockSent = true;
-    file.close();
+    file.Reset();
     if (!endSent) {
         m_diag.flush();
         showText(BoxKind::Error, 34);
         restart();
-        return;
+        return finish(ExchangeResult::Failed);
     }
 
     // the last acknowledgement (or, without pages, the mode reply) may already be the end acknowledgement
@@ -408,8 +466,7 @@ void LarkspanExchanges::upload()
     while (!holdsBlockEnd(m_session.rxBuf.data(), m_session.rxCount())) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
-            endStopped();
-            return;
+            return endStopped();
         }
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(endDeadline - std::chrono::steady_clock::now());
@@ -422,71 +479,81 @@ void LarkspanExchanges::upload()
             n = kReceiveTimedOut;
         }
         if (n == kReceiveStopped) {
-            endStopped();
-            return;
+            return endStopped();
         }
         if (n <= 0) {
             m_diag.flush();
             showText(BoxKind::Error, 34);
             restart();
-            return;
+            return finish(ExchangeResult::Failed);
         }
-        m_ui.setFieldText(kMessageField, rxQString().left(15));
+        m_ui.setFieldText(kMessageField, rxText().substr(0, 15));
     }
     m_diag.flush();
     image.clear();
     endStep(m_uploadPath, kUploadButton, 17);
+    return finish(ExchangeResult::Done);
 }
 
-void LarkspanExchanges::download()
+ExchangeOutcome LarkspanExchanges::download()
 {
+    m_outcome = {};
     if (m_session.connected == 0) {
         showText(BoxKind::Error, 24);
-        return;
+        return finish(ExchangeResult::Failed, LinkFailure::None);
     }
     diagf("USERMODE:ReadConf - started\r\n");
-    const std::optional<QString> chosen = m_ui.chooseDownloadFile();
+    const std::optional<std::u16string> chosen = m_ui.chooseDownloadFile();
     if (!chosen) {
         m_diag.flush();
-        endStep(QString(), kDownloadButton, 18);
-        return;
+        endStep(std::u16string(), kDownloadButton, 18);
+        return finish(ExchangeResult::Cancelled, LinkFailure::None);
     }
-    const QString path = *chosen;
+    const std::u16string path = *chosen;
+    const std::string pathText = pathBytes(path);
     diagf("USERMODE:ReadConf - GetSaveFile successful\r\n");
     m_ui.setFieldText(kFileField, path);
-    m_settings.dataPath = cutToLimit(pathBytes(path), kPathLimit);
+    m_settings.dataPath = cutToLimit(pathText, kPathLimit);
     // The backup goes into a temporary file beside the target, which replaces the target only after a
     // download that ended normally; on every other way out the old file stays as it was.
-    QSaveFile file(path);
-    const auto fail = [&](const QString& headline) {
-        if (file.isOpen()) {
-            file.cancelWriting();
-            file.commit();  // removes the temporary file
-        }
+    platform::AtomicFileWriter file;
+    // the device ends a download by closing the connection: that alone is no cause of a failure
+    const auto downloadCause = [&] {
+        const LinkFailure cause = m_session.lastFailure();
+        return cause == LinkFailure::ClosedByDevice ? LinkFailure::None : cause;
+    };
+    const auto fail = [&](std::u16string_view headline, ExchangeResult result = ExchangeResult::Failed) {
+        file.Discard();
         m_diag.flush();
         endStep(path, kDownloadButton, 18, transferFailure(headline, true));
+        return finish(result, downloadCause());
     };
-    const auto failWith = [&](ExtraText headline) { fail(extraText(m_language, headline)); };
+    const auto failWith = [&](ExtraText headline) {
+        const ExchangeResult result = headline == ExtraText::TransferStopped   ? ExchangeResult::Stopped
+                                      : headline == ExtraText::DownloadRefused ? ExchangeResult::Refused
+                                                                               : ExchangeResult::Failed;
+        return fail(extraText(m_language, headline), result);
+    };
 
-    if (isSomethingElseThanAFile(path)) {
-        failWith(ExtraText::NotARegularFile);
-        return;
+    if (isSomethingElseThanAFile(pathText)) {
+        return failWith(ExtraText::NotARegularFile);
     }
-    if (folderTakesNoNewFile(path)) {
+    if (folderTakesNoNewFile(pathText)) {
         diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", -1);
         diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
         // the end step fills the slots of the whole text once more: a percent sign in the folder stays one
-        QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        folder.replace(QLatin1Char('%'), QStringLiteral("%%"));
-        fail(fillText(extraText(m_language, ExtraText::FolderNotWritable), {folder}));
-        return;
+        std::u16string folder;
+        for (const char16_t c : platform::Utf8ToUtf16(absoluteFolder(pathText))) {
+            folder += c == u'%' ? std::u16string(u"%%") : std::u16string(1, c);
+        }
+        return fail(fillText(extraText(m_language, ExtraText::FolderNotWritable), {folder}));
     }
-    const bool created = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", created ? file.handle() : -1);
+    const bool created = file.Open(pathText) == platform::FileError::None;
+    // the handle number the diagnostics always showed; the temporary file stands in for it
+    diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", created ? 1 : -1);
     if (!created) {
         diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
-        failWith(ExtraText::FileWriteFailed);
-        return;
+        return failWith(ExtraText::FileWriteFailed);
     }
 
     const StopWatch stopWatch(*this);
@@ -495,12 +562,10 @@ void LarkspanExchanges::download()
         requestSent ? m_session.receiveText(m_session.timeouts().reply, {kReadConf}) : kReceiveFailed;
     diagf("USERMODE:ReadConf - QV410 response: %s\r\n", std::string(m_session.rxText()).c_str());
     if (replyLength <= 0) {
-        failWith(receiveFailure(replyLength));
-        return;
+        return failWith(receiveFailure(replyLength));
     }
     if (!startsWithReadConf(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
-        failWith(ExtraText::DownloadRefused);
-        return;
+        return failWith(ExtraText::DownloadRefused);
     }
 
     std::string image;
@@ -515,7 +580,7 @@ void LarkspanExchanges::download()
     stream.append(std::string_view(m_session.rxBuf.data() + kReadConf.size(),
                                    static_cast<size_t>(replyLength) - kReadConf.size()));
     const size_t recordBytes = m_limits.pageSize + 2;
-    const QString tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
+    const std::u16string tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
                                       {number(static_cast<long long>(m_limits.maxImageBytes))});
     size_t shownPages = 0;
     // False when the pages so far no longer fit into the image.
@@ -528,13 +593,12 @@ void LarkspanExchanges::download()
         while (shownPages < pages) {
             ++shownPages;
             m_ui.setCaption(kDownloadButton, number(static_cast<long long>(shownPages)));
-            m_ui.transferProgress(shownPages * recordBytes, 0);
+            progress(shownPages * recordBytes, 0);
         }
         return true;
     };
     if (!takeProgress()) {
-        fail(tooLarge);
-        return;
+        return fail(tooLarge);
     }
     // Each page must be whole within the reply bound, counted from the end of the page before: a device
     // that drips its bytes is cut off as surely as a silent one. A reply that ended in a line end is a
@@ -549,8 +613,7 @@ void LarkspanExchanges::download()
     for (;;) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
-            failWith(ExtraText::TransferStopped);
-            return;
+            return failWith(ExtraText::TransferStopped);
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(pageDeadline - Clock::now());
         // past the bound, what has arrived is still read once: it may complete the page
@@ -561,32 +624,26 @@ void LarkspanExchanges::download()
             break;  // the device closed the connection after its pages: the normal end
         }
         if (n < 0) {
-            failWith(n == kReceiveTimedOut && refusing ? ExtraText::DownloadRefused : receiveFailure(n));
-            return;
+            return failWith(n == kReceiveTimedOut && refusing ? ExtraText::DownloadRefused : receiveFailure(n));
         }
         stream.append(std::string_view(m_session.rxBuf.data(), static_cast<size_t>(n)));
         if (!takeProgress()) {
-            fail(tooLarge);
-            return;
+            return fail(tooLarge);
         }
         if (stream.pageMarks() != marks || refusing != stream.onlyLineEnd()) {
             marks = stream.pageMarks();
             pageDeadline = nextBound();
         } else if (pastBound) {
-            failWith(ExtraText::DeviceTooSlow);
-            return;
+            return failWith(ExtraText::DeviceTooSlow);
         }
     }
     switch (stream.finish()) {
         case BackupStream::End::Refused:
-            failWith(ExtraText::DownloadRefused);
-            return;
+            return failWith(ExtraText::DownloadRefused);
         case BackupStream::End::NoPage:
-            failWith(ExtraText::NoConfiguration);
-            return;
+            return failWith(ExtraText::NoConfiguration);
         case BackupStream::End::CutOff:
-            failWith(ExtraText::BackupCutOff);
-            return;
+            return failWith(ExtraText::BackupCutOff);
         case BackupStream::End::Pages:
             break;
     }
@@ -602,19 +659,16 @@ void LarkspanExchanges::download()
     // the last page, when the length told only at the end that the first byte began a page
     for (size_t page = shownPages + 1; page <= static_cast<size_t>(pageCounter); ++page) {
         m_ui.setCaption(kDownloadButton, number(static_cast<long long>(page)));
-        m_ui.transferProgress(page * recordBytes, 0);
+        progress(page * recordBytes, 0);
     }
 
     diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);
     m_diag.flush();
-    // Unbuffered: a write error reaches this write, not a flush that commit would not report.
-    const bool written =
-        file.write(image.data(), static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
-    if (!written || !file.commit()) {
-        failWith(ExtraText::FileWriteFailed);
-        return;
+    if (file.Write(image) != platform::FileError::None || file.Commit() != platform::FileError::None) {
+        return failWith(ExtraText::FileWriteFailed);
     }
     endStep(path, kDownloadButton, 18);
+    return finish(ExchangeResult::Done);
 }
 
 }  // namespace larkspan

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
-
-#include <QString>
+#include <string_view>
 
 #include "larkspan/engine/device_session.h"
+#include "larkspan/engine/exchange_outcome.h"
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/larkspan_ui.h"
 #include "larkspan/engine/text_table.h"
@@ -35,37 +35,47 @@ public:
     void setDownloadLimits(const DownloadLimits& limits) { m_limits = limits; }
 
     /// Connect command: login while unconnected, disconnect while connected.
-    void connectCommand();
+    ExchangeOutcome connectCommand();
     /// Upload command.
-    void upload();
+    ExchangeOutcome upload();
     /// Download command.
-    void download();
+    ExchangeOutcome download();
 
     /// True once an exchange has asked for the program's restart.
     bool restartRequested() const { return m_restartRequested; }
 
 private:
-    void login();
-    void disconnect();
+    ExchangeOutcome login();
+    ExchangeOutcome disconnect();
     void restart();
     /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of
     /// text 26.
-    void endStep(const QString& fileName, int captionId, int captionText, const QString& failureText = {});
+    void endStep(const std::u16string& fileName, int captionId, int captionText,
+                 const std::u16string& failureText = {});
     /// The "Error" box text of a broken transfer: the headline, then the file (an upload's path, or that a
     /// download left its target as it was), then that the connection was closed; slots for endStep.
-    QString transferFailure(const QString& headline, bool download) const;
-    QString transferFailure(ExtraText headline, bool download) const
+    std::u16string transferFailure(std::u16string_view headline, bool download) const;
+    std::u16string transferFailure(ExtraText headline, bool download) const
     {
         return transferFailure(extraText(m_language, headline), download);
     }
+    /// Shows a box and keeps its text for the outcome.
+    void showBox(BoxKind kind, const std::u16string& text);
+    /// Tells the window of a page and keeps the bytes for the outcome.
+    void progress(size_t bytesDone, size_t bytesTotal);
+    /// The outcome of the running command with `result`; `cause` as the session learned it.
+    ExchangeOutcome finish(ExchangeResult result, LinkFailure cause);
+    ExchangeOutcome finish(ExchangeResult result) { return finish(result, m_session.lastFailure()); }
     /// The headline for a receive that brought no message.
     static ExtraText receiveFailure(int result);
     /// While a transfer runs, every wait of the session asks the window whether the user wants to stop.
     class StopWatch;
     void showText(BoxKind kind, int number);
-    QString tr(int number) const { return text(m_language, number); }
-    QString hostText() const { return QString::fromUtf8(m_session.host().c_str()); }
-    QString rxQString() const;
+    std::u16string tr(int number) const { return text(m_language, number); }
+    std::u16string hostText() const;
+    std::u16string portNumberText() const;
+    /// The last message of the device as a text.
+    std::u16string rxText() const;
     void diagf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     DeviceSession& m_session;
@@ -76,8 +86,10 @@ private:
     DownloadLimits m_limits;
     bool m_restartRequested = false;
     /// The path last chosen for an upload in this run.
-    QString m_uploadPath;
+    std::u16string m_uploadPath;
     std::string m_line;
+    /// What the running command has come to so far.
+    ExchangeOutcome m_outcome;
 };
 
 }  // namespace larkspan

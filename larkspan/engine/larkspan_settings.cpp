@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSaveFile>
-#include <QStringDecoder>
 #include <cctype>
 #include <climits>
 
-#include "larkspan/engine/windows_1252.h"
+#include "platform/files.h"
 #include "platform/posix_io.h"
+#include "platform/text.h"
 
 namespace larkspan {
 
@@ -42,18 +41,50 @@ std::string pathText(const std::filesystem::path& path)
 /// written by an earlier build of ours; everything else is the code page the Windows tool writes.
 std::string settingsTextFromFile(const std::string& bytes)
 {
-    if (isAscii(bytes)) {
+    if (isAscii(bytes) || isWellFormedUtf8(bytes)) {
         return bytes;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString asUtf8 = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError()) {
-        return bytes;
-    }
-    return fromWindows1252(bytes).toUtf8().toStdString();
+    return platform::Utf16ToUtf8(platform::Windows1252ToUtf16(bytes));
 }
 
 }  // namespace
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) > 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isWellFormedUtf8(std::string_view bytes)
+{
+    // the conversion marks every byte it cannot take, so only a well-formed text comes back unchanged; a
+    // byte order mark at the start is taken and dropped
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::string_view body =
+        bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark ? bytes.substr(kByteOrderMark.size()) : bytes;
+    return platform::Utf16ToUtf8(platform::Utf8ToUtf16(bytes)) == body;
+}
+
+std::string toWindows1252Lossy(std::string_view utf8)
+{
+    const std::u16string text = platform::Utf8ToUtf16(utf8);
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        // a character outside the basic plane is two halves of a pair; it stands as one "?"
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        const platform::Windows1252Result one =
+            platform::Utf16ToWindows1252(std::u16string_view(text).substr(i, pair ? 2 : 1));
+        bytes += one.Ok() ? one.bytes : std::string("?");
+        i += pair ? 1 : 0;
+    }
+    return bytes;
+}
 
 std::string cutToLimit(std::string_view value, size_t limit)
 {
@@ -133,7 +164,7 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
     if (info.st_size == 0) {
         const std::vector<std::string> lines = settingsLines(settings);
         for (const std::string& line : lines) {
-            if (!writeAllToFd(file.Get(), toWindows1252Lossy(QString::fromStdString(line)))) {
+            if (!writeAllToFd(file.Get(), toWindows1252Lossy(line))) {
                 break;
             }
         }
@@ -191,24 +222,16 @@ void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
     if (settings.readOnly) {
         return;
     }
-    // the old file stays until the new one is complete
-    QSaveFile file(QString::fromStdString(settings.settingsPath.string()));
-    // A start directory that takes no new file but whose settings file may be written: the file is
-    // rewritten in place, as the settings of such a place were always kept.
-    file.setDirectWriteFallback(true);
-    // unbuffered: a write error shows at its write; commit does not report one found by its own flush
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return;
-    }
     std::vector<std::string> lines;
+    std::string bytes;
     for (const std::string& line : settingsLines(settings)) {
-        lines.push_back(toWindows1252Lossy(QString::fromStdString(line)));
-        if (file.write(lines.back().data(), static_cast<qint64>(lines.back().size())) !=
-            static_cast<qint64>(lines.back().size())) {
-            return;
-        }
+        lines.push_back(toWindows1252Lossy(line));
+        bytes += lines.back();
     }
-    if (!file.commit()) {
+    // The old file stays until the new one is complete. A start directory that takes no new file but whose
+    // settings file may be written: the file is rewritten in place, as the settings of such a place were
+    // always kept.
+    if (platform::RewriteFile(settings.settingsPath.string(), bytes) != platform::FileError::None) {
         return;
     }
     for (const std::string& line : lines) {

@@ -45,6 +45,16 @@ struct LarkspanSettings {
     bool english() const { return lang == "en"; }
 };
 
+/// True when `bytes` hold no byte above 0x7F.
+bool isAscii(std::string_view bytes);
+
+/// True when `bytes` are well-formed UTF-8 (a byte order mark at the start allowed).
+bool isWellFormedUtf8(std::string_view bytes);
+
+/// The UTF-8 text `utf8` in the device's code page, Windows-1252, as the file and the wire carry it; a
+/// character outside it becomes "?".
+std::string toWindows1252Lossy(std::string_view utf8);
+
 /// Cuts the UTF-8 text `value` to at most `limit` characters.
 std::string cutToLimit(std::string_view value, size_t limit);
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace larkspan {
 
@@ -32,18 +32,18 @@ class LarkspanUi {
 public:
     virtual ~LarkspanUi() = default;
 
-    virtual void showBox(BoxKind kind, const QString& text) = 0;
+    virtual void showBox(BoxKind kind, const std::u16string& text) = 0;
     /// The upload confirmation: "Notion", OK and Cancel, no icon. True for OK.
-    virtual bool confirmUpload(const QString& text) = 0;
+    virtual bool confirmUpload(const std::u16string& text) = 0;
 
-    virtual QString fieldText(int id) = 0;
-    virtual void setFieldText(int id, const QString& text) = 0;
-    virtual void setCaption(int id, const QString& text) = 0;
+    virtual std::u16string fieldText(int id) = 0;
+    virtual void setFieldText(int id, const std::u16string& text) = 0;
+    virtual void setCaption(int id, const std::u16string& text) = 0;
 
     /// The open dialog; nothing when cancelled.
-    virtual std::optional<QString> chooseUploadFile() = 0;
+    virtual std::optional<std::u16string> chooseUploadFile() = 0;
     /// The save dialog; nothing when cancelled.
-    virtual std::optional<QString> chooseDownloadFile() = 0;
+    virtual std::optional<std::u16string> chooseDownloadFile() = 0;
 
     /// Handles the window's pending events; with `repaint` also redraws the window (at most once per frame).
     virtual void pump(bool repaint) = 0;

@@ -1,6 +1,7 @@
 #include "larkspan/engine/settings_location.h"
 
-#include <QStandardPaths>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "larkspan/engine/larkspan_settings.h"
@@ -21,11 +22,16 @@ std::filesystem::path settingsDirectory(const std::filesystem::path& startDir,
 
 std::filesystem::path userConfigFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty()) {
+    // a relative XDG_CONFIG_HOME is no folder of the user's: the default stands
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::filesystem::path(xdg) / "Quorvane";
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
         return {};
     }
-    return std::filesystem::path(base.toStdString()) / "Quorvane";
+    return std::filesystem::path(home) / ".config" / "Quorvane";
 }
 
 }  // namespace larkspan

@@ -1,6 +1,9 @@
 #include "larkspan/engine/text_table.h"
 
 #include <array>
+#include <vector>
+
+#include "platform/text.h"
 
 namespace larkspan {
 
@@ -74,23 +77,23 @@ constexpr std::array<Entry, kTextCount> kTable = {{
 
 }  // namespace
 
-QString text(Language language, int number)
+std::u16string text(Language language, int number)
 {
     if (number < 0 || number >= kTextCount) {
         return {};
     }
     const Entry& entry = kTable[static_cast<size_t>(number)];
-    return QString::fromUtf8(language == Language::English ? entry.english : entry.german);
+    return platform::Utf8ToUtf16(language == Language::English ? entry.english : entry.german);
 }
 
-QString extraText(Language language, ExtraText which)
+std::u16string extraText(Language language, ExtraText which)
 {
     struct Pair {
         const char* english;
         const char* german;
     };
     const auto pick = [&](Pair pair) {
-        return QString::fromUtf8(language == Language::English ? pair.english : pair.german);
+        return platform::Utf8ToUtf16(language == Language::English ? pair.english : pair.german);
     };
     switch (which) {
         case ExtraText::FileReadFailed:
@@ -157,28 +160,33 @@ QString extraText(Language language, ExtraText which)
     return {};
 }
 
-QString fillText(const QString& templ, const QStringList& args)
+std::u16string fillText(std::u16string_view templ, std::initializer_list<std::u16string_view> args)
 {
-    QString out;
+    const std::vector<std::u16string_view> slots(args);
+    std::u16string out;
     out.reserve(templ.size() + 64);
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < templ.size(); ++i) {
-        const QChar c = templ[i];
-        if (c != QLatin1Char('%') || i + 1 >= templ.size()) {
+    size_t next = 0;
+    const auto fillSlot = [&] {
+        if (next < slots.size()) {
+            out += slots[next];
+        }
+        ++next;
+    };
+    for (size_t i = 0; i < templ.size(); ++i) {
+        const char16_t c = templ[i];
+        if (c != u'%' || i + 1 >= templ.size()) {
             out += c;
             continue;
         }
-        const QChar k = templ[i + 1];
-        if (k == QLatin1Char('%')) {
-            out += QLatin1Char('%');
+        const char16_t k = templ[i + 1];
+        if (k == u'%') {
+            out += u'%';
             ++i;
-        } else if (k == QLatin1Char('s') || k == QLatin1Char('d')) {
-            out += next < args.size() ? args[next] : QString();
-            ++next;
+        } else if (k == u's' || k == u'd') {
+            fillSlot();
             ++i;
-        } else if (k == QLatin1Char('l') && i + 2 < templ.size() && templ[i + 2] == QLatin1Char('d')) {
-            out += next < args.size() ? args[next] : QString();
-            ++next;
+        } else if (k == u'l' && i + 2 < templ.size() && templ[i + 2] == u'd') {
+            fillSlot();
             i += 2;
         } else {
             out += c;

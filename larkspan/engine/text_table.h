@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace larkspan {
 
@@ -11,7 +12,7 @@ inline constexpr int kTextCount = 35;
 
 /// Entry `number` (0 to 34) of the text table of `language`; entries 28 and 29 and numbers out of range are
 /// empty.
-QString text(Language language, int number);
+std::u16string text(Language language, int number);
 
 /// Texts of this program that the table does not hold (mended failures), in both languages. A failure of a
 /// transfer is told as a headline, then what became of the file and the connection, each its own text.
@@ -37,11 +38,11 @@ enum class ExtraText {
     FolderNotWritable,       ///< a download target whose folder takes no new file; %s folder
     EmptyUploadFile,         ///< headline: the chosen upload file holds no byte
 };
-QString extraText(Language language, ExtraText which);
+std::u16string extraText(Language language, ExtraText which);
 
 /// Fills the printf-style slots of a fixed table text (%s, %d, %ld, %%) with `args` in order. The arguments
 /// are inserted as they are: a percent sign in a path or a host stays a percent sign.
-QString fillText(const QString& templ, const QStringList& args);
+std::u16string fillText(std::u16string_view templ, std::initializer_list<std::u16string_view> args);
 
 inline constexpr const char* kWindowTitle = "Larkspan V1.12, 13.04.2017";
 inline constexpr const char* kErrorTitle = "Error";

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/platform/temp_folder.h"
@@ -124,6 +125,50 @@ TEST(FilesPosix, UnreadableFileIsAccessDenied)
     folder.Write("secret", "x");
     ASSERT_EQ(::chmod(folder.File("secret").c_str(), 0), 0);
     EXPECT_EQ(platform::ReadWholeFile(folder.File("secret"), 100).error, FileError::AccessDenied);
+}
+
+/// A folder that takes no new file: a writable file in it is rewritten in place, a missing one is not
+/// created, and with a writable folder the temporary file's way is taken (the file's identity changes).
+TEST(FilesPosix, RewriteFileInAFolderThatTakesNoNewFile)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into every folder";
+    }
+    TempFolder folder;
+    folder.Write("settings", "old contents that are longer");
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.File("settings").c_str(), &before), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+    const FileError rewritten = platform::RewriteFile(folder.File("settings"), "new");
+    const FileError created = platform::RewriteFile(folder.File("missing"), "new");
+    const std::vector<std::string> names = folder.Names();
+    ::chmod(folder.Path().c_str(), 0755);
+
+    EXPECT_EQ(rewritten, FileError::None);
+    EXPECT_EQ(folder.Read("settings"), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.File("settings").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(created, FileError::AccessDenied);
+    EXPECT_EQ(names, std::vector<std::string>{"settings"});
+
+    ASSERT_EQ(platform::RewriteFile(folder.File("settings"), "newer"), FileError::None);
+    EXPECT_EQ(folder.Read("settings"), "newer");
+}
+
+TEST(FilesPosix, RewriteFileLeavesAReadOnlyFileInAReadOnlyFolder)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes every file";
+    }
+    TempFolder folder;
+    folder.Write("settings", "old");
+    ASSERT_EQ(::chmod(folder.File("settings").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+    const FileError error = platform::RewriteFile(folder.File("settings"), "new");
+    ::chmod(folder.Path().c_str(), 0755);
+    EXPECT_EQ(error, FileError::AccessDenied);
+    EXPECT_EQ(folder.Read("settings"), "old");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
 
 #include "larkspan/engine/link_failure.h"
 #include "larkspan/engine/text_table.h"
@@ -57,6 +60,18 @@ enum class CliText {
 };
 
 QString cliText(Language language, CliText which);
+
+/// The engine's slot filler for the texts that are still QString here.
+inline QString fillText(const QString& templ, const QStringList& args)
+{
+    std::vector<std::u16string> held;
+    held.reserve(static_cast<size_t>(args.size()));
+    for (const QString& arg : args) {
+        held.push_back(arg.toStdU16String());
+    }
+    const std::vector<std::u16string_view> views(held.begin(), held.end());
+    return QString::fromStdU16String(larkspan::fillText(templ.toStdU16String(), views));
+}
 
 /// Why a device failed, in a few words ("time-out"); empty for None and Stopped, whose texts say it already.
 QString causeText(Language language, LinkFailure cause);

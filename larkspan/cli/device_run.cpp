@@ -21,52 +21,42 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     DeviceSession session(timeouts);
     LarkspanSettings settings = plan.settings;  // each device its own copy; never written
     NullStream diag;
-    TerminalDeviceUi ui(result.device, password, file, onProgress);
+    TerminalDeviceUi ui(result.device, password.toStdU16String(), file.toStdU16String(), onProgress);
     LarkspanExchanges exchanges(session, settings, plan.language, ui, diag);
 
-    const auto finish = [&](bool ok, QString error, LinkFailure cause = LinkFailure::None) {
+    const auto finish = [&](bool ok, QString error, LinkFailure cause = LinkFailure::None, size_t bytes = 0) {
         session.closeDevice();
         result.ok = ok;
         result.error = std::move(error);
         result.cause = ok ? LinkFailure::None : cause;
-        result.bytes = ui.bytesDone();
+        result.bytes = bytes;
         result.pages = ui.pages();
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         return result;
     };
+    // the box the window would have shown says what went wrong; `otherwise` where the exchange showed none
+    const auto errorText = [](const ExchangeOutcome& outcome, QString otherwise) {
+        return outcome.boxText.empty() ? otherwise : QString::fromStdU16String(outcome.boxText);
+    };
 
-    exchanges.connectCommand();
-    if (session.connected != 1) {
-        return finish(false, ui.firstError().isEmpty() ? text(plan.language, 23) : ui.firstError(),
-                      session.lastFailure());
+    const ExchangeOutcome login = exchanges.connectCommand();
+    if (!login.done()) {
+        return finish(false, errorText(login, QString::fromStdU16String(text(plan.language, 23))), login.cause);
     }
     // a stop during the login ends here, before any transfer starts
     if (stopSignalled()) {
         return finish(false, cliText(plan.language, CliText::Stopped));
     }
-    const int boxesBefore = ui.notionBoxes();
-    if (plan.command == Command::Upload) {
-        exchanges.upload();
-    } else {
-        exchanges.download();
-    }
-    // a download ends when the device closes: that alone is no cause of a failure
-    LinkFailure cause = session.lastFailure();
-    if (plan.command == Command::Download && cause == LinkFailure::ClosedByDevice) {
-        cause = LinkFailure::None;
-    }
-    if (!ui.firstError().isEmpty()) {
-        return finish(false, ui.firstError(), cause);
-    }
-    // a normal end shows its "Notion" box; an end without any box (a refused mode) is a failure too
-    if (ui.restartRequested() || ui.notionBoxes() == boxesBefore) {
-        return finish(false, cliText(plan.language, CliText::TransferNotEnded), cause);
+    const ExchangeOutcome transfer = plan.command == Command::Upload ? exchanges.upload() : exchanges.download();
+    if (!transfer.done()) {
+        return finish(false, errorText(transfer, cliText(plan.language, CliText::TransferNotEnded)), transfer.cause,
+                      transfer.bytes);
     }
     if (plan.command == Command::Download) {
         result.file = file;
         result.fileDigest = digestOfFile(file);
     }
-    return finish(true, {});
+    return finish(true, {}, LinkFailure::None, transfer.bytes);
 }
 
 }  // namespace larkspan::cli

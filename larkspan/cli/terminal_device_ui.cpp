@@ -1,54 +1,48 @@
 #include "larkspan/cli/terminal_device_ui.h"
 
 #include "larkspan/cli/stop_signal.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 
-TerminalDeviceUi::TerminalDeviceUi(const DeviceTarget& target, const QString& password, const QString& file,
-                                   ProgressCallback onProgress)
+TerminalDeviceUi::TerminalDeviceUi(const DeviceTarget& target, const std::u16string& password,
+                                   const std::u16string& file, ProgressCallback onProgress)
     : m_file(file), m_onProgress(std::move(onProgress))
 {
-    m_fields[kHostField] = QString::fromStdString(target.host);
-    m_fields[kPortField] = QString::number(target.port);
-    m_fields[kLoginField] = QString::fromStdString(target.login);
+    m_fields[kHostField] = platform::Utf8ToUtf16(target.host);
+    m_fields[kPortField] = platform::NumberText(static_cast<long long>(target.port));
+    m_fields[kLoginField] = platform::Utf8ToUtf16(target.login);
     m_fields[kPasswordField] = password;
 }
 
-void TerminalDeviceUi::showBox(BoxKind kind, const QString& text)
-{
-    if (kind == BoxKind::Error) {
-        m_errors.push_back(text);
-    } else {
-        ++m_notionBoxes;
-    }
-}
+void TerminalDeviceUi::showBox(BoxKind, const std::u16string&) {}
 
-bool TerminalDeviceUi::confirmUpload(const QString&)
+bool TerminalDeviceUi::confirmUpload(const std::u16string&)
 {
     return true;  // the command line is the confirmation
 }
 
-QString TerminalDeviceUi::fieldText(int id)
+std::u16string TerminalDeviceUi::fieldText(int id)
 {
     const auto it = m_fields.find(id);
-    return it == m_fields.end() ? QString() : it->second;
+    return it == m_fields.end() ? std::u16string() : it->second;
 }
 
-void TerminalDeviceUi::setFieldText(int id, const QString& text)
+void TerminalDeviceUi::setFieldText(int id, const std::u16string& text)
 {
     if (id != kPasswordField) {
         m_fields[id] = text;
     }
 }
 
-void TerminalDeviceUi::setCaption(int, const QString&) {}
+void TerminalDeviceUi::setCaption(int, const std::u16string&) {}
 
-std::optional<QString> TerminalDeviceUi::chooseUploadFile()
+std::optional<std::u16string> TerminalDeviceUi::chooseUploadFile()
 {
     return m_file;
 }
 
-std::optional<QString> TerminalDeviceUi::chooseDownloadFile()
+std::optional<std::u16string> TerminalDeviceUi::chooseDownloadFile()
 {
     return m_file;
 }

@@ -1,7 +1,6 @@
 #include "larkspan/engine/text_table.h"
 
 #include <array>
-#include <vector>
 
 #include "platform/text.h"
 
@@ -160,9 +159,8 @@ std::u16string extraText(Language language, ExtraText which)
     return {};
 }
 
-std::u16string fillText(std::u16string_view templ, std::initializer_list<std::u16string_view> args)
+std::u16string fillText(std::u16string_view templ, std::span<const std::u16string_view> slots)
 {
-    const std::vector<std::u16string_view> slots(args);
     std::u16string out;
     out.reserve(templ.size() + 64);
     size_t next = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,11 @@ std::u16string extraText(Language language, ExtraText which);
 
 /// Fills the printf-style slots of a fixed table text (%s, %d, %ld, %%) with `args` in order. The arguments
 /// are inserted as they are: a percent sign in a path or a host stays a percent sign.
-std::u16string fillText(std::u16string_view templ, std::initializer_list<std::u16string_view> args);
+std::u16string fillText(std::u16string_view templ, std::span<const std::u16string_view> args);
+inline std::u16string fillText(std::u16string_view templ, std::initializer_list<std::u16string_view> args)
+{
+    return fillText(templ, std::span<const std::u16string_view>(args.begin(), args.size()));
+}
 
 inline constexpr const char* kWindowTitle = "Larkspan V1.12, 13.04.2017";
 inline constexpr const char* kErrorTitle = "Error";

@@ -269,10 +269,10 @@ void LarkspanWindow::loadIcons(const QString& iconFile)
         small = scaled(16);
     }
     if (big.isNull()) {
-        showBox(BoxKind::Error, QStringLiteral("Could not load large icon!"));
+        showBox(BoxKind::Error, u"Could not load large icon!");
     }
     if (small.isNull()) {
-        showBox(BoxKind::Error, QStringLiteral("Could not load small icon!"));
+        showBox(BoxKind::Error, u"Could not load small icon!");
     }
     if (big.isNull() && small.isNull()) {
         return;
@@ -324,7 +324,7 @@ void LarkspanWindow::command(int id)
                 return;
             }
             if (!m_services.showAbout(this)) {
-                showBox(BoxKind::Notion, QString::fromLatin1(kWindowTitle));
+                showBox(BoxKind::Notion, QString::fromLatin1(kWindowTitle).toStdU16String());
             }
             return;
         default:
@@ -332,7 +332,7 @@ void LarkspanWindow::command(int id)
     }
 }
 
-void LarkspanWindow::runExchange(void (LarkspanExchanges::*exchange)(), bool transfer)
+void LarkspanWindow::runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer)
 {
     // one exchange at a time: a command that arrives while one runs is refused
     if (m_busy) {
@@ -341,7 +341,8 @@ void LarkspanWindow::runExchange(void (LarkspanExchanges::*exchange)(), bool tra
     }
     setExchangeRunning(true, transfer);
     m_sinceRepaint.restart();
-    (m_exchanges.*exchange)();
+    // the boxes have told the user how it ended
+    (void)(m_exchanges.*exchange)();
     setExchangeRunning(false, false);
     flushCaptions();
     if (m_exitAfterExchange) {
@@ -390,7 +391,7 @@ void LarkspanWindow::askToStop(AfterStop after)
     }
     m_askingToStop = true;
     const UserCursor cursor(m_busy);
-    const bool stop = m_services.askYesNo(this, extraText(m_language, ExtraText::StopQuestion));
+    const bool stop = m_services.askYesNo(this, extra(ExtraText::StopQuestion));
     m_askingToStop = false;
     if (!stop) {
         return;
@@ -409,7 +410,7 @@ void LarkspanWindow::refuseCommand()
 void LarkspanWindow::showBusyNotice()
 {
     const ExtraText notice = m_transferRunning ? ExtraText::TransferBusy : ExtraText::ExchangeBusy;
-    statusBar()->showMessage(extraText(m_language, notice), kBusyNoticeMilliseconds);
+    statusBar()->showMessage(extra(notice), kBusyNoticeMilliseconds);
 }
 
 void LarkspanWindow::switchLanguage(int index)
@@ -466,66 +467,69 @@ void LarkspanWindow::flushCaptions()
     m_pendingCaptions.clear();
 }
 
-void LarkspanWindow::showBox(BoxKind kind, const QString& text)
+void LarkspanWindow::showBox(BoxKind kind, const std::u16string& text)
 {
     flushCaptions();
     const UserCursor cursor(m_busy);
-    m_services.messageBox(this, kind, text);
+    m_services.messageBox(this, kind, QString::fromStdU16String(text));
 }
 
-bool LarkspanWindow::confirmUpload(const QString& text)
+bool LarkspanWindow::confirmUpload(const std::u16string& text)
 {
     flushCaptions();
     const UserCursor cursor(m_busy);
-    return m_services.confirm(this, text);
+    return m_services.confirm(this, QString::fromStdU16String(text));
 }
 
-QString LarkspanWindow::fieldText(int id)
+std::u16string LarkspanWindow::fieldText(int id)
 {
     if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
-        return field->text();
+        return field->text().toStdU16String();
     }
     return {};
 }
 
-void LarkspanWindow::setFieldText(int id, const QString& text)
+void LarkspanWindow::setFieldText(int id, const std::u16string& text)
 {
     if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
-        field->setText(text);
+        field->setText(QString::fromStdU16String(text));
     }
 }
 
-void LarkspanWindow::setCaption(int id, const QString& text)
+void LarkspanWindow::setCaption(int id, const std::u16string& text)
 {
+    const QString caption = QString::fromStdU16String(text);
     if (m_busy) {
-        m_pendingCaptions.insert(id, text);
+        m_pendingCaptions.insert(id, caption);
         return;
     }
     if (auto* button = qobject_cast<QPushButton*>(m_controls.value(id))) {
-        button->setText(text);
+        button->setText(caption);
     }
 }
 
-std::optional<QString> LarkspanWindow::chooseUploadFile()
+std::optional<std::u16string> LarkspanWindow::chooseUploadFile()
 {
     flushCaptions();
     const UserCursor cursor(m_busy);
-    std::optional<QString> path = m_services.openFile(this, m_lastUploadPath);
-    if (path) {
-        m_lastUploadPath = *path;
+    const std::optional<QString> path = m_services.openFile(this, m_lastUploadPath);
+    if (!path) {
+        return std::nullopt;
     }
-    return path;
+    m_lastUploadPath = *path;
+    return path->toStdU16String();
 }
 
-std::optional<QString> LarkspanWindow::chooseDownloadFile()
+std::optional<std::u16string> LarkspanWindow::chooseDownloadFile()
 {
     flushCaptions();
     const UserCursor cursor(m_busy);
-    std::optional<QString> path = m_services.saveFile(this, m_lastDownloadPath);
-    if (path) {
-        m_lastDownloadPath = *path;
+    const std::optional<QString> path = m_services.saveFile(this, m_lastDownloadPath);
+    if (!path) {
+        return std::nullopt;
     }
-    return path;
+    m_lastDownloadPath = *path;
+    return path->toStdU16String();
 }
 
 void LarkspanWindow::pump(bool repaint)

@@ -35,13 +35,13 @@ public:
     bool exchangeRunning() const { return m_busy; }
 
     // LarkspanUi
-    void showBox(BoxKind kind, const QString& text) override;
-    bool confirmUpload(const QString& text) override;
-    QString fieldText(int id) override;
-    void setFieldText(int id, const QString& text) override;
-    void setCaption(int id, const QString& text) override;
-    std::optional<QString> chooseUploadFile() override;
-    std::optional<QString> chooseDownloadFile() override;
+    void showBox(BoxKind kind, const std::u16string& text) override;
+    bool confirmUpload(const std::u16string& text) override;
+    std::u16string fieldText(int id) override;
+    void setFieldText(int id, const std::u16string& text) override;
+    void setCaption(int id, const std::u16string& text) override;
+    std::optional<std::u16string> chooseUploadFile() override;
+    std::optional<std::u16string> chooseDownloadFile() override;
     void pump(bool repaint) override;
     void restart() override;
     bool stopRequested() override { return m_stopRequested; }
@@ -57,7 +57,7 @@ private:
     void command(int id);
     void buildMenus();
     void buildControls();
-    void runExchange(void (LarkspanExchanges::*exchange)(), bool transfer);
+    void runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer);
     void setExchangeRunning(bool running, bool transfer);
     /// Asks whether to stop the running transfer; on yes the exchange stops at its next step.
     void askToStop(AfterStop after);
@@ -68,7 +68,8 @@ private:
     void switchLanguage(int index);
     void startNewInstance();
     void flushCaptions();
-    QString tr(int number) const { return text(m_language, number); }
+    QString tr(int number) const { return QString::fromStdU16String(text(m_language, number)); }
+    QString extra(ExtraText which) const { return QString::fromStdU16String(extraText(m_language, which)); }
 
     LarkspanSettings& m_settings;
     DeviceSession& m_session;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,8 +14,8 @@ namespace larkspan::testing {
 /// Records what the exchanges show and answers their questions from fields set by the test.
 class FakeLarkspanUi : public LarkspanUi {
 public:
-    void showBox(BoxKind kind, const QString& text) override { boxes.emplace_back(kind, text); }
-    bool confirmUpload(const QString& text) override
+    void showBox(BoxKind kind, const std::u16string& text) override { boxes.emplace_back(kind, text); }
+    bool confirmUpload(const std::u16string& text) override
     {
         confirmations.push_back(text);
         if (onConfirm) {
@@ -23,17 +23,17 @@ public:
         }
         return confirmAnswer;
     }
-    QString fieldText(int id) override { return fields[id]; }
-    void setFieldText(int id, const QString& text) override { fields[id] = text; }
-    void setCaption(int id, const QString& text) override
+    std::u16string fieldText(int id) override { return fields[id]; }
+    void setFieldText(int id, const std::u16string& text) override { fields[id] = text; }
+    void setCaption(int id, const std::u16string& text) override
     {
         captions[id].push_back(text);
         if (onCaption) {
             onCaption(id, text);
         }
     }
-    std::optional<QString> chooseUploadFile() override { return uploadFile; }
-    std::optional<QString> chooseDownloadFile() override { return downloadFile; }
+    std::optional<std::u16string> chooseUploadFile() override { return uploadFile; }
+    std::optional<std::u16string> chooseDownloadFile() override { return downloadFile; }
     void pump(bool repaint) override
     {
         repaint ? ++repaints : ++pumps;
@@ -55,22 +55,22 @@ public:
         }
     }
 
-    QString lastCaption(int id) { return captions[id].empty() ? QString() : captions[id].back(); }
+    std::u16string lastCaption(int id) { return captions[id].empty() ? std::u16string() : captions[id].back(); }
 
-    std::vector<std::pair<BoxKind, QString>> boxes;
-    std::vector<QString> confirmations;
+    std::vector<std::pair<BoxKind, std::u16string>> boxes;
+    std::vector<std::u16string> confirmations;
     bool confirmAnswer = true;
     std::function<void()> onConfirm;
-    std::function<void(int id, const QString& text)> onCaption;
+    std::function<void(int id, const std::u16string& text)> onCaption;
     /// Runs in every pump, as the window's events would: where a test answers a question of the user.
     std::function<void(bool repaint)> onPump;
     std::function<void(size_t bytesDone, size_t bytesTotal)> onProgress;
     bool stop = false;
     int stopQueries = 0;
-    std::map<int, QString> fields;
-    std::map<int, std::vector<QString>> captions;
-    std::optional<QString> uploadFile;
-    std::optional<QString> downloadFile;
+    std::map<int, std::u16string> fields;
+    std::map<int, std::vector<std::u16string>> captions;
+    std::optional<std::u16string> uploadFile;
+    std::optional<std::u16string> downloadFile;
     int pumps = 0;
     int repaints = 0;
     int restarts = 0;

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <future>
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +23,9 @@
 #include "larkspan/engine/larkspan_exchanges.h"
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/larkspan/engine/fake_larkspan_ui.h"
+#include "tests/larkspan/engine/u16_text.h"
 #include "tests/larkspan/engine/unprivileged_child.h"
+#include "tests/platform/temp_folder.h"
 
 using namespace larkspan;
 using larkspan::testing::FakeLarkspanUi;
@@ -33,6 +34,8 @@ using larkspan_sim::Fault;
 using larkspan_sim::SessionRecord;
 using larkspan_sim::SimOptions;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
+using namespace larkspan::testing;
 
 namespace {
 
@@ -87,7 +90,6 @@ class Exchange : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
         m_settings.iniPath = dir().string();
         m_settings.dataPath = dir().string();
         m_settings.settingsPath = dir() / "Larkspan.ini";
@@ -95,7 +97,7 @@ protected:
     }
     void TearDown() override { m_session.closeDevice(); }
 
-    std::filesystem::path dir() const { return m_dir.path().toStdString(); }
+    std::filesystem::path dir() const { return m_dir.Path(); }
 
     void startDevice(SimOptions options = {}, std::chrono::milliseconds clientTimeout = 10s)
     {
@@ -106,10 +108,10 @@ protected:
 
     void typeLogin(const char* password = "demo", const char* login = "qv410")
     {
-        m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
-        m_ui.fields[kPortField] = QString::number(m_sim->port());
-        m_ui.fields[kLoginField] = QString::fromUtf8(login);
-        m_ui.fields[kPasswordField] = QString::fromUtf8(password);
+        m_ui.fields[kHostField] = u"127.0.0.1"s;
+        m_ui.fields[kPortField] = num(m_sim->port());
+        m_ui.fields[kLoginField] = u16(login);
+        m_ui.fields[kPasswordField] = u16(password);
     }
 
     void loginOk()
@@ -120,11 +122,11 @@ protected:
         m_ui.boxes.clear();
     }
 
-    QString writeInput(const std::string& name, size_t size)
+    std::u16string writeInput(const std::string& name, size_t size)
     {
         const std::filesystem::path path = dir() / name;
         std::ofstream(path, std::ios::binary) << fileBytes(size);
-        return QString::fromStdString(path.string());
+        return u16(path.string());
     }
 
     /// The record of connection `number` (1-based) once it has ended.
@@ -149,30 +151,30 @@ protected:
     }
 
     /// The one "Error" box a broken transfer ends with: its headline, then the file's line.
-    void expectFailure(ExtraText headline, const QString& fileLine, const QString& limitText = {}) const
+    void expectFailure(ExtraText headline, const std::u16string& fileLine, const std::u16string& limitText = {}) const
     {
         ASSERT_EQ(m_ui.boxes.size(), 1u);
         EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-        const QString expected =
-            fillText(extraText(Language::English, headline), {limitText}) + "\n" + fileLine + "\n" +
-            QStringLiteral("Connection to 127.0.0.1:%1 closed again!").arg(m_sim->port());
-        EXPECT_TRUE(m_ui.boxes[0].second.endsWith(expected)) << m_ui.boxes[0].second.toStdString();
+        const std::u16string expected =
+            fillText(extraText(Language::English, headline), {limitText}) + u"\n" + fileLine + u"\n" +
+            u"Connection to 127.0.0.1:"s + num(m_sim->port()) + u" closed again!";
+        EXPECT_TRUE(endsWith(m_ui.boxes[0].second, expected)) << utf8(m_ui.boxes[0].second);
         EXPECT_EQ(m_session.connected, 0);
         EXPECT_FALSE(m_session.isOpen());
         EXPECT_EQ(m_ui.restarts, 0);
     }
 
-    std::pair<BoxKind, QString> box(BoxKind kind, int number) const
+    std::pair<BoxKind, std::u16string> box(BoxKind kind, int number) const
     {
         return {kind, text(Language::English, number)};
     }
-    QString endText(const QString& path) const
+    std::u16string endText(const std::u16string& path) const
     {
         return fillText(text(Language::English, 26),
-                        {path, QStringLiteral("127.0.0.1"), QString::number(m_sim->port())});
+                        {path, u"127.0.0.1"s, num(m_sim->port())});
     }
 
-    QTemporaryDir m_dir;
+    platform_tests::TempFolder m_dir;
     LarkspanSettings m_settings;
     FakeLarkspanUi m_ui;
     std::ostringstream m_diag;
@@ -187,12 +189,12 @@ TEST_F(Exchange, AcceptedLoginConnectsAndStoresTheSettingsButNotThePassword)
 {
     startDevice(device(Fault::None, 2, {}, "pa%ss/1"));
     typeLogin("pa%ss/1");
-    m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
+    m_ui.fields[kHostField] = u"127.0.0.1"s;
     m_exchanges.connectCommand();
 
     EXPECT_EQ(m_session.connected, 1);
-    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Disconnect"));
-    EXPECT_EQ(m_ui.fields[kMessageField], QStringLiteral("AUTHORIZED: qv410"));
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Disconnect"s);
+    EXPECT_EQ(m_ui.fields[kMessageField], u"AUTHORIZED: qv410"s);
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, 21));
     EXPECT_EQ(m_ui.restarts, 0);
@@ -206,9 +208,9 @@ TEST_F(Exchange, AcceptedLoginConnectsAndStoresTheSettingsButNotThePassword)
 
     m_exchanges.connectCommand();  // now as Disconnect
     EXPECT_EQ(m_session.connected, 0);
-    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Connect"s);
     EXPECT_EQ(m_ui.boxes.back().second,
-              QStringLiteral("Connection to 127.0.0.1:%1 closed!").arg(m_sim->port()));
+              u"Connection to 127.0.0.1:"s + num(m_sim->port()) + u" closed!");
     // the password went out exactly as typed
     EXPECT_EQ(deviceSession().credentials, std::vector<std::string>{"qv410/pa%ss/1"});
 }
@@ -242,7 +244,7 @@ TEST_P(LoginAnswers, EndAsTheDeviceAnswers)
         EXPECT_FALSE(m_session.isOpen());
     }
     if (c.boxText == 22) {
-        EXPECT_EQ(m_ui.fields[kMessageField], QStringLiteral("NOT AUTHORIZED: wrong username/password"));
+        EXPECT_EQ(m_ui.fields[kMessageField], u"NOT AUTHORIZED: wrong username/password"s);
     }
     m_session.closeDevice();
     EXPECT_EQ(static_cast<int>(deviceSession().credentials.size()), c.credentialsSent);
@@ -271,15 +273,15 @@ TEST_F(Exchange, SetUpFailuresStayUnconnected)
         return probe.port();
     }();  // closed again: nobody listens there now
     struct Case {
-        QString host;
-        QString port;
+        std::u16string host;
+        std::u16string port;
         int text;
     };
     const Case cases[] = {
-        {QString(), QStringLiteral("9999"), 32},
-        {QStringLiteral("127.0.0.1"), QString::number(freePort), 33},
-        {QStringLiteral("127.0.0.1"), QStringLiteral("0"), 33},
-        {QStringLiteral("127.0.0.1"), QStringLiteral("70000"), 33},
+        {std::u16string(), u"9999"s, 32},
+        {u"127.0.0.1"s, num(freePort), 33},
+        {u"127.0.0.1"s, u"0"s, 33},
+        {u"127.0.0.1"s, u"70000"s, 33},
     };
     for (const Case& c : cases) {
         m_ui.boxes.clear();
@@ -288,7 +290,7 @@ TEST_F(Exchange, SetUpFailuresStayUnconnected)
         m_exchanges.connectCommand();
         EXPECT_EQ(m_session.connected, 0);
         ASSERT_EQ(m_ui.boxes.size(), 1u);
-        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, c.text)) << c.port.toStdString();
+        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, c.text)) << utf8(c.port);
         EXPECT_EQ(m_ui.restarts, 0);
     }
 }
@@ -303,7 +305,7 @@ TEST_F(Exchange, CredentialsGoOutInTheDevicesCodePage)
     m_exchanges.connectCommand();
 
     EXPECT_EQ(m_session.connected, 1);
-    EXPECT_EQ(m_ui.fields[kMessageField], QString::fromUtf8("AUTHORIZED: J\xC3\xBCrgen"));
+    EXPECT_EQ(m_ui.fields[kMessageField], u16("AUTHORIZED: J\xC3\xBCrgen"));
     EXPECT_NE(readFile(dir() / "Larkspan.ini").find("LOGIN:J\xFCrgen\r\n"), std::string::npos);
     m_session.closeDevice();
     EXPECT_EQ(deviceSession().credentials, std::vector<std::string>{"J\xFCrgen/\xE4\x80"});
@@ -323,8 +325,8 @@ TEST_F(Exchange, CharacterOutsideTheCodePageIsRefusedBeforeConnecting)
         EXPECT_EQ(m_session.connected, 0);
         ASSERT_EQ(m_ui.boxes.size(), 1u);
         EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-        EXPECT_TRUE(m_ui.boxes[0].second.startsWith(std::string(login) == "qv410" ? "Password holds"
-                                                                                  : "Login Name holds"));
+        EXPECT_TRUE(startsWith(m_ui.boxes[0].second, std::string(login) == "qv410" ? u"Password holds"
+                                                                                  : u"Login Name holds"));
     }
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_TRUE(m_sim->sessions().empty());  // nothing was sent
@@ -374,8 +376,8 @@ TEST_F(Exchange, ConnectToADeviceThatNeverAnswersIsBounded)
     quick.connect = 300ms;
     quick.lookup = 300ms;
     m_session.setTimeouts(quick);
-    m_ui.fields[kHostField] = QStringLiteral("127.0.0.1");
-    m_ui.fields[kPortField] = QString::number(ntohs(address.sin_port));
+    m_ui.fields[kHostField] = u"127.0.0.1"s;
+    m_ui.fields[kPortField] = num(ntohs(address.sin_port));
     m_exchanges.connectCommand();
 
     EXPECT_EQ(m_session.connected, 0);
@@ -407,22 +409,22 @@ TEST_P(Upload, SendsEveryPageAndTheEndBlock)
     const UploadCase& c = GetParam();
     startDevice(device(c.fault));
     loginOk();
-    const QString path = writeInput(c.file, c.size);
+    const std::u16string path = writeInput(c.file, c.size);
     m_ui.uploadFile = path;
     m_exchanges.upload();
 
     ASSERT_EQ(m_ui.confirmations.size(), 1u);
-    EXPECT_TRUE(m_ui.confirmations[0].contains(QString::fromLatin1(c.counts)))
-        << m_ui.confirmations[0].toStdString();
+    EXPECT_TRUE(contains(m_ui.confirmations[0], u16(c.counts)))
+        << utf8(m_ui.confirmations[0]);
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0], std::make_pair(BoxKind::Notion, endText(path)));
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_EQ(m_session.connected, 0);
     EXPECT_FALSE(m_session.isOpen());
-    EXPECT_EQ(m_ui.fields[kFileField], QString());
-    EXPECT_EQ(m_ui.lastCaption(kUploadButton), QStringLiteral("Upload"));
-    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
-    EXPECT_EQ(m_settings.dataPath, path.toStdString());
+    EXPECT_EQ(m_ui.fields[kFileField], std::u16string());
+    EXPECT_EQ(m_ui.lastCaption(kUploadButton), u"Upload"s);
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Connect"s);
+    EXPECT_EQ(m_settings.dataPath, utf8(path));
 
     const SessionRecord device = deviceSession();
     EXPECT_TRUE(device.errors.empty()) << device.errors.front();
@@ -507,7 +509,7 @@ TEST_F(Exchange, UploadWritesItsDiagnostics)
     EXPECT_NE(diag.find("MESSAGE:LEN:160 BLOCK#000000011\r\n"), std::string::npos);
     EXPECT_NE(diag.find("rxBuf: BLOCK#END\r\n"), std::string::npos);
     // progress in whole 512-byte units after every fourth page, then the caption again
-    EXPECT_EQ(m_ui.captions[kUploadButton], (std::vector<QString>{"1", "2", "3", "Upload"}));
+    EXPECT_EQ(m_ui.captions[kUploadButton], (std::vector<std::u16string>{u"1", u"2", u"3", u"Upload"}));
     EXPECT_EQ(m_ui.repaints, 13 + 1);
 }
 
@@ -623,7 +625,7 @@ TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
     m_exchanges.upload();
     EXPECT_TRUE(m_ui.boxes.empty());
 
-    m_ui.uploadFile = QString::fromStdString((dir() / "missing.spic32").string());
+    m_ui.uploadFile = u16((dir() / "missing.spic32").string());
     m_exchanges.upload();
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 27));
@@ -631,19 +633,19 @@ TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
     m_ui.uploadFile = writeInput("fw.spic32", 10);
     m_ui.confirmAnswer = false;
     m_exchanges.upload();
-    EXPECT_EQ(m_ui.fields[kFileField], QString());
+    EXPECT_EQ(m_ui.fields[kFileField], std::u16string());
     EXPECT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.confirmations.size(), 1u);
 
     // an empty file is refused before it is confirmed
-    const QString empty = writeInput("empty.spic32", 0);
+    const std::u16string empty = writeInput("empty.spic32", 0);
     m_ui.uploadFile = empty;
     m_ui.confirmAnswer = true;
     m_exchanges.upload();
     ASSERT_EQ(m_ui.boxes.size(), 2u);
     EXPECT_EQ(m_ui.boxes[1],
               std::make_pair(BoxKind::Error,
-                             "Error: The file is empty, there is nothing to upload!\nFile: " + empty));
+                             u"Error: The file is empty, there is nothing to upload!\nFile: " + empty));
     EXPECT_EQ(m_ui.confirmations.size(), 1u);
 
     EXPECT_EQ(m_session.connected, 1);
@@ -656,19 +658,19 @@ TEST_F(Exchange, UploadFileThatCannotBeReadEndsWithAClearMessage)
 {
     startDevice();
     loginOk();
-    const QString path = writeInput("fw.spic32", 1000);
+    const std::u16string path = writeInput("fw.spic32", 1000);
     m_ui.uploadFile = path;
     // the file shrinks between the confirmation and the read
-    m_ui.onConfirm = [&] { std::filesystem::resize_file(path.toStdString(), 10); };
+    m_ui.onConfirm = [&] { std::filesystem::resize_file(utf8(path), 10); };
     m_exchanges.upload();
 
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
     EXPECT_TRUE(
-        m_ui.boxes[0].second.startsWith(QStringLiteral("Error: File could not be read!\nFile: ") + path));
+        startsWith(m_ui.boxes[0].second, u"Error: File could not be read!\nFile: "s + path));
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_EQ(m_session.connected, 0);
-    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Connect"s);
     EXPECT_TRUE(deviceSession().pages.empty());
 }
 
@@ -676,15 +678,15 @@ TEST_F(Exchange, UploadStoppedByTheUserEndsThroughTheEndStep)
 {
     startDevice();
     loginOk();
-    const QString path = writeInput("fw.spic32", 1000);
+    const std::u16string path = writeInput("fw.spic32", 1000);
     m_ui.uploadFile = path;
     // the user asks to stop once the first 512 bytes are through
-    m_ui.onCaption = [&](int id, const QString& text) { m_ui.stop = id == kUploadButton && text == "1"; };
+    m_ui.onCaption = [&](int id, const std::u16string& text) { m_ui.stop = id == kUploadButton && text == u"1"; };
     m_exchanges.upload();
 
-    expectFailure(ExtraText::TransferStopped, "File: " + path);
-    EXPECT_EQ(m_ui.lastCaption(kUploadButton), QStringLiteral("Upload"));
-    EXPECT_EQ(m_ui.lastCaption(kConnectButton), QStringLiteral("Connect"));
+    expectFailure(ExtraText::TransferStopped, u"File: " + path);
+    EXPECT_EQ(m_ui.lastCaption(kUploadButton), u"Upload"s);
+    EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Connect"s);
     const SessionRecord device = deviceSession();
     EXPECT_EQ(device.pages.size(), 4u);
     EXPECT_FALSE(device.endBlock);
@@ -698,7 +700,7 @@ TEST_F(Exchange, UploadStoppedAfterItsEndBlockSaysTheDeviceMayHaveTheFile)
     patient.endAck = 60s;
     m_session.setTimeouts(patient);
     loginOk();
-    const QString path = writeInput("fw.spic32", 300);
+    const std::u16string path = writeInput("fw.spic32", 300);
     m_ui.uploadFile = path;
     m_ui.onPump = [&](bool) {
         const auto sessions = m_sim->sessions();
@@ -708,11 +710,11 @@ TEST_F(Exchange, UploadStoppedAfterItsEndBlockSaysTheDeviceMayHaveTheFile)
 
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-    EXPECT_TRUE(m_ui.boxes[0].second.startsWith(
-        "Transfer stopped after the end block had gone out!\nThe device may already have taken the file.\n"
-        "File: " +
+    EXPECT_TRUE(startsWith(m_ui.boxes[0].second, 
+        u"Transfer stopped after the end block had gone out!\nThe device may already have taken the file.\n"
+        u"File: " +
         path))
-        << m_ui.boxes[0].second.toStdString();
+        << utf8(m_ui.boxes[0].second);
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_FALSE(m_session.isOpen());
     EXPECT_TRUE(deviceSession().endBlock);
@@ -725,19 +727,19 @@ TEST_F(Exchange, SomethingElseThanAFileIsRefusedWithoutOpeningIt)
     // opening a FIFO would wait for a writer without end
     const std::filesystem::path fifo = dir() / "pipe.spic32";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const QString path = QString::fromStdString(fifo.string());
+    const std::u16string path = u16(fifo.string());
     m_ui.uploadFile = path;
     m_exchanges.upload();
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0],
-              std::make_pair(BoxKind::Error, "Error: This is not a regular file!\nFile: " + path));
+              std::make_pair(BoxKind::Error, u"Error: This is not a regular file!\nFile: " + path));
     EXPECT_EQ(m_session.connected, 1);  // nothing was sent yet
     EXPECT_TRUE(m_ui.confirmations.empty());
 
     m_ui.boxes.clear();
     m_ui.downloadFile = path;
     m_exchanges.download();
-    expectFailure(ExtraText::NotARegularFile, path + " was left unchanged.");
+    expectFailure(ExtraText::NotARegularFile, path + u" was left unchanged.");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(deviceSession().modeRequests.empty());
 }
@@ -749,13 +751,13 @@ TEST_F(Exchange, DownloadWritesOneRecordPerPage)
     const auto pages = DeviceSimulator::samplePages(2);
     startDevice(device(Fault::None, 2, pages));
     loginOk();
-    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
+    const std::u16string path = u16((dir() / "dev.qvconf").string());
     m_ui.downloadFile = path;
     m_diag.str("");
     m_exchanges.download();
 
-    EXPECT_EQ(readFile(path.toStdString()), pages[0] + "\r\n" + pages[1] + "\r\n");
-    EXPECT_EQ(m_ui.captions[kDownloadButton], (std::vector<QString>{"1", "2", "Download"}));
+    EXPECT_EQ(readFile(utf8(path)), pages[0] + "\r\n" + pages[1] + "\r\n");
+    EXPECT_EQ(m_ui.captions[kDownloadButton], (std::vector<std::u16string>{u"1", u"2", u"Download"}));
     const std::string diag = m_diag.str();
     EXPECT_EQ(diag.rfind("USERMODE:ReadConf - started\r\nUSERMODE:ReadConf - GetSaveFile successful\r\n"
                          "USERMODE:ReadConf - CreateFile return value ",
@@ -770,9 +772,9 @@ TEST_F(Exchange, DownloadWritesOneRecordPerPage)
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0], std::make_pair(BoxKind::Notion, endText(path)));
     EXPECT_EQ(m_session.connected, 0);
-    EXPECT_EQ(m_ui.fields[kFileField], QString());
+    EXPECT_EQ(m_ui.fields[kFileField], std::u16string());
     EXPECT_EQ(m_ui.restarts, 0);
-    EXPECT_EQ(m_settings.dataPath, path.toStdString());
+    EXPECT_EQ(m_settings.dataPath, utf8(path));
 }
 
 struct DownloadCase {
@@ -804,32 +806,32 @@ TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
     limits.maxImageBytes = c.maxImageBytes;
     m_exchanges.setDownloadLimits(limits);
     loginOk();
-    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
-    std::ofstream(path.toStdString()) << "old content";
+    const std::u16string path = u16((dir() / "dev.qvconf").string());
+    std::ofstream(utf8(path)) << "old content";
     m_ui.downloadFile = path;
     m_exchanges.download();
 
     if (c.failure) {
-        expectFailure(*c.failure, path + " was left unchanged.", QString::number(c.maxImageBytes));
-        EXPECT_EQ(readFile(path.toStdString()), "old content");
+        expectFailure(*c.failure, path + u" was left unchanged.", num(c.maxImageBytes));
+        EXPECT_EQ(readFile(utf8(path)), "old content");
     } else {
         std::string expected;
         for (const std::string& page : pages) {
             expected += page + "\r\n";
         }
-        EXPECT_EQ(readFile(path.toStdString()), expected);
+        EXPECT_EQ(readFile(utf8(path)), expected);
         EXPECT_EQ(m_ui.boxes, (std::vector{std::make_pair(BoxKind::Notion, endText(path))}));
         // the caption counted every page, however they came
-        std::vector<QString> counted;
+        std::vector<std::u16string> counted;
         for (int page = 1; page <= c.pagesServed; ++page) {
-            counted.push_back(QString::number(page));
+            counted.push_back(num(page));
         }
-        counted.push_back(QStringLiteral("Download"));
+        counted.push_back(u"Download"s);
         EXPECT_EQ(m_ui.captions[kDownloadButton], counted);
     }
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
     EXPECT_EQ(m_session.connected, 0);
-    EXPECT_EQ(m_ui.lastCaption(kDownloadButton), QStringLiteral("Download"));
+    EXPECT_EQ(m_ui.lastCaption(kDownloadButton), u"Download"s);
     EXPECT_EQ(m_ui.restarts, 0);
 }
 
@@ -872,18 +874,18 @@ TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
     m_session.setTimeouts(patient);
     loginOk();
     bool firstPage = false;
-    m_ui.onCaption = [&](int id, const QString& text) { firstPage |= id == kDownloadButton && text == "1"; };
+    m_ui.onCaption = [&](int id, const std::u16string& text) { firstPage |= id == kDownloadButton && text == u"1"; };
     m_session.setPump([&] {
         m_ui.pump(false);
         m_ui.stop = firstPage;  // asked inside the wait, not between two pages
     });
-    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
-    std::ofstream(path.toStdString()) << "old content";
+    const std::u16string path = u16((dir() / "dev.qvconf").string());
+    std::ofstream(utf8(path)) << "old content";
     m_ui.downloadFile = path;
     m_exchanges.download();
 
-    expectFailure(ExtraText::TransferStopped, path + " was left unchanged.");
-    EXPECT_EQ(readFile(path.toStdString()), "old content");
+    expectFailure(ExtraText::TransferStopped, path + u" was left unchanged.");
+    EXPECT_EQ(readFile(utf8(path)), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
 }
 
@@ -914,8 +916,8 @@ TEST_P(StopQuestionAnsweredLate, CountsWhatHasArrived)
     if (c.upload) {
         m_ui.onProgress = [&](size_t done, size_t total) { lastWait = done == total; };
     } else {
-        m_ui.onCaption = [&](int id, const QString& text) {
-            lastWait |= id == kDownloadButton && text == "2";
+        m_ui.onCaption = [&](int id, const std::u16string& text) {
+            lastWait |= id == kDownloadButton && text == u"2";
         };
     }
     m_ui.onPump = [&](bool repaint) {
@@ -931,8 +933,8 @@ TEST_P(StopQuestionAnsweredLate, CountsWhatHasArrived)
         // the bound of this wait began before this pump
         std::this_thread::sleep_until(boundPassed);
     };
-    const QString path =
-        c.upload ? writeInput("fw.spic32", 300) : QString::fromStdString((dir() / "dev.qvconf").string());
+    const std::u16string path =
+        c.upload ? writeInput("fw.spic32", 300) : u16((dir() / "dev.qvconf").string());
     (c.upload ? m_ui.uploadFile : m_ui.downloadFile) = path;
     c.upload ? m_exchanges.upload() : m_exchanges.download();
 
@@ -940,7 +942,7 @@ TEST_P(StopQuestionAnsweredLate, CountsWhatHasArrived)
     EXPECT_EQ(m_ui.boxes, (std::vector{std::make_pair(BoxKind::Notion, endText(path))}));
     EXPECT_EQ(m_ui.restarts, 0);
     if (!c.upload) {
-        EXPECT_EQ(readFile(path.toStdString()), pages[0] + "\r\n" + pages[1] + "\r\n");
+        EXPECT_EQ(readFile(utf8(path)), pages[0] + "\r\n" + pages[1] + "\r\n");
     }
 }
 
@@ -967,10 +969,10 @@ TEST_F(Exchange, DownloadIntoAFolderThatTakesNoNewFileIsRefusedBeforeTheRequest)
     std::filesystem::permissions(dir(),
                                  std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
                                  std::filesystem::perm_options::add);
-    const QString path = QString::fromStdString(target.string());
-    const QString expected = "Error: No file can be saved in the folder " +
-                             QString::fromStdString(folder.string()) + "!\nPlease choose another folder.\n" +
-                             path + " was left unchanged.\n";
+    const std::u16string path = u16(target.string());
+    const std::u16string expected = u"Error: No file can be saved in the folder " +
+                             u16(folder.string()) + u"!\nPlease choose another folder.\n" +
+                             path + u" was left unchanged.\n";
 
     const int result = larkspan::testing::runUnprivileged([&] {
         // as far as the window knows, a device is connected; nothing may be sent to it
@@ -978,10 +980,10 @@ TEST_F(Exchange, DownloadIntoAFolderThatTakesNoNewFileIsRefusedBeforeTheRequest)
         m_ui.downloadFile = path;
         m_exchanges.download();
         const bool told = m_ui.boxes.size() == 1 && m_ui.boxes[0].first == BoxKind::Error &&
-                          m_ui.boxes[0].second.startsWith(expected);
+                          startsWith(m_ui.boxes[0].second, expected);
         if (!told) {
             std::fprintf(stderr, "box: %s\n",
-                         m_ui.boxes.empty() ? "none" : m_ui.boxes.back().second.toStdString().c_str());
+                         m_ui.boxes.empty() ? "none" : utf8(m_ui.boxes.back().second).c_str());
         }
         return told && m_session.connected == 0 ? 0 : 1;
     });
@@ -997,8 +999,8 @@ TEST_F(Exchange, DownloadThatCannotBeWrittenKeepsTheOldFile)
 {
     startDevice(device(Fault::None, 2, DeviceSimulator::samplePages(3)));
     loginOk();
-    const QString path = QString::fromStdString((dir() / "dev.qvconf").string());
-    std::ofstream(path.toStdString()) << "old content";
+    const std::u16string path = u16((dir() / "dev.qvconf").string());
+    std::ofstream(utf8(path)) << "old content";
     m_ui.downloadFile = path;
     // a full disk, as the process sees it: no file may grow beyond 200 bytes
     rlimit before{};
@@ -1011,8 +1013,8 @@ TEST_F(Exchange, DownloadThatCannotBeWrittenKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 
-    expectFailure(ExtraText::FileWriteFailed, path + " was left unchanged.");
-    EXPECT_EQ(readFile(path.toStdString()), "old content");
+    expectFailure(ExtraText::FileWriteFailed, path + u" was left unchanged.");
+    EXPECT_EQ(readFile(utf8(path)), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
 }
 
@@ -1026,17 +1028,17 @@ TEST_F(Exchange, DownloadWithoutAFileStillCloses)
     m_ui.downloadFile.reset();
     m_exchanges.download();
     EXPECT_EQ(m_session.connected, 0);
-    EXPECT_EQ(m_ui.boxes.back(), std::make_pair(BoxKind::Notion, endText(QString())));
+    EXPECT_EQ(m_ui.boxes.back(), std::make_pair(BoxKind::Notion, endText(std::u16string())));
 
     loginOk();
-    m_ui.downloadFile = QString::fromStdString((dir() / "no" / "dir.qvconf").string());
+    m_ui.downloadFile = u16((dir() / "no" / "dir.qvconf").string());
     m_diag.str("");
     m_ui.boxes.clear();
     m_exchanges.download();
     EXPECT_NE(m_diag.str().find("USERMODE:ReadConf - CreateFile return value -1\r\n"
                                 "USERMODE:ReadConf - CreateFile failed, return value -1\r\n"),
               std::string::npos);
-    expectFailure(ExtraText::FileWriteFailed, m_ui.downloadFile.value() + " was left unchanged.");
+    expectFailure(ExtraText::FileWriteFailed, m_ui.downloadFile.value() + u" was left unchanged.");
 }
 
 TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)
@@ -1044,7 +1046,7 @@ TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)
     const auto pages = DeviceSimulator::samplePages(3);
     startDevice(device(Fault::None, 2, pages));
     loginOk();
-    const QString path = QString::fromStdString((dir() / "backup.qvconf").string());
+    const std::u16string path = u16((dir() / "backup.qvconf").string());
     m_ui.downloadFile = path;
     m_exchanges.download();
 

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +12,15 @@
 #include "larkspan/engine/backup_pages.h"
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/text_table.h"
-#include "larkspan/engine/windows_1252.h"
 #include "larkspan/engine/wire_frames.h"
+#include "platform/text.h"
+#include "tests/larkspan/engine/u16_text.h"
 #include "tests/larkspan/engine/unprivileged_child.h"
+#include "tests/platform/temp_folder.h"
 
 using namespace larkspan;
+using namespace larkspan::testing;
+using namespace std::string_literals;
 
 namespace {
 
@@ -83,11 +87,10 @@ TEST(CutToLimit, CountsCharactersAndNeverSplitsOne)
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    std::filesystem::path dir() const { return m_dir.path().toStdString(); }
+    std::filesystem::path dir() const { return m_dir.Path(); }
     std::filesystem::path file() const { return dir() / "Larkspan.ini"; }
 
-    QTemporaryDir m_dir;
+    platform_tests::TempFolder m_dir;
     std::ostringstream m_diag;
 };
 
@@ -262,18 +265,21 @@ TEST_F(SettingsFile, SomethingElseThanAFileIsNotRead)
 
 TEST(Windows1252, BytesAndCharacters)
 {
-    const std::pair<std::string, QString> both[] = {
-        {"\xE4\xF6\xFC\xDF", QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F")},
-        {"\x80\x8A\x9F", QString::fromUtf8("\xE2\x82\xAC\xC5\xA0\xC5\xB8")},  // not Latin-1 here
-        {"\x81\x9D", QString(QChar(0x81)) + QChar(0x9D)},  // the free bytes stand for themselves
-        {"a/b%c", QStringLiteral("a/b%c")},
+    const std::pair<std::string, std::u16string> both[] = {
+        {"\xE4\xF6\xFC\xDF", u16("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F")},
+        {"\x80\x8A\x9F", u16("\xE2\x82\xAC\xC5\xA0\xC5\xB8")},  // not Latin-1 here
+        {"\x81\x9D", u"\u0081\u009D"s},  // the free bytes stand for themselves
+        {"a/b%c", u"a/b%c"s},
     };
     for (const auto& [bytes, text] : both) {
-        EXPECT_EQ(fromWindows1252(bytes), text);
-        EXPECT_EQ(toWindows1252(text), bytes);
+        EXPECT_EQ(platform::Windows1252ToUtf16(bytes), text);
+        const platform::Windows1252Result back = platform::Utf16ToWindows1252(text);
+        EXPECT_TRUE(back.Ok());
+        EXPECT_EQ(back.bytes, bytes);
+        EXPECT_EQ(toWindows1252Lossy(utf8(text)), bytes);
     }
-    EXPECT_EQ(toWindows1252(QString::fromUtf8("\xCE\xA9")), std::nullopt);  // Omega
-    EXPECT_EQ(toWindows1252Lossy(QString::fromUtf8("a\xCE\xA9\xF0\x9F\x98\x80\xC3\xA4")), "a??\xE4");
+    EXPECT_FALSE(platform::Utf16ToWindows1252(u16("\xCE\xA9")).Ok());  // Omega
+    EXPECT_EQ(toWindows1252Lossy("a\xCE\xA9\xF0\x9F\x98\x80\xC3\xA4"), "a??\xE4");
 }
 
 // ---- wire frames ----
@@ -451,13 +457,13 @@ TEST(TextTable, BothLanguagesHoldEveryEntry)
 {
     for (int number = 0; number < kTextCount; ++number) {
         const bool assigned = number != 28 && number != 29;
-        EXPECT_EQ(!text(Language::English, number).isEmpty(), assigned) << number;
-        EXPECT_EQ(!text(Language::German, number).isEmpty(), assigned) << number;
+        EXPECT_EQ(!text(Language::English, number).empty(), assigned) << number;
+        EXPECT_EQ(!text(Language::German, number).empty(), assigned) << number;
     }
-    EXPECT_EQ(text(Language::German, 34), QString::fromUtf8("Falsche Datei ausgew\xC3\xA4hlt!"));
-    EXPECT_EQ(text(Language::English, 15), QStringLiteral("Connect"));
-    EXPECT_EQ(text(Language::German, 16), QStringLiteral("Trennen"));
-    EXPECT_TRUE(text(Language::English, 35).isEmpty());
+    EXPECT_EQ(text(Language::German, 34), u16("Falsche Datei ausgew\xC3\xA4hlt!"));
+    EXPECT_EQ(text(Language::English, 15), u"Connect"s);
+    EXPECT_EQ(text(Language::German, 16), u"Trennen"s);
+    EXPECT_TRUE(text(Language::English, 35).empty());
 }
 
 TEST(TextTable, ExtraTextsExistInBothLanguages)
@@ -512,20 +518,21 @@ TEST(TextTable, ExtraTextsExistInBothLanguages)
          "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"},
     };
     for (const Entry& entry : all) {
-        const QString english = extraText(Language::English, entry.which);
-        const QString german = extraText(Language::German, entry.which);
-        EXPECT_EQ(english, QString::fromUtf8(entry.english));
-        EXPECT_EQ(german, QString::fromUtf8(entry.german));
-        EXPECT_EQ(english.count(QLatin1Char('%')), german.count(QLatin1Char('%'))) << english.toStdString();
+        const std::u16string english = extraText(Language::English, entry.which);
+        const std::u16string german = extraText(Language::German, entry.which);
+        EXPECT_EQ(english, u16(entry.english));
+        EXPECT_EQ(german, u16(entry.german));
+        EXPECT_EQ(std::count(english.begin(), english.end(), u'%'), std::count(german.begin(), german.end(), u'%'))
+            << utf8(english);
     }
 }
 
 TEST(TextTable, FillsSlotsWithoutReadingTheArguments)
 {
-    EXPECT_EQ(fillText(text(Language::English, 20), {QStringLiteral("host%d"), QStringLiteral("9999")}),
-              QStringLiteral("Connection to host%d:9999 closed!"));
+    EXPECT_EQ(fillText(text(Language::English, 20), {u"host%d"s, u"9999"s}),
+              u"Connection to host%d:9999 closed!"s);
     EXPECT_EQ(
-        fillText(text(Language::English, 25), {"/a b/c.spic32", "300", "0", "300"}),
-        QStringLiteral("File /a b/c.spic32 opened!\nSize 300 Byte, 0 Pages, 300 Bytes left\nUpload now?"));
-    EXPECT_EQ(fillText(QStringLiteral("100%% %s"), {"x"}), QStringLiteral("100% x"));
+        fillText(text(Language::English, 25), {u"/a b/c.spic32", u"300", u"0", u"300"}),
+        u"File /a b/c.spic32 opened!\nSize 300 Byte, 0 Pages, 300 Bytes left\nUpload now?"s);
+    EXPECT_EQ(fillText(u"100%% %s"s, {u"x"}), u"100% x"s);
 }

@@ -2,12 +2,15 @@
 // the user's configuration folder.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <sstream>
 
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/settings_location.h"
+#include "tests/platform/temp_folder.h"
 
 using namespace larkspan;
 
@@ -35,9 +38,8 @@ TEST(SettingsLocation, StartDirectoryWithIniWinsElseTheConfigurationFolder)
         {"no configuration folder to be had", false, false, true},
     };
     for (const Case& c : cases) {
-        QTemporaryDir temp;
-        ASSERT_TRUE(temp.isValid());
-        const std::filesystem::path root = temp.path().toStdString();
+        const platform_tests::TempFolder temp;
+        const std::filesystem::path root = temp.Path();
         const std::filesystem::path startDir = makeDir(root / "start");
         // parents missing on purpose: a first start on a fresh account has no ~/.config/Quorvane yet
         const std::filesystem::path configFolder = c.configFolderGiven ? root / "config" / "Quorvane" : "";
@@ -57,9 +59,8 @@ TEST(SettingsLocation, StartDirectoryWithIniWinsElseTheConfigurationFolder)
 
 TEST(SettingsLocation, MenuStartKeepsItsSettingsInTheConfigurationFolderAcrossStarts)
 {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const std::filesystem::path root = temp.path().toStdString();
+    const platform_tests::TempFolder temp;
+    const std::filesystem::path root = temp.Path();
     const std::filesystem::path home = makeDir(root / "home");
     const std::filesystem::path configFolder = root / "home" / ".config" / "Quorvane";
     std::ostringstream diag;
@@ -78,15 +79,15 @@ TEST(SettingsLocation, MenuStartKeepsItsSettingsInTheConfigurationFolderAcrossSt
 
 TEST(SettingsLocation, ConfigurationFolderFollowsXdgConfigHome)
 {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", temp.path().toUtf8());
+    const platform_tests::TempFolder temp;
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1);
     const std::filesystem::path folder = userConfigFolder();
-    if (saved.isNull()) {
-        qunsetenv("XDG_CONFIG_HOME");
+    if (saved) {
+        ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
     } else {
-        qputenv("XDG_CONFIG_HOME", saved);
+        ::unsetenv("XDG_CONFIG_HOME");
     }
-    EXPECT_EQ(folder, std::filesystem::path(temp.path().toStdString()) / "Quorvane");
+    EXPECT_EQ(folder, temp.Path() / "Quorvane");
 }

@@ -32,6 +32,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// Entry `number` of the text table as the window shows it.
+QString tableText(Language language, int number)
+{
+    return QString::fromStdU16String(text(language, number));
+}
+
 QApplication& application()
 {
     static int argc = 1;
@@ -159,7 +165,7 @@ TEST_P(WindowTexts, ComeFromTheTableOfTheStartLanguage)
 {
     const Language language = GetParam().shown;
     open(GetParam().lang);
-    const auto t = [language](int number) { return text(language, number); };
+    const auto t = [language](int number) { return tableText(language, number); };
 
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Larkspan V1.12, 13.04.2017"));
     const QList<QAction*> menus = m_window->menuBar()->actions();
@@ -260,10 +266,10 @@ TEST(TextTable, HoldsTheProgramsTextsInBothLanguages)
     };
     static_assert(std::size(table) == kTextCount);
     for (const Entry& entry : table) {
-        EXPECT_EQ(text(Language::English, entry.number), QString::fromUtf8(entry.english)) << entry.number;
-        EXPECT_EQ(text(Language::German, entry.number), QString::fromUtf8(entry.german)) << entry.number;
+        EXPECT_EQ(tableText(Language::English, entry.number), QString::fromUtf8(entry.english)) << entry.number;
+        EXPECT_EQ(tableText(Language::German, entry.number), QString::fromUtf8(entry.german)) << entry.number;
     }
-    EXPECT_EQ(text(Language::German, kTextCount), QString());
+    EXPECT_EQ(tableText(Language::German, kTextCount), QString());
 }
 
 TEST_F(Window, ControlsSitAtTheirPlaces)
@@ -714,7 +720,7 @@ TEST_F(WindowWithDevice, RejectedLoginRestartsTheProgramFromItsStartDirectory)
     typeLogin("demo");
     menuItem(0, 0)->trigger();
     ASSERT_EQ(m_services.boxes.size(), 1u);
-    EXPECT_EQ(m_services.boxes[0], std::make_pair(BoxKind::Error, text(Language::English, 22)));
+    EXPECT_EQ(m_services.boxes[0], std::make_pair(BoxKind::Error, tableText(Language::English, 22)));
     ASSERT_EQ(m_services.started.size(), 1u);
     EXPECT_EQ(m_services.started[0], std::make_pair(QCoreApplication::applicationFilePath(), m_dir.path()));
     EXPECT_FALSE(m_window->isVisible());

@@ -1,11 +1,16 @@
 // What only POSIX systems have: FIFOs and devices among the paths, and a full disk as RLIMIT_FSIZE makes it.
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,48 +132,85 @@ TEST(FilesPosix, UnreadableFileIsAccessDenied)
     EXPECT_EQ(platform::ReadWholeFile(folder.File("secret"), 100).error, FileError::AccessDenied);
 }
 
-/// A folder that takes no new file: a writable file in it is rewritten in place, a missing one is not
-/// created, and with a writable folder the temporary file's way is taken (the file's identity changes).
+/// Runs `body` in a child process whose user the permission bits bind (root becomes nobody: root writes into
+/// every folder). The child's exit code is `body`'s result; -1 when it could not run as such a user.
+int RunUnprivileged(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(125);
+        }
+        const int result = body();
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Two file errors in one exit code.
+int ErrorPair(FileError first, FileError second)
+{
+    return static_cast<int>(first) * 16 + static_cast<int>(second);
+}
+
+/// A folder that takes no new file: a writable file in it is rewritten in place (same file), a missing one
+/// is not created, and a read-only one stays as it was.
 TEST(FilesPosix, RewriteFileInAFolderThatTakesNoNewFile)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into every folder";
-    }
     TempFolder folder;
     folder.Write("settings", "old contents that are longer");
+    folder.Write("locked", "old");
+    ASSERT_EQ(::chmod(folder.File("settings").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0444), 0);
     struct stat before {};
     ASSERT_EQ(::stat(folder.File("settings").c_str(), &before), 0);
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
-    const FileError rewritten = platform::RewriteFile(folder.File("settings"), "new");
-    const FileError created = platform::RewriteFile(folder.File("missing"), "new");
-    const std::vector<std::string> names = folder.Names();
+
+    const int inPlace = RunUnprivileged([&] {
+        return ErrorPair(platform::RewriteFile(folder.File("settings"), "new"),
+                         platform::RewriteFile(folder.File("missing"), "new"));
+    });
+    const int locked = RunUnprivileged([&] {
+        return ErrorPair(platform::RewriteFile(folder.File("locked"), "new"), FileError::None);
+    });
     ::chmod(folder.Path().c_str(), 0755);
 
-    EXPECT_EQ(rewritten, FileError::None);
+    EXPECT_EQ(inPlace, ErrorPair(FileError::None, FileError::AccessDenied));
     EXPECT_EQ(folder.Read("settings"), "new");
     struct stat after {};
     ASSERT_EQ(::stat(folder.File("settings").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(created, FileError::AccessDenied);
-    EXPECT_EQ(names, std::vector<std::string>{"settings"});
-
-    ASSERT_EQ(platform::RewriteFile(folder.File("settings"), "newer"), FileError::None);
-    EXPECT_EQ(folder.Read("settings"), "newer");
+    EXPECT_EQ(locked, ErrorPair(FileError::AccessDenied, FileError::None));
+    EXPECT_EQ(folder.Read("locked"), "old");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "settings"}));
 }
 
-TEST(FilesPosix, RewriteFileLeavesAReadOnlyFileInAReadOnlyFolder)
+/// Where the folder takes new files the temporary file's way is taken: the target is a new file.
+TEST(FilesPosix, RewriteFileInAWritableFolderReplacesTheFile)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes every file";
-    }
     TempFolder folder;
     folder.Write("settings", "old");
-    ASSERT_EQ(::chmod(folder.File("settings").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
-    const FileError error = platform::RewriteFile(folder.File("settings"), "new");
-    ::chmod(folder.Path().c_str(), 0755);
-    EXPECT_EQ(error, FileError::AccessDenied);
-    EXPECT_EQ(folder.Read("settings"), "old");
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.File("settings").c_str(), &before), 0);
+    ASSERT_EQ(platform::RewriteFile(folder.File("settings"), "newer"), FileError::None);
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.File("settings").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(folder.Read("settings"), "newer");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings"});
 }
 
 }  // namespace

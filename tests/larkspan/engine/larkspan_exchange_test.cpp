@@ -1063,3 +1063,121 @@ TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)
 }
 
 }  // namespace
+
+// ---- the outcome of a command ----
+
+namespace {
+
+enum class Command { Login, Upload, Download };
+
+struct OutcomeCase {
+    const char* name;
+    Command command;
+    Fault fault = Fault::None;
+    int faultAfterPages = 2;
+    const char* password = "demo";
+    /// The login goes to a port where nobody listens.
+    bool nobodyListens = false;
+    /// The user asks to stop once the first 512 bytes of an upload are through.
+    bool stopAfterFirstCaption = false;
+    ExchangeResult result = ExchangeResult::Done;
+    /// Any of these; a cut connection shows as closed or as reset, as the network has it.
+    std::vector<LinkFailure> causes = {LinkFailure::None};
+    size_t bytes = 0;
+    /// The box the outcome names: a table text, or (0) the transfer's end box.
+    int boxText = 0;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExchangeOutcomes : public Exchange, public ::testing::WithParamInterface<OutcomeCase> {};
+
+}  // namespace
+
+TEST_P(ExchangeOutcomes, TellResultCauseAndBytes)
+{
+    const OutcomeCase& c = GetParam();
+    startDevice(device(c.fault, c.faultAfterPages, DeviceSimulator::samplePages(3), "demo"));
+    ExchangeOutcome outcome;
+    std::u16string path;
+    if (c.command == Command::Login) {
+        typeLogin(c.password);
+        if (c.nobodyListens) {
+            DeviceSimulator probe(device());
+            probe.listen();
+            m_ui.fields[kPortField] = num(probe.port());
+        }  // closed again: nobody listens there now
+        outcome = m_exchanges.connectCommand();
+    } else {
+        loginOk();
+        if (c.command == Command::Upload) {
+            path = writeInput("fw.spic32", c.stopAfterFirstCaption ? 1000 : 300);
+            m_ui.uploadFile = path;
+            if (c.stopAfterFirstCaption) {
+                m_ui.onCaption = [&](int id, const std::u16string& text) {
+                    m_ui.stop = m_ui.stop || (id == kUploadButton && text == u"1");
+                };
+            }
+            outcome = m_exchanges.upload();
+        } else {
+            path = u16((dir() / "dev.qvconf").string());
+            m_ui.downloadFile = path;
+            outcome = m_exchanges.download();
+        }
+    }
+
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_NE(std::find(c.causes.begin(), c.causes.end(), outcome.cause), c.causes.end())
+        << static_cast<int>(outcome.cause);
+    EXPECT_EQ(outcome.bytes, c.bytes);
+    EXPECT_EQ(outcome.done(), c.result == ExchangeResult::Done);
+    // the outcome names the box the user saw last, never another one
+    ASSERT_FALSE(m_ui.boxes.empty());
+    EXPECT_EQ(outcome.boxText, m_ui.boxes.back().second);
+    EXPECT_EQ(outcome.boxKind, m_ui.boxes.back().first);
+    if (c.boxText != 0) {
+        EXPECT_EQ(outcome.boxText, text(Language::English, c.boxText));
+    } else if (c.result == ExchangeResult::Done) {
+        EXPECT_EQ(outcome.boxText, endText(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ExchangeOutcomes,
+    ::testing::Values(
+        OutcomeCase{.name = "LoginWhereNobodyListens",
+                    .command = Command::Login,
+                    .nobodyListens = true,
+                    .result = ExchangeResult::Failed,
+                    .causes = {LinkFailure::Refused},
+                    .boxText = 33},
+        OutcomeCase{.name = "LoginWithTheWrongPassword",
+                    .command = Command::Login,
+                    .password = "nope",
+                    .result = ExchangeResult::Refused,
+                    .boxText = 22},
+        OutcomeCase{.name = "LoginAccepted", .command = Command::Login, .boxText = 21},
+        OutcomeCase{.name = "UploadDone", .command = Command::Upload, .bytes = 300},
+        OutcomeCase{.name = "DownloadDone", .command = Command::Download, .bytes = 3 * 130},
+        OutcomeCase{.name = "UploadStoppedByTheUser",
+                    .command = Command::Upload,
+                    .stopAfterFirstCaption = true,
+                    .result = ExchangeResult::Stopped,
+                    .bytes = 512},
+        OutcomeCase{.name = "UploadWhoseConnectionIsCut",
+                    .command = Command::Upload,
+                    .fault = Fault::CloseMidUpload,
+                    .result = ExchangeResult::Failed,
+                    .causes = {LinkFailure::ClosedByDevice, LinkFailure::Broken},
+                    .bytes = 128,
+                    .boxText = 34},
+        OutcomeCase{.name = "DownloadRefusedByTheDevice",
+                    .command = Command::Download,
+                    .fault = Fault::ReadConfCrLf,
+                    .result = ExchangeResult::Refused,
+                    // the line end is all that comes: nothing follows within the short bound
+                    .causes = {LinkFailure::TimedOut}}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.name); });

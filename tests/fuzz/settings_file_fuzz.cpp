@@ -7,11 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <QString>
-#include <QStringDecoder>
-
 #include "larkspan/engine/larkspan_settings.h"
-#include "larkspan/engine/windows_1252.h"
+#include "platform/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -31,11 +28,32 @@ const std::filesystem::path& ScratchDir()
     return dir;
 }
 
+/// Well-formed UTF-8, decided here on its own: shortest forms only, no surrogates, nothing beyond U+10FFFF.
 bool ValidUtf8(std::string_view text)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    return !utf8.hasError();
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xF0 && lead <= 0xF4                 ? 4
+                                                                             : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < shortest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 /// A value in memory is UTF-8 within its limit of characters (one byte each in the file).
@@ -88,8 +106,9 @@ void CheckStartUpRead(std::string_view text)
 /// later read would find before the key's own line.
 bool Storable(std::string_view value)
 {
+    // looked at as it stands in its line, behind its key (a byte order mark is a character there)
     if (!ValidUtf8(value) ||
-        !larkspan::toWindows1252(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())))) {
+        !platform::Utf16ToWindows1252(platform::Utf8ToUtf16("KEY:" + std::string(value))).Ok()) {
         return false;
     }
     if (value.find("\r\n") != std::string_view::npos || value.find('\0') != std::string_view::npos ||

@@ -51,7 +51,7 @@ void TerminalDeviceUi::pump(bool) {}
 
 void TerminalDeviceUi::restart()
 {
-    m_restartRequested = true;
+    // the run ends with the exchange; its outcome says that it failed
 }
 
 bool TerminalDeviceUi::stopRequested()

@@ -31,7 +31,6 @@ public:
     bool stopRequested() override;
     void transferProgress(size_t bytesDone, size_t bytesTotal) override;
 
-    bool restartRequested() const { return m_restartRequested; }
     size_t bytesDone() const { return m_bytesDone; }
     int pages() const { return m_pages; }
 
@@ -39,7 +38,6 @@ private:
     std::map<int, std::u16string> m_fields;
     std::u16string m_file;
     ProgressCallback m_onProgress;
-    bool m_restartRequested = false;
     size_t m_bytesDone = 0;
     int m_pages = 0;
 };

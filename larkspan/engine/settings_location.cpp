@@ -22,9 +22,8 @@ std::filesystem::path settingsDirectory(const std::filesystem::path& startDir,
 
 std::filesystem::path userConfigFolder()
 {
-    // a relative XDG_CONFIG_HOME is no folder of the user's: the default stands
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
+    if (xdg != nullptr && xdg[0] != '\0') {
         return std::filesystem::path(xdg) / "Quorvane";
     }
     const char* home = std::getenv("HOME");

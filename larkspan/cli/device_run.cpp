@@ -16,7 +16,7 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     const auto started = std::chrono::steady_clock::now();
     DeviceResult result;
     result.device = plan.devices[index];
-    const QString& file = plan.files[index];
+    const QString file = QString::fromStdU16String(plan.files[index]);
 
     DeviceSession session(timeouts);
     LarkspanSettings settings = plan.settings;  // each device its own copy; never written
@@ -42,7 +42,7 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     }
     // a stop during the login ends here, before any transfer starts
     if (stopSignalled()) {
-        return finish(false, cliText(plan.language, CliText::Stopped));
+        return finish(false, QString::fromStdU16String(cliText(plan.language, CliText::Stopped)));
     }
     const int boxesBefore = ui.notionBoxes();
     if (plan.command == Command::Upload) {
@@ -60,11 +60,11 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     }
     // a normal end shows its "Notion" box; an end without any box (a refused mode) is a failure too
     if (ui.restartRequested() || ui.notionBoxes() == boxesBefore) {
-        return finish(false, cliText(plan.language, CliText::TransferNotEnded), cause);
+        return finish(false, QString::fromStdU16String(cliText(plan.language, CliText::TransferNotEnded)), cause);
     }
     if (plan.command == Command::Download) {
         result.file = file;
-        result.fileDigest = digestOfFile(file);
+        result.fileDigest = digestOfFile(file.toStdU16String());
     }
     return finish(true, {});
 }

@@ -294,7 +294,7 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
     EXPECT_EQ(stalled.value("pages", -1), 1);  // it took a second page but never acknowledged it
     EXPECT_EQ(stalled.value("cause", std::string()), "timeout");
     EXPECT_EQ(rejected.value("cause", std::string()), "");
-    EXPECT_EQ(deviceEntry(report, first.port())["result"].toString(), "ok");
+    EXPECT_EQ(deviceEntry(report, first.port()).value("result", std::string()), "ok");
     expectNoSecret(run, reportText);
 }
 

@@ -60,7 +60,8 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
     }
     // a normal end shows its "Notion" box; an end without any box (a refused mode) is a failure too
     if (ui.restartRequested() || ui.notionBoxes() == boxesBefore) {
-        return finish(false, QString::fromStdU16String(cliText(plan.language, CliText::TransferNotEnded)), cause);
+        return finish(false, QString::fromStdU16String(cliText(plan.language, CliText::TransferNotEnded)),
+                      cause);
     }
     if (plan.command == Command::Download) {
         result.file = file;

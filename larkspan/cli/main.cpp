@@ -39,7 +39,8 @@ void printError(std::u16string_view text)
 bool canDrawLive()
 {
     const char* term = std::getenv("TERM");
-    return platform::IsTerminal(platform::ConsoleStream::Error) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    return platform::IsTerminal(platform::ConsoleStream::Error) && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace

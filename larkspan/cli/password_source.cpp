@@ -119,7 +119,8 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
     } else if (const char* fromEnvironment = std::getenv("LARKSPAN_PASSWORD")) {
         password = platform::Utf8ToUtf16(fromEnvironment);
     } else if (platform::IsTerminal(platform::ConsoleStream::Input)) {
-        platform::PasswordInput typed = platform::ReadPasswordWithoutEcho(cliText(language, CliText::PasswordPrompt));
+        platform::PasswordInput typed =
+            platform::ReadPasswordWithoutEcho(cliText(language, CliText::PasswordPrompt));
         switch (typed.error) {
             case platform::PasswordError::None:
                 password = std::move(typed.password);
@@ -129,8 +130,9 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
                 outcome.interrupted = true;
                 return outcome;
             case platform::PasswordError::TooLong:
-                outcome.problem = cliText(language, CliText::PasswordTooLong,
-                                          {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
+                outcome.problem =
+                    cliText(language, CliText::PasswordTooLong,
+                            {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
                 return outcome;
             case platform::PasswordError::NotATerminal:
             case platform::PasswordError::EndOfInput:

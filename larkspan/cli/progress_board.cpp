@@ -64,7 +64,8 @@ std::u16string number(unsigned long long value)
 std::u16string fixed(double value, int decimals)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return result.ec == std::errc() ? platform::Utf8ToUtf16(std::string_view(buffer, result.ptr - buffer))
                                     : std::u16string(u"?");
 }
@@ -119,8 +120,8 @@ ProgressBoard::~ProgressBoard()
 std::u16string ProgressBoard::resultLine(const DeviceResult& result, Language language)
 {
     if (result.ok) {
-        return address(result.device) + u"  ok  " + number(result.bytes) + u" bytes in " + fixed(result.seconds, 1) +
-               u" s";
+        return address(result.device) + u"  ok  " + number(result.bytes) + u" bytes in " +
+               fixed(result.seconds, 1) + u" s";
     }
     // the device's texts are still the engine's string type
     std::u16string line = address(result.device) + u"  FAILED  " + oneLine(result.error.toStdU16String());
@@ -242,8 +243,9 @@ void ProgressBoard::drawLocked()
     const TerminalSize size = terminalSize();
     const auto now = Clock::now();
     std::vector<std::u16string> lines;
-    lines.push_back(u"[" + platform::NumberText(static_cast<long long>(m_done)) + u"/" + number(m_slots.size()) +
-                    u" done, " + platform::NumberText(static_cast<long long>(m_failed)) + u" failed]");
+    lines.push_back(u"[" + platform::NumberText(static_cast<long long>(m_done)) + u"/" +
+                    number(m_slots.size()) + u" done, " +
+                    platform::NumberText(static_cast<long long>(m_failed)) + u" failed]");
     const size_t room = static_cast<size_t>(std::max(1, size.rows - 2));
     size_t hidden = 0;
     for (size_t i = 0; i < m_slots.size(); ++i) {

@@ -37,7 +37,8 @@ public:
     /// control characters.
     static std::u16string resultLine(const DeviceResult& result, Language language);
     /// One line of the live display (and of the plain progress) for a running device.
-    static std::u16string liveLine(std::u16string_view address, size_t bytesDone, size_t bytesTotal, double seconds);
+    static std::u16string liveLine(std::u16string_view address, size_t bytesDone, size_t bytesTotal,
+                                   double seconds);
 
 private:
     struct Slot {

@@ -67,7 +67,8 @@ bool accessible(std::u16string_view path, int mode)
     return ::access(platform::Utf16ToUtf8(path).c_str(), mode) == 0;
 }
 
-/// The folder of `path` (absolute) must exist and take new files; `path` itself, when it exists, must be a file.
+/// The folder of `path` (absolute) must exist and take new files; `path` itself, when it exists, must be a
+/// file.
 std::u16string problemWithTarget(const std::u16string& path, Language language)
 {
     const std::u16string folder = folderOf(path);
@@ -139,8 +140,7 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     } else {
         defaults.port = portNumberFromText(settings.portText);
         if (!isUsablePort(defaults.port)) {
-            return {{},
-                    cliText(language, CliText::SettingsMalformed, {u"PORT:", q(settings.portText)})};
+            return {{}, cliText(language, CliText::SettingsMalformed, {u"PORT:", q(settings.portText)})};
         }
     }
     defaults.login = options.login ? *options.login : settings.login;
@@ -160,8 +160,10 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
             options.host ? parseHostPort(*options.host, defaults) : parseHost(settings.host, defaults);
         if (!parsed.target) {
             return {{},
-                    options.host ? cliText(language, CliText::HostMalformed, {u"--host " + q(*options.host), hostProblemText(parsed, language)})
-                                 : cliText(language, CliText::SettingsHostMalformed, {q(settings.host), hostProblemText(parsed, language)})};
+                    options.host ? cliText(language, CliText::HostMalformed,
+                                           {u"--host " + q(*options.host), hostProblemText(parsed, language)})
+                                 : cliText(language, CliText::SettingsHostMalformed,
+                                           {q(settings.host), hostProblemText(parsed, language)})};
         }
         return {{*parsed.target}, {}};
     }
@@ -181,12 +183,15 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
             case InventoryProblem::Kind::Host:
             case InventoryProblem::Kind::Fields:
             case InventoryProblem::Kind::Login:
-                return {
-                    {},
-                    cliText(language, CliText::InventoryLine, {path, platform::NumberText(static_cast<long long>(problem.line)), inventoryProblemText(problem, language)})};
+                return {{},
+                        cliText(language, CliText::InventoryLine,
+                                {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                 inventoryProblemText(problem, language)})};
             case InventoryProblem::Kind::Duplicate:
                 return {{},
-                        cliText(language, CliText::InventoryDuplicate, {path, platform::NumberText(static_cast<long long>(problem.line)), q(problem.device)})};
+                        cliText(language, CliText::InventoryDuplicate,
+                                {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                 q(problem.device)})};
             case InventoryProblem::Kind::Empty:
                 return {{}, cliText(language, CliText::InventoryEmpty, {path})};
         }

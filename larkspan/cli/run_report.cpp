@@ -214,8 +214,9 @@ json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
         {"tool", "larkspan-cli"},
         {"version", QV_VERSION},
         {"command", upload ? "upload" : "download"},
-        {"file", upload ? fileObject(plan.files.empty() ? plan.fileArgument : plan.files.front(), plan.uploadDigest)
-                        : fileObject(plan.fileArgument, std::nullopt)},
+        {"file",
+         upload ? fileObject(plan.files.empty() ? plan.fileArgument : plan.files.front(), plan.uploadDigest)
+                : fileObject(plan.fileArgument, std::nullopt)},
         {"devices", std::move(devices)},
         {"ok", ok},
         {"failed", failed},
@@ -234,7 +235,8 @@ std::string reportText(const json& report)
 
 bool writeReport(std::u16string_view path, const json& report)
 {
-    return platform::WriteWholeFile(platform::Utf16ToUtf8(path), reportText(report)) == platform::FileError::None;
+    return platform::WriteWholeFile(platform::Utf16ToUtf8(path), reportText(report)) ==
+           platform::FileError::None;
 }
 
 }  // namespace larkspan::cli

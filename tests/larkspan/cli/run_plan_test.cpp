@@ -130,7 +130,8 @@ TEST_P(InventoryFile, NamesTheLineAndWhatIsWrongWithIt)
     options.hostsFile = path("devices.txt");
     const PlanOutcome outcome = planRun(options, settings(), Language::English);
     ASSERT_FALSE(outcome.plan);
-    EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), "inventory " + path("devices.txt") + " line " + c.message);
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem),
+              "inventory " + path("devices.txt") + " line " + c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

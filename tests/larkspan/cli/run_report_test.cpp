@@ -1,5 +1,5 @@
-// The run's JSON report: the same file, byte for byte, that scripts have always read (keys in order, four blanks
-// a level, whole numbers without a point), and written only as a whole.
+// The run's JSON report: the same file, byte for byte, that scripts have always read (keys in order, four
+// blanks a level, whole numbers without a point), and written only as a whole.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,8 +19,8 @@ decltype(DeviceResult::error) deviceText(std::u16string_view text)
     return QString::fromStdU16String(std::u16string(text));
 }
 
-DeviceResult result(const char* host, int port, bool ok, std::u16string_view error, LinkFailure cause, size_t bytes,
-                    int pages, double seconds)
+DeviceResult result(const char* host, int port, bool ok, std::u16string_view error, LinkFailure cause,
+                    size_t bytes, int pages, double seconds)
 {
     DeviceResult r;
     r.device = {host, port, "qv410"};
@@ -56,57 +56,58 @@ ReportCase uploadWithEveryKindOfDevice()
                                   LinkFailure::TimedOut, 128, 1, 0.0004);
     c.outcome.results[2] = result("dev\xc3\xa4.lan", 65535, false, u"x", LinkFailure::Stopped, 0, 0, 12.3456);
     c.outcome.interrupted = true;
-    c.text = "{\n"
-             "    \"command\": \"upload\",\n"
-             "    \"devices\": [\n"
-             "        {\n"
-             "            \"bytes\": 300,\n"
-             "            \"cause\": \"\",\n"
-             "            \"error\": \"\",\n"
-             "            \"host\": \"127.0.0.1\",\n"
-             "            \"login\": \"qv410\",\n"
-             "            \"pages\": 3,\n"
-             "            \"port\": 9000,\n"
-             "            \"result\": \"ok\",\n"
-             "            \"seconds\": 1\n"
-             "        },\n"
-             "        {\n"
-             "            \"bytes\": 128,\n"
-             "            \"cause\": \"timeout\",\n"
-             "            \"error\": \"Fehler: \\\"Ger\xc3\xa4t\\\"\\r\\nzu\\\\langsam\\u0001\\t/\xef\xbe\x80\",\n"
-             "            \"host\": \"::1\",\n"
-             "            \"login\": \"qv410\",\n"
-             "            \"pages\": 1,\n"
-             "            \"port\": 9001,\n"
-             "            \"result\": \"failed\",\n"
-             "            \"seconds\": 0\n"
-             "        },\n"
-             "        {\n"
-             "            \"bytes\": 0,\n"
-             "            \"cause\": \"stopped\",\n"
-             "            \"error\": \"x\",\n"
-             "            \"host\": \"dev\xc3\xa4.lan\",\n"
-             "            \"login\": \"qv410\",\n"
-             "            \"pages\": 0,\n"
-             "            \"port\": 65535,\n"
-             "            \"result\": \"failed\",\n"
-             "            \"seconds\": 12.346\n"
-             "        }\n"
-             "    ],\n"
-             "    \"failed\": 2,\n"
-             "    \"file\": {\n"
-             "        \"path\": \"/data/fw.spic32\",\n"
-             "        \"sha256\": \"ab12\",\n"
-             "        \"size\": 300\n"
-             "    },\n"
-             "    \"interrupted\": true,\n"
-             "    \"notStarted\": 1,\n"
-             "    \"ok\": 1,\n"
-             "    \"tool\": \"larkspan-cli\",\n"
-             "    \"version\": \"" +
-             kVersion +
-             "\"\n"
-             "}\n";
+    c.text =
+        "{\n"
+        "    \"command\": \"upload\",\n"
+        "    \"devices\": [\n"
+        "        {\n"
+        "            \"bytes\": 300,\n"
+        "            \"cause\": \"\",\n"
+        "            \"error\": \"\",\n"
+        "            \"host\": \"127.0.0.1\",\n"
+        "            \"login\": \"qv410\",\n"
+        "            \"pages\": 3,\n"
+        "            \"port\": 9000,\n"
+        "            \"result\": \"ok\",\n"
+        "            \"seconds\": 1\n"
+        "        },\n"
+        "        {\n"
+        "            \"bytes\": 128,\n"
+        "            \"cause\": \"timeout\",\n"
+        "            \"error\": \"Fehler: \\\"Ger\xc3\xa4t\\\"\\r\\nzu\\\\langsam\\u0001\\t/\xef\xbe\x80\",\n"
+        "            \"host\": \"::1\",\n"
+        "            \"login\": \"qv410\",\n"
+        "            \"pages\": 1,\n"
+        "            \"port\": 9001,\n"
+        "            \"result\": \"failed\",\n"
+        "            \"seconds\": 0\n"
+        "        },\n"
+        "        {\n"
+        "            \"bytes\": 0,\n"
+        "            \"cause\": \"stopped\",\n"
+        "            \"error\": \"x\",\n"
+        "            \"host\": \"dev\xc3\xa4.lan\",\n"
+        "            \"login\": \"qv410\",\n"
+        "            \"pages\": 0,\n"
+        "            \"port\": 65535,\n"
+        "            \"result\": \"failed\",\n"
+        "            \"seconds\": 12.346\n"
+        "        }\n"
+        "    ],\n"
+        "    \"failed\": 2,\n"
+        "    \"file\": {\n"
+        "        \"path\": \"/data/fw.spic32\",\n"
+        "        \"sha256\": \"ab12\",\n"
+        "        \"size\": 300\n"
+        "    },\n"
+        "    \"interrupted\": true,\n"
+        "    \"notStarted\": 1,\n"
+        "    \"ok\": 1,\n"
+        "    \"tool\": \"larkspan-cli\",\n"
+        "    \"version\": \"" +
+        kVersion +
+        "\"\n"
+        "}\n";
     return c;
 }
 
@@ -122,49 +123,50 @@ ReportCase downloadWithTargets()
     c.outcome.results[0]->fileDigest = FileDigest{4096, "ff00"};
     c.outcome.results[1] = result("b", 2, false, u"closed", LinkFailure::ClosedByDevice, 10, 0, 2.5);
     c.outcome.results[1]->file = deviceText(u"/d/b-b.qvconf");
-    c.text = "{\n"
-             "    \"command\": \"download\",\n"
-             "    \"devices\": [\n"
-             "        {\n"
-             "            \"bytes\": 4096,\n"
-             "            \"cause\": \"\",\n"
-             "            \"error\": \"\",\n"
-             "            \"file\": {\n"
-             "                \"path\": \"/d/b-a.qvconf\",\n"
-             "                \"sha256\": \"ff00\",\n"
-             "                \"size\": 4096\n"
-             "            },\n"
-             "            \"host\": \"a\",\n"
-             "            \"login\": \"qv410\",\n"
-             "            \"pages\": 32,\n"
-             "            \"port\": 1,\n"
-             "            \"result\": \"ok\",\n"
-             "            \"seconds\": 100000\n"
-             "        },\n"
-             "        {\n"
-             "            \"bytes\": 10,\n"
-             "            \"cause\": \"closed\",\n"
-             "            \"error\": \"closed\",\n"
-             "            \"host\": \"b\",\n"
-             "            \"login\": \"qv410\",\n"
-             "            \"pages\": 0,\n"
-             "            \"port\": 2,\n"
-             "            \"result\": \"failed\",\n"
-             "            \"seconds\": 2.5\n"
-             "        }\n"
-             "    ],\n"
-             "    \"failed\": 1,\n"
-             "    \"file\": {\n"
-             "        \"path\": \"b-{host}.qvconf\"\n"
-             "    },\n"
-             "    \"interrupted\": false,\n"
-             "    \"notStarted\": 0,\n"
-             "    \"ok\": 1,\n"
-             "    \"tool\": \"larkspan-cli\",\n"
-             "    \"version\": \"" +
-             kVersion +
-             "\"\n"
-             "}\n";
+    c.text =
+        "{\n"
+        "    \"command\": \"download\",\n"
+        "    \"devices\": [\n"
+        "        {\n"
+        "            \"bytes\": 4096,\n"
+        "            \"cause\": \"\",\n"
+        "            \"error\": \"\",\n"
+        "            \"file\": {\n"
+        "                \"path\": \"/d/b-a.qvconf\",\n"
+        "                \"sha256\": \"ff00\",\n"
+        "                \"size\": 4096\n"
+        "            },\n"
+        "            \"host\": \"a\",\n"
+        "            \"login\": \"qv410\",\n"
+        "            \"pages\": 32,\n"
+        "            \"port\": 1,\n"
+        "            \"result\": \"ok\",\n"
+        "            \"seconds\": 100000\n"
+        "        },\n"
+        "        {\n"
+        "            \"bytes\": 10,\n"
+        "            \"cause\": \"closed\",\n"
+        "            \"error\": \"closed\",\n"
+        "            \"host\": \"b\",\n"
+        "            \"login\": \"qv410\",\n"
+        "            \"pages\": 0,\n"
+        "            \"port\": 2,\n"
+        "            \"result\": \"failed\",\n"
+        "            \"seconds\": 2.5\n"
+        "        }\n"
+        "    ],\n"
+        "    \"failed\": 1,\n"
+        "    \"file\": {\n"
+        "        \"path\": \"b-{host}.qvconf\"\n"
+        "    },\n"
+        "    \"interrupted\": false,\n"
+        "    \"notStarted\": 0,\n"
+        "    \"ok\": 1,\n"
+        "    \"tool\": \"larkspan-cli\",\n"
+        "    \"version\": \"" +
+        kVersion +
+        "\"\n"
+        "}\n";
     return c;
 }
 
@@ -174,22 +176,23 @@ ReportCase nothingStarted()
     c.plan.command = Command::Upload;
     c.plan.fileArgument = u"fw.spic32";
     c.outcome.results.resize(2);
-    c.text = "{\n"
-             "    \"command\": \"upload\",\n"
-             "    \"devices\": [\n"
-             "    ],\n"
-             "    \"failed\": 0,\n"
-             "    \"file\": {\n"
-             "        \"path\": \"fw.spic32\"\n"
-             "    },\n"
-             "    \"interrupted\": false,\n"
-             "    \"notStarted\": 2,\n"
-             "    \"ok\": 0,\n"
-             "    \"tool\": \"larkspan-cli\",\n"
-             "    \"version\": \"" +
-             kVersion +
-             "\"\n"
-             "}\n";
+    c.text =
+        "{\n"
+        "    \"command\": \"upload\",\n"
+        "    \"devices\": [\n"
+        "    ],\n"
+        "    \"failed\": 0,\n"
+        "    \"file\": {\n"
+        "        \"path\": \"fw.spic32\"\n"
+        "    },\n"
+        "    \"interrupted\": false,\n"
+        "    \"notStarted\": 2,\n"
+        "    \"ok\": 0,\n"
+        "    \"tool\": \"larkspan-cli\",\n"
+        "    \"version\": \"" +
+        kVersion +
+        "\"\n"
+        "}\n";
     return c;
 }
 
@@ -202,7 +205,8 @@ TEST_P(ReportText, IsTheFileScriptsHaveAlwaysRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReportText,
-                         ::testing::Values(uploadWithEveryKindOfDevice(), downloadWithTargets(), nothingStarted()),
+                         ::testing::Values(uploadWithEveryKindOfDevice(), downloadWithTargets(),
+                                           nothingStarted()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 /// A folder of the test's own, removed afterwards.
@@ -228,12 +232,14 @@ protected:
 TEST_F(ReportFile, ReplacesAnOlderReportWithTheWholeText)
 {
     const ReportCase c = downloadWithTargets();
-    ASSERT_EQ(platform::WriteWholeFile((m_dir / "run.json").string(), "an older report"), platform::FileError::None);
+    ASSERT_EQ(platform::WriteWholeFile((m_dir / "run.json").string(), "an older report"),
+              platform::FileError::None);
     ASSERT_TRUE(writeReport(path("run.json"), buildReport(c.plan, c.outcome)));
     const platform::FileContents written = platform::ReadWholeFile((m_dir / "run.json").string(), 1 << 20);
     EXPECT_EQ(written.error, platform::FileError::None);
     EXPECT_EQ(written.bytes, c.text);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1) << "a temporary file was left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1)
+        << "a temporary file was left";
 }
 
 TEST_F(ReportFile, FailsWhereNoFileCanBeWritten)

@@ -34,6 +34,9 @@ fs::path fsPath(std::u16string_view path)
 /// stays, so that a path meant as a folder still reads as one.
 std::u16string absolutePath(std::u16string_view path)
 {
+    if (path.empty()) {
+        return {};  // names no file, and no folder either
+    }
     std::error_code error;
     fs::path absolute = fs::absolute(fsPath(path), error);
     if (error) {
@@ -56,7 +59,7 @@ std::u16string folderOf(std::u16string_view absolute)
     std::u16string folder(absolute);
     const std::size_t slash = folder.rfind(u'/');
     if (slash == std::u16string::npos) {
-        return u".";
+        return {};
     }
     folder.resize(slash == 0 ? 1 : slash);
     return folder;

@@ -208,5 +208,62 @@ TEST_F(RunPlanTest, RefusesAnEmptyUploadFileInBothLanguages)
     }
 }
 
+struct TargetCase {
+    const char* name;
+    const char16_t* pattern;
+    const char* host;
+    int port;
+    const char16_t* target;
+};
+
+class DownloadTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(DownloadTarget, TakesEachDevicesHostAndPort)
+{
+    const TargetCase& c = GetParam();
+    EXPECT_EQ(platform::Utf16ToUtf8(targetFor(c.pattern, DeviceTarget{c.host, c.port, "qv410"})),
+              platform::Utf16ToUtf8(c.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DownloadTarget,
+    ::testing::Values(TargetCase{"host", u"backup-{host}.qvconf", "10.0.0.1", 9999,
+                                 u"backup-10.0.0.1.qvconf"},
+                      TargetCase{"every_occurrence", u"{host}/{port}-{host}-{port}.qvconf", "dev", 80,
+                                 u"dev/80-dev-80.qvconf"},
+                      TargetCase{"ipv6", u"[{host}]:{port}.qvconf", "::1", 9000, u"[::1]:9000.qvconf"},
+                      TargetCase{"braces_around", u"{{host}}{hos}{port", "a", 1, u"{a}{hos}{port"},
+                      TargetCase{"no_slot", u"fixed.qvconf", "a", 1, u"fixed.qvconf"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(RunPlanTest, DownloadTargetsAreAbsoluteAndClean)
+{
+    CliOptions options = upload("127.0.0.1:9000");
+    options.command = Command::Download;
+    options.file = path("gone/.././/b-{host}-{port}.qvconf");
+    const PlanOutcome outcome = planRun(options, settings(), Language::English);
+    ASSERT_TRUE(outcome.plan) << platform::Utf16ToUtf8(outcome.problem);
+    ASSERT_EQ(outcome.plan->files.size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.plan->files[0]), path("b-127.0.0.1-9000.qvconf"));
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.plan->fileArgument), options.file);
+}
+
+TEST_F(RunPlanTest, RefusesAFolderAsDownloadTargetAndAMissingFolder)
+{
+    std::filesystem::create_directory(m_dir / "folder");
+    CliOptions options = upload("127.0.0.1:9000");
+    options.command = Command::Download;
+    for (const auto& [file, message] :
+         {std::pair{path("folder") + "/", "Not a regular file: " + path("folder") + "/"},
+          std::pair{path("folder"), "Not a regular file: " + path("folder")},
+          std::pair{path("missing/b.qvconf"), "Folder not found or not writable: " + path("missing")},
+          std::pair{std::string(), std::string("Folder not found or not writable: ")}}) {
+        options.file = file;
+        const PlanOutcome outcome = planRun(options, settings(), Language::English);
+        ASSERT_FALSE(outcome.plan) << file;
+        EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), message);
+    }
+}
+
 }  // namespace
 }  // namespace larkspan::cli

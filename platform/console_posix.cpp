@@ -89,12 +89,14 @@ PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt)
         input.error = PasswordError::NotATerminal;
         return input;
     }
-    WriteAll(STDERR_FILENO, Utf16ToUtf8(prompt));
     EchoOff echoOff(STDIN_FILENO);
     if (!echoOff.Active()) {
         input.error = PasswordError::ReadFailed;
         return input;
     }
+    // the prompt only once the echo is off: switching it off discards what was typed, and nothing typed after
+    // the prompt may be lost or shown
+    WriteAll(STDERR_FILENO, Utf16ToUtf8(prompt));
     std::string line;
     for (;;) {
         char byte = 0;

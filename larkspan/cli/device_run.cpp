@@ -10,21 +10,21 @@
 
 namespace larkspan::cli {
 
-DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& password,
+DeviceResult runDevice(const RunPlan& plan, size_t index, const std::u16string& password,
                        const TerminalDeviceUi::ProgressCallback& onProgress, const SessionTimeouts& timeouts)
 {
     const auto started = std::chrono::steady_clock::now();
     DeviceResult result;
     result.device = plan.devices[index];
-    const QString& file = plan.files[index];
+    const std::u16string& file = plan.files[index];
 
     DeviceSession session(timeouts);
     LarkspanSettings settings = plan.settings;  // each device its own copy; never written
     NullStream diag;
-    TerminalDeviceUi ui(result.device, password.toStdU16String(), file.toStdU16String(), onProgress);
+    TerminalDeviceUi ui(result.device, password, file, onProgress);
     LarkspanExchanges exchanges(session, settings, plan.language, ui, diag);
 
-    const auto finish = [&](bool ok, QString error, LinkFailure cause = LinkFailure::None, size_t bytes = 0) {
+    const auto finish = [&](bool ok, std::u16string error, LinkFailure cause = LinkFailure::None, size_t bytes = 0) {
         session.closeDevice();
         result.ok = ok;
         result.error = std::move(error);
@@ -35,13 +35,13 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& passwor
         return result;
     };
     // the box the window would have shown says what went wrong; `otherwise` where the exchange showed none
-    const auto errorText = [](const ExchangeOutcome& outcome, QString otherwise) {
-        return outcome.boxText.empty() ? otherwise : QString::fromStdU16String(outcome.boxText);
+    const auto errorText = [](const ExchangeOutcome& outcome, std::u16string otherwise) {
+        return outcome.boxText.empty() ? otherwise : outcome.boxText;
     };
 
     const ExchangeOutcome login = exchanges.connectCommand();
     if (!login.done()) {
-        return finish(false, errorText(login, QString::fromStdU16String(text(plan.language, 23))), login.cause);
+        return finish(false, errorText(login, text(plan.language, 23)), login.cause);
     }
     // a stop during the login ends here, before any transfer starts
     if (stopSignalled()) {

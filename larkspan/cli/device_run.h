@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <optional>
+#include <string>
 
 #include "larkspan/cli/device_list.h"
 #include "larkspan/cli/file_digest.h"
@@ -17,20 +17,20 @@ struct DeviceResult {
     DeviceTarget device;
     bool ok = false;
     /// What the window would have shown in its "Error" box; empty when ok.
-    QString error;
+    std::u16string error;
     /// Why the connection failed, when that is what ended the run.
     LinkFailure cause = LinkFailure::None;
     size_t bytes = 0;
     int pages = 0;
     double seconds = 0;
     /// A download's target with the size and SHA-256 of what it now holds, once ok.
-    QString file;
+    std::u16string file;
     std::optional<FileDigest> fileDigest;
 };
 
 /// Logs in to `device` and runs the plan's transfer with the same exchanges as the window; blocks until the
 /// device is done (every wait bounded by `timeouts`). Shares nothing mutable with other devices' runs.
-DeviceResult runDevice(const RunPlan& plan, size_t index, const QString& password,
+DeviceResult runDevice(const RunPlan& plan, size_t index, const std::u16string& password,
                        const TerminalDeviceUi::ProgressCallback& onProgress,
                        const SessionTimeouts& timeouts = {});
 

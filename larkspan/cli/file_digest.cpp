@@ -1,26 +1,27 @@
 #include "larkspan/cli/file_digest.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/sha256.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 
-std::optional<FileDigest> digestOfFile(const QString& path)
+std::optional<FileDigest> digestOfFile(std::u16string_view path)
 {
-    // a FIFO or a device would never end, or block the open
-    if (!QFileInfo(path).isFile()) {
+    // the digest refuses a FIFO or a device, which would never end or block the open
+    const std::string utf8 = platform::Utf16ToUtf8(path);
+    const platform::FileDigest digest = platform::Sha256OfFile(utf8);
+    if (digest.error != platform::FileError::None) {
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(utf8), error);
+    if (error) {
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        return std::nullopt;
-    }
-    return FileDigest{file.size(), QString::fromLatin1(hash.result().toHex())};
+    return FileDigest{static_cast<long long>(size), platform::ToHex(digest.digest)};
 }
 
 }  // namespace larkspan::cli

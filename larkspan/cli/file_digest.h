@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace larkspan::cli {
 
 struct FileDigest {
     long long size = 0;
-    QString sha256;  ///< lower-case hex
+    std::string sha256;  ///< lower-case hex
 };
 
 /// Size and SHA-256 of a regular file; nothing when it cannot be read.
-std::optional<FileDigest> digestOfFile(const QString& path);
+std::optional<FileDigest> digestOfFile(std::u16string_view path);
 
 }  // namespace larkspan::cli

@@ -1,11 +1,8 @@
 #include "larkspan/cli/fleet_runner.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -14,29 +11,7 @@
 
 namespace larkspan::cli {
 
-namespace {
-
-/// Blocks SIGINT in the threads started while it lives, so that Ctrl+C is always taken by the main thread.
-class SigintBlockedForNewThreads {
-public:
-    SigintBlockedForNewThreads()
-    {
-        sigset_t block;
-        sigemptyset(&block);
-        sigaddset(&block, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &block, &m_saved);
-    }
-    ~SigintBlockedForNewThreads() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
-    SigintBlockedForNewThreads(const SigintBlockedForNewThreads&) = delete;
-    SigintBlockedForNewThreads& operator=(const SigintBlockedForNewThreads&) = delete;
-
-private:
-    sigset_t m_saved{};
-};
-
-}  // namespace
-
-FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoard& board,
+FleetOutcome runFleet(const RunPlan& plan, const std::u16string& password, ProgressBoard& board,
                       const SessionTimeouts& timeouts)
 {
     FleetOutcome outcome;
@@ -45,6 +20,8 @@ FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoar
     std::mutex mutex;
     std::condition_variable workerEnded;
     size_t workersRunning = 0;
+    // the device runs still take the engine's string type
+    const std::u16string& devicePassword = password;
 
     const auto work = [&] {
         for (;;) {
@@ -57,7 +34,7 @@ FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoar
             }
             board.deviceStarted(index);
             DeviceResult result = runDevice(
-                plan, index, password,
+                plan, index, devicePassword,
                 [&board, index](size_t done, size_t total) { board.deviceProgress(index, done, total); },
                 timeouts);
             board.deviceFinished(index, result);
@@ -70,15 +47,12 @@ FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoar
 
     const size_t workerCount = std::min(plan.devices.size(), static_cast<size_t>(std::max(1, plan.jobs)));
     std::vector<std::thread> workers;
-    {
-        const SigintBlockedForNewThreads blocked;
-        workersRunning = workerCount;
-        for (size_t i = 0; i < workerCount; ++i) {
-            workers.emplace_back(work);
-        }
+    workersRunning = workerCount;
+    for (size_t i = 0; i < workerCount; ++i) {
+        workers.emplace_back(work);
     }
 
-    // the main thread takes Ctrl+C and says once that the run is stopping
+    // the main thread says once that the run is stopping, whichever thread took Ctrl+C
     bool told = false;
     {
         std::unique_lock lock(mutex);

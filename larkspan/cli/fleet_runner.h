@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "larkspan/cli/device_run.h"
@@ -17,7 +18,7 @@ struct FleetOutcome {
 
 /// Serves the plan's devices, `plan.jobs` at once, each on a thread of its own and independent of the others.
 /// After Ctrl+C no further device is started, and the running ones end at their next safe point.
-FleetOutcome runFleet(const RunPlan& plan, const QString& password, ProgressBoard& board,
+FleetOutcome runFleet(const RunPlan& plan, const std::u16string& password, ProgressBoard& board,
                       const SessionTimeouts& timeouts = {});
 
 }  // namespace larkspan::cli

@@ -1,10 +1,10 @@
 // larkspan-cli: updates one networked device or a whole fleet from a script, with the window's exchanges.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "larkspan/cli/cli_options.h"
@@ -15,6 +15,9 @@
 #include "larkspan/cli/run_plan.h"
 #include "larkspan/cli/run_report.h"
 #include "larkspan/cli/stop_signal.h"
+#include "platform/console.h"
+#include "platform/interrupt_source.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -24,19 +27,20 @@ using namespace larkspan::cli;
 constexpr int kExitOk = 0;
 constexpr int kExitDeviceFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+constexpr int kExitInterrupted = platform::kInterruptedExitCode;
 
-void printError(const QString& text)
+void printError(std::u16string_view text)
 {
-    const QByteArray bytes = (QStringLiteral("larkspan-cli: ") + text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    const std::string bytes = "larkspan-cli: " + platform::Utf16ToUtf8(text) + '\n';
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
 }
 
 /// A live display needs a terminal on standard error that can move its cursor.
 bool canDrawLive()
 {
     const char* term = std::getenv("TERM");
-    return ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    return platform::IsTerminal(platform::ConsoleStream::Error) && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace
@@ -49,7 +53,7 @@ int main(int argc, char* argv[])
         return parsed.exitCode;
     }
     const CliOptions& options = *parsed.options;
-    const Language language = chooseLanguage(QString::fromStdString(options.lang));
+    const Language language = chooseLanguage(options.lang);
 
     std::error_code error;
     std::filesystem::path startDir = std::filesystem::current_path(error);
@@ -90,7 +94,7 @@ int main(int argc, char* argv[])
 
     int exitCode = outcome.interrupted ? kExitInterrupted : failed > 0 ? kExitDeviceFailed : kExitOk;
     if (plan.reportFile && !writeReport(*plan.reportFile, buildReport(plan, outcome))) {
-        printError(fillText(cliText(language, CliText::ReportFailed), {*plan.reportFile}));
+        printError(cliText(language, CliText::ReportFailed, {*plan.reportFile}));
         if (exitCode == kExitOk) {
             exitCode = kExitDeviceFailed;  // a run whose account is missing did not succeed
         }

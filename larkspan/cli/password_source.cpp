@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,9 @@
 
 #include "larkspan/cli/stop_signal.h"
 #include "larkspan/engine/larkspan_settings.h"
+#include "platform/console.h"
 #include "platform/posix_io.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 
@@ -93,59 +94,12 @@ FirstLine firstLineOf(const std::string& path)
     return {line, false, false};
 }
 
-/// Reads one line from the terminal on standard input with its echo off; nothing after Ctrl+C.
-std::optional<std::string> promptWithoutEcho(const QString& prompt)
-{
-    termios saved{};
-    const bool haveTerminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (haveTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL | ICANON;  // a whole line, ended by Return
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    // the prompt only once the echo is off: what is typed after it never shows
-    const QByteArray promptBytes = prompt.toUtf8();
-    std::fwrite(promptBytes.constData(), 1, static_cast<size_t>(promptBytes.size()), stderr);
-    std::fflush(stderr);
-    std::string line;
-    bool interrupted = false;
-    for (;;) {
-        char c = 0;
-        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            if (stopSignalled()) {
-                interrupted = true;
-                break;
-            }
-            continue;
-        }
-        if (n <= 0 || c == '\n') {
-            break;
-        }
-        if (line.size() < kMaxLineBytes) {
-            line.push_back(c);
-        }
-    }
-    if (haveTerminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    }
-    if (interrupted) {
-        std::fputc('\n', stderr);
-        return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
-}
-
 }  // namespace
 
 PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, Language language)
 {
     PasswordOutcome outcome;
-    std::optional<std::string> bytes;
+    std::u16string password;
     if (passwordFile) {
         const FirstLine first = firstLineOf(*passwordFile);
         if (first.interrupted) {
@@ -153,34 +107,49 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
             return outcome;
         }
         if (!first.line) {
-            const QString path = QString::fromStdString(*passwordFile);
+            const std::u16string path = platform::Utf8ToUtf16(*passwordFile);
             outcome.problem =
                 first.silentPipe
-                    ? fillText(cliText(language, CliText::PasswordPipeSilent),
-                               {path, QString::number(static_cast<long long>(kPipeLineTimeout.count()))})
-                    : fillText(cliText(language, CliText::PasswordFileUnreadable), {path});
+                    ? cliText(language, CliText::PasswordPipeSilent,
+                              {path, platform::NumberText(static_cast<long long>(kPipeLineTimeout.count()))})
+                    : cliText(language, CliText::PasswordFileUnreadable, {path});
             return outcome;
         }
-        bytes = first.line;
+        password = platform::Utf8ToUtf16(*first.line);
     } else if (const char* fromEnvironment = std::getenv("LARKSPAN_PASSWORD")) {
-        bytes = std::string(fromEnvironment);
-    } else if (::isatty(STDIN_FILENO) == 1) {
-        bytes = promptWithoutEcho(cliText(language, CliText::PasswordPrompt));
-        if (!bytes) {
-            outcome.interrupted = true;
-            return outcome;
+        password = platform::Utf8ToUtf16(fromEnvironment);
+    } else if (platform::IsTerminal(platform::ConsoleStream::Input)) {
+        platform::PasswordInput typed =
+            platform::ReadPasswordWithoutEcho(cliText(language, CliText::PasswordPrompt));
+        switch (typed.error) {
+            case platform::PasswordError::None:
+                password = std::move(typed.password);
+                break;
+            case platform::PasswordError::Interrupted:
+                std::fputc('\n', stderr);  // the prompt's line stays unfinished otherwise
+                outcome.interrupted = true;
+                return outcome;
+            case platform::PasswordError::TooLong:
+                outcome.problem =
+                    cliText(language, CliText::PasswordTooLong,
+                            {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
+                return outcome;
+            case platform::PasswordError::NotATerminal:
+            case platform::PasswordError::EndOfInput:
+            case platform::PasswordError::ReadFailed:
+                outcome.problem = cliText(language, CliText::NoPassword);
+                return outcome;
         }
     } else {
         outcome.problem = cliText(language, CliText::NoPassword);
         return outcome;
     }
-    const QString password = QString::fromUtf8(*bytes);
-    if (static_cast<size_t>(password.size()) > kPasswordLimit) {
-        outcome.problem = fillText(cliText(language, CliText::PasswordTooLong),
-                                   {QString::number(static_cast<qulonglong>(kPasswordLimit))});
+    if (password.size() > kPasswordLimit) {
+        outcome.problem = cliText(language, CliText::PasswordTooLong,
+                                  {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
         return outcome;
     }
-    outcome.password = password;
+    outcome.password = std::move(password);
     return outcome;
 }
 

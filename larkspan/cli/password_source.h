@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string>
 
@@ -9,9 +8,9 @@
 namespace larkspan::cli {
 
 struct PasswordOutcome {
-    std::optional<QString> password;
+    std::optional<std::u16string> password;
     /// Why there is none (a usage error), already in the user's language; empty after Ctrl+C at the prompt.
-    QString problem;
+    std::u16string problem;
     bool interrupted = false;
 };
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "larkspan/cli/cli_texts.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 
@@ -16,31 +18,65 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 /// Without a terminal (a CI log) a device's progress is one plain line this often at most.
 constexpr auto kPlainLineInterval = std::chrono::seconds(3);
 
-void writeOut(std::FILE* stream, const QString& line)
+void writeOut(std::FILE* stream, std::u16string_view line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    const std::string bytes = platform::Utf16ToUtf8(line);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+/// Blanks and the other separators that a line does not start or end with.
+bool isBlank(char16_t c)
+{
+    return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 /// Device texts span several lines in a box; a result line holds them on one.
-QString oneLine(const QString& text)
+std::u16string oneLine(std::u16string_view text)
 {
-    QString line;
+    std::u16string line;
     line.reserve(text.size());
-    for (const QChar c : text) {
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+    for (const char16_t c : text) {
+        const bool control = c < 0x20 || c == 0x7f;
         if (!control) {
             line += c;
-        } else if (!line.endsWith(QLatin1Char(' '))) {
-            line += QLatin1Char(' ');
+        } else if (line.empty() || line.back() != u' ') {
+            line += u' ';
         }
     }
-    return line.trimmed();
+    const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
+    const auto last = std::find_if_not(line.rbegin(), line.rend(), isBlank).base();
+    return first < last ? std::u16string(first, last) : std::u16string();
 }
 
-QString address(const DeviceTarget& device)
+std::u16string address(const DeviceTarget& device)
 {
-    return QString::fromStdString(device.address());
+    return platform::Utf8ToUtf16(device.address());
+}
+
+std::u16string number(unsigned long long value)
+{
+    return platform::NumberText(value);
+}
+
+/// `value` with `decimals` digits after the point, as a line shows seconds and rates.
+std::u16string fixed(double value, int decimals)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? platform::Utf8ToUtf16(std::string_view(buffer, result.ptr - buffer))
+                                    : std::u16string(u"?");
+}
+
+/// `text` right-aligned in `width` characters.
+std::u16string padded(std::u16string text, std::size_t width)
+{
+    if (text.size() < width) {
+        text.insert(0, width - text.size(), u' ');
+    }
+    return text;
 }
 
 struct TerminalSize {
@@ -81,37 +117,34 @@ ProgressBoard::~ProgressBoard()
     }
 }
 
-QString ProgressBoard::resultLine(const DeviceResult& result, Language language)
+std::u16string ProgressBoard::resultLine(const DeviceResult& result, Language language)
 {
     if (result.ok) {
-        return QStringLiteral("%1  ok  %2 bytes in %3 s")
-            .arg(address(result.device))
-            .arg(static_cast<qulonglong>(result.bytes))
-            .arg(result.seconds, 0, 'f', 1);
+        return address(result.device) + u"  ok  " + number(result.bytes) + u" bytes in " +
+               fixed(result.seconds, 1) + u" s";
     }
-    QString line = QStringLiteral("%1  FAILED  %2").arg(address(result.device), oneLine(result.error));
-    if (const QString cause = causeText(language, result.cause); !cause.isEmpty()) {
-        line += QStringLiteral(" (%1)").arg(cause);
+    // the device's texts are still the engine's string type
+    std::u16string line = address(result.device) + u"  FAILED  " + oneLine(result.error);
+    if (const std::u16string cause = causeText(language, result.cause); !cause.empty()) {
+        line += u" (" + cause + u")";
     }
     return line;
 }
 
-QString ProgressBoard::liveLine(const QString& device, size_t bytesDone, size_t bytesTotal, double seconds)
+std::u16string ProgressBoard::liveLine(std::u16string_view device, size_t bytesDone, size_t bytesTotal,
+                                       double seconds)
 {
     const double rate = seconds > 0 ? static_cast<double>(bytesDone) / seconds : 0;
-    QString line = device + QStringLiteral("  ");
+    std::u16string line = std::u16string(device) + u"  ";
     if (bytesTotal > 0) {
-        line += QStringLiteral("%1%  %2/%3 bytes")
-                    .arg(static_cast<qulonglong>(bytesDone * 100 / bytesTotal), 3)
-                    .arg(static_cast<qulonglong>(bytesDone))
-                    .arg(static_cast<qulonglong>(bytesTotal));
+        line += padded(number(bytesDone * 100 / bytesTotal), 3) + u"%  " + number(bytesDone) + u"/" +
+                number(bytesTotal) + u" bytes";
     } else {
-        line += QStringLiteral("%1 bytes").arg(static_cast<qulonglong>(bytesDone));
+        line += number(bytesDone) + u" bytes";
     }
-    line += QStringLiteral("  %1 KiB/s").arg(rate / 1024.0, 0, 'f', 1);
+    line += u"  " + fixed(rate / 1024.0, 1) + u" KiB/s";
     if (bytesTotal > bytesDone && rate > 0) {
-        line +=
-            QStringLiteral("  %1 s left").arg(static_cast<double>(bytesTotal - bytesDone) / rate, 0, 'f', 0);
+        line += u"  " + fixed(static_cast<double>(bytesTotal - bytesDone) / rate, 0) + u" s left";
     }
     return line;
 }
@@ -138,8 +171,7 @@ void ProgressBoard::deviceProgress(size_t index, size_t bytesDone, size_t bytesT
     if (!m_live && !m_plan.quiet && now - slot.plainLineShown >= kPlainLineInterval) {
         slot.plainLineShown = now;
         const double seconds = std::chrono::duration<double>(now - slot.transferStarted).count();
-        writeOut(stderr, liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) +
-                             QLatin1Char('\n'));
+        writeOut(stderr, liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) + u'\n');
         std::fflush(stderr);
     }
 }
@@ -154,15 +186,15 @@ void ProgressBoard::deviceFinished(size_t index, const DeviceResult& result)
         return;
     }
     clearLocked();
-    writeOut(stdout, resultLine(result, m_plan.language) + QLatin1Char('\n'));
+    writeOut(stdout, resultLine(result, m_plan.language) + u'\n');
     std::fflush(stdout);
 }
 
-void ProgressBoard::note(const QString& text)
+void ProgressBoard::note(std::u16string_view text)
 {
     const std::lock_guard lock(m_mutex);
     clearLocked();
-    writeOut(stderr, text + QLatin1Char('\n'));
+    writeOut(stderr, std::u16string(text) + u'\n');
     std::fflush(stderr);
 }
 
@@ -177,12 +209,11 @@ void ProgressBoard::finish(int ok, int failed, int notStarted)
     if (m_drawer.joinable()) {
         m_drawer.join();
     }
-    QString summary = fillText(cliText(m_plan.language, CliText::Summary),
-                               {QString::number(ok + failed), QString::number(ok), QString::number(failed)});
-    summary += QLatin1Char('\n');
+    const auto count = [](int value) { return platform::NumberText(static_cast<long long>(value)); };
+    std::u16string summary =
+        cliText(m_plan.language, CliText::Summary, {count(ok + failed), count(ok), count(failed)}) + u'\n';
     if (notStarted > 0) {
-        summary += fillText(cliText(m_plan.language, CliText::NotStarted), {QString::number(notStarted)});
-        summary += QLatin1Char('\n');
+        summary += cliText(m_plan.language, CliText::NotStarted, {count(notStarted)}) + u'\n';
     }
     writeOut(stdout, summary);
     std::fflush(stdout);
@@ -211,8 +242,10 @@ void ProgressBoard::drawLocked()
 {
     const TerminalSize size = terminalSize();
     const auto now = Clock::now();
-    std::vector<QString> lines;
-    lines.push_back(QStringLiteral("[%1/%2 done, %3 failed]").arg(m_done).arg(m_slots.size()).arg(m_failed));
+    std::vector<std::u16string> lines;
+    lines.push_back(u"[" + platform::NumberText(static_cast<long long>(m_done)) + u"/" +
+                    number(m_slots.size()) + u" done, " +
+                    platform::NumberText(static_cast<long long>(m_failed)) + u" failed]");
     const size_t room = static_cast<size_t>(std::max(1, size.rows - 2));
     size_t hidden = 0;
     for (size_t i = 0; i < m_slots.size(); ++i) {
@@ -224,20 +257,20 @@ void ProgressBoard::drawLocked()
             ++hidden;
             continue;
         }
-        const QString device = address(m_plan.devices[i]);
+        const std::u16string device = address(m_plan.devices[i]);
         if (!slot.transferring) {
-            lines.push_back(device + QStringLiteral("  connecting"));
+            lines.push_back(device + u"  connecting");
         } else {
             const double seconds = std::chrono::duration<double>(now - slot.transferStarted).count();
             lines.push_back(liveLine(device, slot.bytesDone, slot.bytesTotal, seconds));
         }
     }
     if (hidden > 0) {
-        lines.back() = QStringLiteral("... %1 more").arg(hidden + 1);
+        lines.back() = u"... " + number(hidden + 1) + u" more";
     }
     clearLocked();
-    for (const QString& line : lines) {
-        writeOut(stderr, line.left(std::max(1, size.columns - 1)) + QLatin1Char('\n'));
+    for (const std::u16string& line : lines) {
+        writeOut(stderr, line.substr(0, static_cast<size_t>(std::max(1, size.columns - 1))) + u'\n');
     }
     std::fflush(stderr);
     m_drawnLines = static_cast<int>(lines.size());

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,15 +29,16 @@ public:
     void deviceProgress(size_t index, size_t bytesDone, size_t bytesTotal);
     void deviceFinished(size_t index, const DeviceResult& result);
     /// A note on standard error, e.g. that a stop was asked for.
-    void note(const QString& text);
+    void note(std::u16string_view text);
     /// Ends the live display; the summary follows on standard output.
     void finish(int ok, int failed, int notStarted);
 
     /// "HOST:PORT  ok  BYTES bytes in SECONDS s" or "HOST:PORT  FAILED  REASON (CAUSE)", one line without
     /// control characters.
-    static QString resultLine(const DeviceResult& result, Language language);
+    static std::u16string resultLine(const DeviceResult& result, Language language);
     /// One line of the live display (and of the plain progress) for a running device.
-    static QString liveLine(const QString& address, size_t bytesDone, size_t bytesTotal, double seconds);
+    static std::u16string liveLine(std::u16string_view address, size_t bytesDone, size_t bytesTotal,
+                                   double seconds);
 
 private:
     struct Slot {

@@ -1,44 +1,95 @@
 #include "larkspan/cli/run_plan.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <unistd.h>
+
 #include <set>
+#include <system_error>
 
 #include "larkspan/cli/cli_texts.h"
 #include "larkspan/cli/null_stream.h"
 #include "larkspan/engine/wire_frames.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 
 namespace {
 
 /// An inventory is a short list; anything larger is not one.
-constexpr qint64 kMaxInventoryBytes = 1024 * 1024;
+constexpr std::size_t kMaxInventoryBytes = 1024 * 1024;
 
-QString q(const std::string& text)
+namespace fs = std::filesystem;
+
+std::u16string q(std::string_view text)
 {
-    return QString::fromStdString(text);
+    return platform::Utf8ToUtf16(text);
 }
 
-/// The folder of `path` must exist and take new files; `path` itself, when it exists, must be a file.
-QString problemWithTarget(const QString& path, Language language)
+fs::path fsPath(std::u16string_view path)
 {
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir() || !folder.isWritable()) {
-        return fillText(cliText(language, CliText::FolderUnwritable), {info.absolutePath()});
+    return fs::path(platform::Utf16ToUtf8(path));
+}
+
+/// `path` from the current folder, without "." and ".." steps and doubled separators; a trailing separator
+/// stays, so that a path meant as a folder still reads as one.
+std::u16string absolutePath(std::u16string_view path)
+{
+    if (path.empty()) {
+        return {};  // names no file, and no folder either
     }
-    if (info.exists() && !info.isFile()) {
-        return fillText(cliText(language, CliText::NotRegularFile), {path});
+    std::error_code error;
+    fs::path absolute = fs::absolute(fsPath(path), error);
+    if (error) {
+        absolute = fsPath(path);
+    }
+    std::string clean = absolute.lexically_normal().string();
+    const bool folder = !path.empty() && path.back() == u'/';
+    while (clean.size() > 1 && clean.back() == '/') {
+        clean.pop_back();
+    }
+    if (folder && clean != "/") {
+        clean += '/';
+    }
+    return platform::Utf8ToUtf16(clean);
+}
+
+/// The folder an absolute path lies in (a path with a trailing separator lies in itself).
+std::u16string folderOf(std::u16string_view absolute)
+{
+    std::u16string folder(absolute);
+    const std::size_t slash = folder.rfind(u'/');
+    if (slash == std::u16string::npos) {
+        return {};
+    }
+    folder.resize(slash == 0 ? 1 : slash);
+    return folder;
+}
+
+bool accessible(std::u16string_view path, int mode)
+{
+    return ::access(platform::Utf16ToUtf8(path).c_str(), mode) == 0;
+}
+
+/// The folder of `path` (absolute) must exist and take new files; `path` itself, when it exists, must be a
+/// file.
+std::u16string problemWithTarget(const std::u16string& path, Language language)
+{
+    const std::u16string folder = folderOf(path);
+    std::error_code error;
+    if (!fs::is_directory(fsPath(folder), error) || !accessible(folder, W_OK)) {
+        return cliText(language, CliText::FolderUnwritable, {folder});
+    }
+    const fs::file_status status = fs::status(fsPath(path), error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return cliText(language, CliText::NotRegularFile, {path});
     }
     return {};
 }
 
 /// What is wrong with a HOST[:PORT] text, in the user's language.
-QString hostProblemText(const HostParse& parsed, Language language)
+std::u16string hostProblemText(const HostParse& parsed, Language language)
 {
-    const QString detail = q(parsed.detail);
+    const std::u16string detail = q(parsed.detail);
     switch (parsed.problem) {
         case HostProblem::None:
         case HostProblem::Empty:
@@ -46,24 +97,24 @@ QString hostProblemText(const HostParse& parsed, Language language)
         case HostProblem::TooLong:
             return cliText(language, CliText::HostTooLong);
         case HostProblem::BadCharacter:
-            return fillText(cliText(language, CliText::HostBadCharacter), {detail});
+            return cliText(language, CliText::HostBadCharacter, {detail});
         case HostProblem::NoPort:
             return cliText(language, CliText::PortMissing);
         case HostProblem::PortNotNumber:
-            return fillText(cliText(language, CliText::PortNotNumber), {detail});
+            return cliText(language, CliText::PortNotNumber, {detail});
         case HostProblem::PortOutOfRange:
-            return fillText(cliText(language, CliText::PortOutOfRange), {detail});
+            return cliText(language, CliText::PortOutOfRange, {detail});
         case HostProblem::UnclosedBracket:
             return cliText(language, CliText::BracketUnclosed);
         case HostProblem::NotIpv6:
-            return fillText(cliText(language, CliText::NotIpv6), {detail});
+            return cliText(language, CliText::NotIpv6, {detail});
         case HostProblem::TextAfterBracket:
-            return fillText(cliText(language, CliText::TextAfterBracket), {detail});
+            return cliText(language, CliText::TextAfterBracket, {detail});
     }
     return {};
 }
 
-QString inventoryProblemText(const InventoryProblem& problem, Language language)
+std::u16string inventoryProblemText(const InventoryProblem& problem, Language language)
 {
     switch (problem.kind) {
         case InventoryProblem::Kind::Host:
@@ -71,7 +122,7 @@ QString inventoryProblemText(const InventoryProblem& problem, Language language)
         case InventoryProblem::Kind::Fields:
             return cliText(language, CliText::InventoryFields);
         case InventoryProblem::Kind::Login:
-            return fillText(cliText(language, CliText::InventoryLogin), {q(problem.device)});
+            return cliText(language, CliText::InventoryLogin, {q(problem.device)});
         case InventoryProblem::Kind::Duplicate:
         case InventoryProblem::Kind::Empty:
             break;
@@ -81,7 +132,7 @@ QString inventoryProblemText(const InventoryProblem& problem, Language language)
 
 struct DevicesOutcome {
     std::vector<DeviceTarget> devices;
-    QString problem;
+    std::u16string problem;
 };
 
 DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& settings, Language language)
@@ -92,16 +143,15 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     } else {
         defaults.port = portNumberFromText(settings.portText);
         if (!isUsablePort(defaults.port)) {
-            return {{},
-                    fillText(cliText(language, CliText::SettingsMalformed), {"PORT:", q(settings.portText)})};
+            return {{}, cliText(language, CliText::SettingsMalformed, {u"PORT:", q(settings.portText)})};
         }
     }
     defaults.login = options.login ? *options.login : settings.login;
     if (!isUsableLogin(defaults.login)) {
         return {{},
                 options.login
-                    ? fillText(cliText(language, CliText::LoginMalformed), {q(*options.login)})
-                    : fillText(cliText(language, CliText::SettingsMalformed), {"LOGIN:", q(settings.login)})};
+                    ? cliText(language, CliText::LoginMalformed, {q(*options.login)})
+                    : cliText(language, CliText::SettingsMalformed, {u"LOGIN:", q(settings.login)})};
     }
 
     if (!options.hostsFile) {
@@ -113,41 +163,40 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
             options.host ? parseHostPort(*options.host, defaults) : parseHost(settings.host, defaults);
         if (!parsed.target) {
             return {{},
-                    options.host ? fillText(cliText(language, CliText::HostMalformed),
-                                            {"--host " + q(*options.host), hostProblemText(parsed, language)})
-                                 : fillText(cliText(language, CliText::SettingsHostMalformed),
-                                            {q(settings.host), hostProblemText(parsed, language)})};
+                    options.host ? cliText(language, CliText::HostMalformed,
+                                           {u"--host " + q(*options.host), hostProblemText(parsed, language)})
+                                 : cliText(language, CliText::SettingsHostMalformed,
+                                           {q(settings.host), hostProblemText(parsed, language)})};
         }
         return {{*parsed.target}, {}};
     }
 
-    const QString path = q(*options.hostsFile);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        return {{}, fillText(cliText(language, CliText::InventoryUnreadable), {path})};
+    const std::u16string path = q(*options.hostsFile);
+    const platform::FileContents file = platform::ReadWholeFile(*options.hostsFile, kMaxInventoryBytes);
+    if (file.error == platform::FileError::TooLarge) {
+        return {{}, cliText(language, CliText::InventoryTooLarge, {path})};
     }
-    if (file.size() > kMaxInventoryBytes) {
-        return {{}, fillText(cliText(language, CliText::InventoryTooLarge), {path})};
+    if (file.error != platform::FileError::None) {
+        return {{}, cliText(language, CliText::InventoryUnreadable, {path})};
     }
-    const QByteArray text = file.read(kMaxInventoryBytes + 1);
-    Inventory inventory =
-        parseInventory(std::string_view(text.constData(), static_cast<size_t>(text.size())), defaults);
+    Inventory inventory = parseInventory(file.bytes, defaults);
     if (inventory.problem) {
         const InventoryProblem& problem = *inventory.problem;
         switch (problem.kind) {
             case InventoryProblem::Kind::Host:
             case InventoryProblem::Kind::Fields:
             case InventoryProblem::Kind::Login:
-                return {
-                    {},
-                    fillText(cliText(language, CliText::InventoryLine),
-                             {path, QString::number(problem.line), inventoryProblemText(problem, language)})};
+                return {{},
+                        cliText(language, CliText::InventoryLine,
+                                {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                 inventoryProblemText(problem, language)})};
             case InventoryProblem::Kind::Duplicate:
                 return {{},
-                        fillText(cliText(language, CliText::InventoryDuplicate),
-                                 {path, QString::number(problem.line), q(problem.device)})};
+                        cliText(language, CliText::InventoryDuplicate,
+                                {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                 q(problem.device)})};
             case InventoryProblem::Kind::Empty:
-                return {{}, fillText(cliText(language, CliText::InventoryEmpty), {path})};
+                return {{}, cliText(language, CliText::InventoryEmpty, {path})};
         }
     }
     return {std::move(inventory.devices), {}};
@@ -160,21 +209,34 @@ LarkspanSettings settingsForRun(const std::filesystem::path& startDir)
     NullStream diag;
     LarkspanSettings settings = loadSettings(startDir, diag, SettingsAccess::ReadOnly);
     // the defaults' host is the window's guess for a fresh install; a run takes a host only from the file
-    QFile file(QString::fromStdString((startDir / kSettingsFileName).string()));
-    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(kSettingsReadLimit) : QByteArray();
-    const std::optional<std::string> host =
-        readSettingValue(std::string_view(text.constData(), static_cast<size_t>(text.size())), "IP_ADDR:");
+    const platform::FileContents file =
+        platform::ReadWholeFile((startDir / kSettingsFileName).string(), kSettingsReadLimit);
+    const std::optional<std::string> host = readSettingValue(file.bytes, "IP_ADDR:");
     if (!host || host->empty()) {
         settings.host.clear();
     }
     return settings;
 }
 
-QString targetFor(const QString& pattern, const DeviceTarget& device)
+std::u16string targetFor(std::u16string_view pattern, const DeviceTarget& device)
 {
-    QString path = pattern;
-    path.replace(QStringLiteral("{host}"), q(device.host));
-    path.replace(QStringLiteral("{port}"), QString::number(device.port));
+    const std::u16string host = q(device.host);
+    const std::u16string port = platform::NumberText(static_cast<long long>(device.port));
+    std::u16string path;
+    path.reserve(pattern.size() + host.size());
+    for (std::size_t i = 0; i < pattern.size();) {
+        const std::u16string_view rest = pattern.substr(i);
+        if (rest.substr(0, 6) == u"{host}") {
+            path += host;
+            i += 6;
+        } else if (rest.substr(0, 6) == u"{port}") {
+            path += port;
+            i += 6;
+        } else {
+            path += pattern[i];
+            ++i;
+        }
+    }
     return path;
 }
 
@@ -190,43 +252,45 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
     plan.fileArgument = q(options.file);
 
     DevicesOutcome devices = devicesFrom(options, settings, language);
-    if (!devices.problem.isEmpty()) {
+    if (!devices.problem.empty()) {
         return {std::nullopt, devices.problem};
     }
     plan.devices = std::move(devices.devices);
 
     if (plan.command == Command::Upload) {
-        const QFileInfo info(plan.fileArgument);
-        if (!info.exists() || !info.isReadable()) {
-            return {std::nullopt, fillText(cliText(language, CliText::FileUnreadable), {plan.fileArgument})};
+        const fs::path given = fsPath(plan.fileArgument);
+        std::error_code error;
+        const fs::file_status status = fs::status(given, error);
+        if (!fs::exists(status) || !accessible(plan.fileArgument, R_OK)) {
+            return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
         }
-        if (!info.isFile()) {
-            return {std::nullopt, fillText(cliText(language, CliText::NotRegularFile), {plan.fileArgument})};
+        if (!fs::is_regular_file(status)) {
+            return {std::nullopt, cliText(language, CliText::NotRegularFile, {plan.fileArgument})};
         }
-        if (info.size() == 0) {
-            return {std::nullopt, fillText(cliText(language, CliText::EmptyFile), {plan.fileArgument})};
+        if (fs::file_size(given, error) == 0 && !error) {
+            return {std::nullopt, cliText(language, CliText::EmptyFile, {plan.fileArgument})};
         }
         // the kind follows the whole path, as the window sees it from its file dialog
-        const QString path = info.absoluteFilePath();
-        if (!chooseUploadMode(path.toUtf8().toStdString())) {
-            return {std::nullopt, fillText(cliText(language, CliText::WrongKindOfFile), {plan.fileArgument})};
+        const std::u16string path = absolutePath(plan.fileArgument);
+        if (!chooseUploadMode(platform::Utf16ToUtf8(path))) {
+            return {std::nullopt, cliText(language, CliText::WrongKindOfFile, {plan.fileArgument})};
         }
         plan.uploadDigest = digestOfFile(path);
         if (!plan.uploadDigest) {
-            return {std::nullopt, fillText(cliText(language, CliText::FileUnreadable), {plan.fileArgument})};
+            return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
         }
         plan.files.assign(plan.devices.size(), path);
     } else {
-        if (plan.devices.size() > 1 && !plan.fileArgument.contains(QStringLiteral("{host}"))) {
+        if (plan.devices.size() > 1 && plan.fileArgument.find(u"{host}") == std::u16string::npos) {
             return {std::nullopt, cliText(language, CliText::DownloadNeedsHost)};
         }
-        std::set<QString> seen;
+        std::set<std::u16string> seen;
         for (const DeviceTarget& device : plan.devices) {
-            const QString path = QFileInfo(targetFor(plan.fileArgument, device)).absoluteFilePath();
+            const std::u16string path = absolutePath(targetFor(plan.fileArgument, device));
             if (!seen.insert(path).second) {
-                return {std::nullopt, fillText(cliText(language, CliText::DownloadTargetsCollide), {path})};
+                return {std::nullopt, cliText(language, CliText::DownloadTargetsCollide, {path})};
             }
-            if (const QString problem = problemWithTarget(path, language); !problem.isEmpty()) {
+            if (const std::u16string problem = problemWithTarget(path, language); !problem.empty()) {
                 return {std::nullopt, problem};
             }
             plan.files.push_back(path);
@@ -234,8 +298,8 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
     }
 
     if (options.reportFile) {
-        const QString path = QFileInfo(q(*options.reportFile)).absoluteFilePath();
-        if (const QString problem = problemWithTarget(path, language); !problem.isEmpty()) {
+        const std::u16string path = absolutePath(q(*options.reportFile));
+        if (const std::u16string problem = problemWithTarget(path, language); !problem.empty()) {
             return {std::nullopt, problem};
         }
         plan.reportFile = path;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "larkspan/cli/cli_options.h"
@@ -13,27 +14,28 @@
 
 namespace larkspan::cli {
 
-/// Everything a run needs, checked before any device is contacted.
+/// Everything a run needs, checked before any device is contacted. Paths are texts like every other (UTF-16),
+/// made absolute and clean; they become UTF-8 where they reach the file system.
 struct RunPlan {
     Command command = Command::Upload;
     Language language = Language::English;
     std::vector<DeviceTarget> devices;
     /// Per device: the file to upload (the same for all) or the download target.
-    std::vector<QString> files;
+    std::vector<std::u16string> files;
     /// FILE as given on the command line.
-    QString fileArgument;
+    std::u16string fileArgument;
     /// The upload file's size and SHA-256.
     std::optional<FileDigest> uploadDigest;
     int jobs = 4;
     bool quiet = false;
-    std::optional<QString> reportFile;
+    std::optional<std::u16string> reportFile;
     /// Larkspan.ini as read, never written.
     LarkspanSettings settings;
 };
 
 struct PlanOutcome {
     std::optional<RunPlan> plan;
-    QString problem;  ///< a usage or input error in the user's language
+    std::u16string problem;  ///< a usage or input error in the user's language
 };
 
 /// Larkspan.ini of `startDir` as a run takes it: read only, and with an empty host unless the file names one
@@ -45,6 +47,6 @@ LarkspanSettings settingsForRun(const std::filesystem::path& startDir);
 PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings, Language language);
 
 /// FILE with "{host}" and "{port}" replaced for `device`.
-QString targetFor(const QString& pattern, const DeviceTarget& device);
+std::u16string targetFor(std::u16string_view pattern, const DeviceTarget& device);
 
 }  // namespace larkspan::cli

@@ -1,54 +1,189 @@
 #include "larkspan/cli/run_report.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 
 namespace {
 
-QJsonObject fileObject(const QString& path, const std::optional<FileDigest>& digest)
+using nlohmann::json;
+
+/// A text for the report: always well-formed UTF-8, whatever bytes it came from.
+std::string utf8(std::string_view bytes)
 {
-    QJsonObject file{{"path", path}};
+    return platform::Utf16ToUtf8(platform::Utf8ToUtf16(bytes));
+}
+
+json fileObject(std::u16string_view path, const std::optional<FileDigest>& digest)
+{
+    json file = json::object();
+    file["path"] = platform::Utf16ToUtf8(path);
     if (digest) {
-        file.insert("size", static_cast<qint64>(digest->size));
-        file.insert("sha256", digest->sha256);
+        file["size"] = static_cast<std::int64_t>(digest->size);
+        file["sha256"] = digest->sha256;
     }
     return file;
 }
 
 /// Stable names of the causes for scripts; the texts beside them may change.
-QString causeKey(LinkFailure cause)
+const char* causeKey(LinkFailure cause)
 {
     switch (cause) {
         case LinkFailure::None:
-            return {};
+            return "";
         case LinkFailure::LookupFailed:
-            return QStringLiteral("lookup-failed");
+            return "lookup-failed";
         case LinkFailure::Refused:
-            return QStringLiteral("refused");
+            return "refused";
         case LinkFailure::Unreachable:
-            return QStringLiteral("unreachable");
+            return "unreachable";
         case LinkFailure::TimedOut:
-            return QStringLiteral("timeout");
+            return "timeout";
         case LinkFailure::ClosedByDevice:
-            return QStringLiteral("closed");
+            return "closed";
         case LinkFailure::Broken:
-            return QStringLiteral("broken");
+            return "broken";
         case LinkFailure::Stopped:
-            return QStringLiteral("stopped");
+            return "stopped";
     }
-    return {};
+    return "";
+}
+
+void appendEscaped(std::string& out, const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += c;  // everything else as it is, UTF-8 included
+                }
+        }
+    }
+    out += '"';
+}
+
+/// A number as the report has always written it: the fewest digits that give the value back, without a
+/// trailing ".0" and without an exponent for the durations a run can take.
+void appendNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    const double thousandths = value * 1000.0;
+    if (std::fabs(value) < 1e15 && thousandths == std::round(thousandths)) {
+        const long long whole = std::llround(std::fabs(thousandths));
+        std::string text = std::to_string(whole / 1000);
+        if (const long long fraction = whole % 1000; fraction != 0) {
+            std::string digits = std::to_string(fraction);
+            digits.insert(0, 3 - digits.size(), '0');
+            while (digits.back() == '0') {
+                digits.pop_back();
+            }
+            text += '.' + digits;
+        }
+        if (value < 0 && whole != 0) {
+            out += '-';
+        }
+        out += text;
+        return;
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendValue(std::string& out, const json& value, int depth)
+{
+    const std::string indent(static_cast<size_t>(4 * depth), ' ');
+    const std::string inner(static_cast<size_t>(4 * (depth + 1)), ' ');
+    switch (value.type()) {
+        case json::value_t::object: {
+            out += "{\n";
+            size_t left = value.size();
+            for (const auto& [key, item] : value.items()) {
+                out += inner;
+                appendEscaped(out, key);
+                out += ": ";
+                appendValue(out, item, depth + 1);
+                out += --left > 0 ? ",\n" : "\n";
+            }
+            out += indent + '}';
+            break;
+        }
+        case json::value_t::array: {
+            out += "[\n";
+            size_t left = value.size();
+            for (const json& item : value) {
+                out += inner;
+                appendValue(out, item, depth + 1);
+                out += --left > 0 ? ",\n" : "\n";
+            }
+            out += indent + ']';
+            break;
+        }
+        case json::value_t::string:
+            appendEscaped(out, value.get_ref<const std::string&>());
+            break;
+        case json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
+        case json::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            break;
+        case json::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            break;
+        case json::value_t::number_float:
+            appendNumber(out, value.get<double>());
+            break;
+        case json::value_t::null:
+        case json::value_t::binary:
+        case json::value_t::discarded:
+            out += "null";
+            break;
+    }
 }
 
 }  // namespace
 
-QJsonObject buildReport(const RunPlan& plan, const FleetOutcome& outcome)
+json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
 {
     const bool upload = plan.command == Command::Upload;
-    QJsonArray devices;
+    json devices = json::array();
     int ok = 0;
     int failed = 0;
     int notStarted = 0;
@@ -58,30 +193,31 @@ QJsonObject buildReport(const RunPlan& plan, const FleetOutcome& outcome)
             continue;
         }
         (result->ok ? ok : failed) += 1;
-        QJsonObject device{
-            {"host", QString::fromStdString(result->device.host)},
+        json device = {
+            {"host", utf8(result->device.host)},
             {"port", result->device.port},
-            {"login", QString::fromStdString(result->device.login)},
+            {"login", utf8(result->device.login)},
             {"result", result->ok ? "ok" : "failed"},
-            {"error", result->error},
+            // the device's texts are still the engine's string type
+            {"error", platform::Utf16ToUtf8(result->error)},
             {"cause", causeKey(result->cause)},
-            {"bytes", static_cast<qint64>(result->bytes)},
+            {"bytes", static_cast<std::int64_t>(result->bytes)},
             {"pages", result->pages},
             {"seconds", std::round(result->seconds * 1000.0) / 1000.0},
         };
         if (!upload && result->ok) {
-            device.insert("file", fileObject(result->file, result->fileDigest));
+            device["file"] = fileObject(result->file, result->fileDigest);
         }
-        devices.append(device);
+        devices.push_back(std::move(device));
     }
-    return QJsonObject{
+    return {
         {"tool", "larkspan-cli"},
         {"version", QV_VERSION},
         {"command", upload ? "upload" : "download"},
         {"file",
          upload ? fileObject(plan.files.empty() ? plan.fileArgument : plan.files.front(), plan.uploadDigest)
                 : fileObject(plan.fileArgument, std::nullopt)},
-        {"devices", devices},
+        {"devices", std::move(devices)},
         {"ok", ok},
         {"failed", failed},
         {"notStarted", notStarted},
@@ -89,18 +225,18 @@ QJsonObject buildReport(const RunPlan& plan, const FleetOutcome& outcome)
     };
 }
 
-bool writeReport(const QString& path, const QJsonObject& report)
+std::string reportText(const json& report)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    std::string text;
+    appendValue(text, report, 0);
+    text += '\n';
+    return text;
+}
+
+bool writeReport(std::u16string_view path, const json& report)
+{
+    return platform::WriteWholeFile(platform::Utf16ToUtf8(path), reportText(report)) ==
+           platform::FileError::None;
 }
 
 }  // namespace larkspan::cli

@@ -1,38 +1,17 @@
 #include "larkspan/cli/stop_signal.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <csignal>
+#include "platform/interrupt_source.h"
 
 namespace larkspan::cli {
 
-namespace {
-
-std::atomic<bool> g_stop{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
-
-void onInterrupt(int)
-{
-    if (g_stop.exchange(true)) {
-        ::_exit(130);
-    }
-}
-
-}  // namespace
-
 void installStopHandler()
 {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a prompt's read returns so that the terminal gets its echo back
-    sigaction(SIGINT, &action, nullptr);
+    platform::InstallInterruptHandlers(platform::SecondInterrupt::ExitAtOnce);
 }
 
 bool stopSignalled()
 {
-    return g_stop.load();
+    return platform::CurrentInterruptState() != platform::InterruptState::None;
 }
 
 }  // namespace larkspan::cli

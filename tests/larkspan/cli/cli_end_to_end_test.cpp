@@ -9,10 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +18,10 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "larkspan/engine/wire_frames.h"
+#include "platform/sha256.h"
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/larkspan/cli/cli_process.h"
 
@@ -58,10 +57,21 @@ std::string firmware(size_t size)
     return bytes;
 }
 
-QJsonObject readReport(const std::filesystem::path& path)
+using Json = nlohmann::json;
+
+/// The report at `path`; an empty object when it is missing or no JSON, so that every check on it fails.
+Json readReport(const std::filesystem::path& path)
 {
-    const std::string text = readFile(path);
-    return QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).object();
+    Json report = Json::parse(readFile(path), nullptr, false);
+    return report.is_object() ? report : Json::object();
+}
+
+std::string sha256Hex(std::string_view bytes)
+{
+    platform::Sha256 hash;
+    hash.Update(bytes);
+    const std::optional<platform::Sha256Digest> digest = hash.Finish();
+    return digest ? platform::ToHex(*digest) : std::string("no digest");
 }
 
 /// Polls `condition` until it holds or `timeout` has passed.
@@ -102,14 +112,14 @@ bool endsWith(const std::string& text, const std::string& end)
 }
 
 /// The report's entry for the device on `port`.
-QJsonObject deviceEntry(const QJsonObject& report, uint16_t port)
+Json deviceEntry(const Json& report, uint16_t port)
 {
-    for (const QJsonValue& device : report["devices"].toArray()) {
-        if (device["port"].toInt() == port) {
-            return device.toObject();
+    for (const Json& device : report.value("devices", Json::array())) {
+        if (device.is_object() && device.value("port", -1) == port) {
+            return device;
         }
     }
-    return {};
+    return Json::object();
 }
 
 class CliEndToEnd : public ::testing::Test {
@@ -194,21 +204,21 @@ TEST_F(CliEndToEnd, UploadsAndDownloadsOneDeviceWithTheSettingsFileAsDefaultsAnd
     EXPECT_TRUE(uploaded.endBlock);
     EXPECT_TRUE(uploaded.errors.empty());
 
-    const QJsonObject upReport = readReport(m_dir / "up.json");
-    EXPECT_EQ(upReport["tool"].toString(), "larkspan-cli");
-    EXPECT_EQ(upReport["version"].toString(), QV_VERSION);
-    EXPECT_EQ(upReport["command"].toString(), "upload");
-    EXPECT_EQ(upReport["file"]["size"].toInt(), 300);
+    const Json upReport = readReport(m_dir / "up.json");
+    EXPECT_EQ(upReport.value("tool", std::string()), "larkspan-cli");
+    EXPECT_EQ(upReport.value("version", std::string()), QV_VERSION);
+    EXPECT_EQ(upReport.value("command", std::string()), "upload");
+    EXPECT_EQ(upReport.value("file", Json::object()).value("size", -1), 300);
     const std::string image = firmware(300);
-    EXPECT_EQ(upReport["file"]["sha256"].toString(),
-              QCryptographicHash::hash(QByteArray(image.data(), 300), QCryptographicHash::Sha256).toHex());
-    const QJsonObject upDevice = deviceEntry(upReport, device.port());
-    EXPECT_EQ(upDevice["result"].toString(), "ok");
-    EXPECT_EQ(upDevice["login"].toString(), "tech7");
-    EXPECT_EQ(upDevice["bytes"].toInt(), 300);
-    EXPECT_EQ(upDevice["pages"].toInt(), 3);
-    EXPECT_EQ(upReport["ok"].toInt(), 1);
-    EXPECT_EQ(upReport["failed"].toInt(), 0);
+    EXPECT_EQ(upReport.value("file", Json::object()).value("sha256", std::string()),
+              sha256Hex(std::string_view(image.data(), 300)));
+    const Json upDevice = deviceEntry(upReport, device.port());
+    EXPECT_EQ(upDevice.value("result", std::string()), "ok");
+    EXPECT_EQ(upDevice.value("login", std::string()), "tech7");
+    EXPECT_EQ(upDevice.value("bytes", -1), 300);
+    EXPECT_EQ(upDevice.value("pages", -1), 3);
+    EXPECT_EQ(upReport.value("ok", -1), 1);
+    EXPECT_EQ(upReport.value("failed", -1), 0);
 
     // the download replaces an older backup, with host and login given on the command line
     writeFile(m_dir / "backup.qvconf", "an older backup");
@@ -220,13 +230,10 @@ TEST_F(CliEndToEnd, UploadsAndDownloadsOneDeviceWithTheSettingsFileAsDefaultsAnd
         expected += configRecord(page);
     }
     EXPECT_EQ(readFile(m_dir / "backup.qvconf"), expected);
-    const QJsonObject downDevice = deviceEntry(readReport(m_dir / "down.json"), device.port());
-    EXPECT_EQ(downDevice["result"].toString(), "ok");
-    EXPECT_EQ(downDevice["pages"].toInt(), 4);
-    EXPECT_EQ(downDevice["file"]["sha256"].toString(),
-              QCryptographicHash::hash(QByteArray(expected.data(), static_cast<qsizetype>(expected.size())),
-                                       QCryptographicHash::Sha256)
-                  .toHex());
+    const Json downDevice = deviceEntry(readReport(m_dir / "down.json"), device.port());
+    EXPECT_EQ(downDevice.value("result", std::string()), "ok");
+    EXPECT_EQ(downDevice.value("pages", -1), 4);
+    EXPECT_EQ(downDevice.value("file", Json::object()).value("sha256", std::string()), sha256Hex(expected));
 
     EXPECT_EQ(readFile(m_dir / "Larkspan.ini"), ini);
     expectNoSecret(upload, readFile(m_dir / "up.json"));
@@ -274,20 +281,20 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
     EXPECT_NE(run.out.find("4 devices: 2 ok, 2 failed"), std::string::npos) << run.out;
 
     const std::string reportText = readFile(m_dir / "run.json");
-    const QJsonObject report = readReport(m_dir / "run.json");
-    EXPECT_EQ(report["ok"].toInt(), 2);
-    EXPECT_EQ(report["failed"].toInt(), 2);
-    EXPECT_EQ(deviceEntry(report, second.port())["login"].toString(), "tech2");
-    const QJsonObject rejected = deviceEntry(report, rejecting.port());
-    EXPECT_EQ(rejected["result"].toString(), "failed");
-    EXPECT_EQ(rejected["error"].toString(),
+    const Json report = readReport(m_dir / "run.json");
+    EXPECT_EQ(report.value("ok", -1), 2);
+    EXPECT_EQ(report.value("failed", -1), 2);
+    EXPECT_EQ(deviceEntry(report, second.port()).value("login", std::string()), "tech2");
+    const Json rejected = deviceEntry(report, rejecting.port());
+    EXPECT_EQ(rejected.value("result", std::string()), "failed");
+    EXPECT_EQ(rejected.value("error", std::string()),
               "Login rejected!\nWrong user name or password!\nConnection closed!");
-    const QJsonObject stalled = deviceEntry(report, silentDevice.port());
-    EXPECT_EQ(stalled["result"].toString(), "failed");
-    EXPECT_EQ(stalled["pages"].toInt(), 1);  // it took a second page but never acknowledged it
-    EXPECT_EQ(stalled["cause"].toString(), "timeout");
-    EXPECT_EQ(rejected["cause"].toString(), "");
-    EXPECT_EQ(deviceEntry(report, first.port())["result"].toString(), "ok");
+    const Json stalled = deviceEntry(report, silentDevice.port());
+    EXPECT_EQ(stalled.value("result", std::string()), "failed");
+    EXPECT_EQ(stalled.value("pages", -1), 1);  // it took a second page but never acknowledged it
+    EXPECT_EQ(stalled.value("cause", std::string()), "timeout");
+    EXPECT_EQ(rejected.value("cause", std::string()), "");
+    EXPECT_EQ(deviceEntry(report, first.port()).value("result", std::string()), "ok");
     expectNoSecret(run, reportText);
 }
 
@@ -546,9 +553,10 @@ TEST_P(CliCause, FollowsTheWindowsTextOnTheDevicesLine)
     const std::string line = lineOf(run.out, host);
     EXPECT_NE(line.find("  FAILED  "), std::string::npos) << run.out;
     EXPECT_TRUE(endsWith(line, std::string(" (") + c.cause + ")")) << line;
-    const QJsonArray devices = readReport(m_dir / "r.json")["devices"].toArray();
-    ASSERT_EQ(devices.size(), 1);
-    EXPECT_EQ(devices[0]["cause"].toString(), c.key);
+    const Json devices = readReport(m_dir / "r.json").value("devices", Json::array());
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_TRUE(devices[0].is_object());
+    EXPECT_EQ(devices[0].value("cause", std::string()), c.key);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -660,11 +668,11 @@ TEST_F(CliEndToEnd, CtrlCDuringAFleetUploadClosesEveryConnectionAtAPageBoundary)
     }
     EXPECT_TRUE(devices[3]->sessions().empty());
     EXPECT_TRUE(devices[4]->sessions().empty());
-    const QJsonObject report = readReport(m_dir / "run.json");
-    EXPECT_TRUE(report["interrupted"].toBool());
-    EXPECT_EQ(report["failed"].toInt(), 3);
-    EXPECT_EQ(report["notStarted"].toInt(), 2);
-    EXPECT_EQ(report["devices"].toArray().size(), 3);
+    const Json report = readReport(m_dir / "run.json");
+    EXPECT_TRUE(report.value("interrupted", false));
+    EXPECT_EQ(report.value("failed", -1), 3);
+    EXPECT_EQ(report.value("notStarted", -1), 2);
+    EXPECT_EQ(report.value("devices", Json::array()).size(), 3u);
 }
 
 TEST_F(CliEndToEnd, CtrlCDuringADownloadKeepsTheOldBackups)
@@ -699,7 +707,7 @@ TEST_F(CliEndToEnd, CtrlCDuringADownloadKeepsTheOldBackups)
     EXPECT_EQ(files, 3u) << "a temporary file was left behind";
 }
 
-TEST(CliBinary, LinksQtCoreButNoGuiLibrary)
+TEST(CliBinary, LinksNoQtLibrary)
 {
     const std::string command = std::string("ldd ") + LARKSPAN_CLI;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -710,9 +718,7 @@ TEST(CliBinary, LinksQtCoreButNoGuiLibrary)
         libraries += buffer;
     }
     ASSERT_EQ(::pclose(pipe), 0) << libraries;
-    EXPECT_NE(libraries.find("libQt6Core"), std::string::npos) << libraries;
-    EXPECT_EQ(libraries.find("libQt6Gui"), std::string::npos) << libraries;
-    EXPECT_EQ(libraries.find("libQt6Widgets"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libQt6"), std::string::npos) << libraries;
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // be used ends the planning with a message that names what is wrong, before any device is contacted.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "larkspan/cli/run_plan.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace larkspan::cli {
 namespace {
@@ -16,19 +20,25 @@ class RunPlanTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        char pattern[] = "/tmp/larkspan-plan-test.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
         write("fw.spic32", "firmware");
         write("empty.spic32", "");
     }
 
-    void write(const QString& name, const QByteArray& bytes)
+    void TearDown() override
     {
-        QFile file(m_dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
 
-    std::string path(const QString& name) const { return m_dir.filePath(name).toStdString(); }
+    void write(const std::string& name, std::string_view bytes)
+    {
+        ASSERT_EQ(platform::WriteWholeFile(path(name), bytes), platform::FileError::None);
+    }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
     CliOptions upload(std::optional<std::string> host) const
     {
@@ -39,9 +49,9 @@ protected:
     }
 
     /// The settings of a run started in the test's folder.
-    LarkspanSettings settings() const { return settingsForRun(m_dir.path().toStdString()); }
+    LarkspanSettings settings() const { return settingsForRun(m_dir); }
 
-    QTemporaryDir m_dir;
+    std::filesystem::path m_dir;
 };
 
 struct AddressCase {
@@ -58,13 +68,13 @@ TEST_P(HostOption, TakesTheDeviceOrNamesWhatIsWrong)
     const AddressCase& c = GetParam();
     const PlanOutcome outcome = planRun(upload(c.given), settings(), Language::English);
     if (c.address != nullptr) {
-        ASSERT_TRUE(outcome.plan) << outcome.problem.toStdString();
+        ASSERT_TRUE(outcome.plan) << platform::Utf16ToUtf8(outcome.problem);
         ASSERT_EQ(outcome.plan->devices.size(), 1u);
         EXPECT_EQ(outcome.plan->devices[0].address(), c.address);
         return;
     }
     ASSERT_FALSE(outcome.plan);
-    EXPECT_EQ(outcome.problem.toStdString(), c.message);
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +130,8 @@ TEST_P(InventoryFile, NamesTheLineAndWhatIsWrongWithIt)
     options.hostsFile = path("devices.txt");
     const PlanOutcome outcome = planRun(options, settings(), Language::English);
     ASSERT_FALSE(outcome.plan);
-    EXPECT_EQ(outcome.problem.toStdString(), "inventory " + path("devices.txt") + " line " + c.message);
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem),
+              "inventory " + path("devices.txt") + " line " + c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,14 +166,14 @@ TEST_P(SettingsHost, IsTheOnlyDeviceWithoutHostOptionsAndNeverABuiltInOne)
     }
     const PlanOutcome outcome = planRun(upload(std::nullopt), settings(), Language::English);
     if (c.address != nullptr) {
-        ASSERT_TRUE(outcome.plan) << outcome.problem.toStdString();
+        ASSERT_TRUE(outcome.plan) << platform::Utf16ToUtf8(outcome.problem);
         ASSERT_EQ(outcome.plan->devices.size(), 1u);
         EXPECT_EQ(outcome.plan->devices[0].address(), c.address);
         return;
     }
     ASSERT_FALSE(outcome.plan);
-    EXPECT_EQ(outcome.problem.toStdString(), c.message);
-    EXPECT_EQ(QFile::exists(m_dir.filePath("Larkspan.ini")), c.ini != nullptr)
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), c.message);
+    EXPECT_EQ(std::filesystem::exists(m_dir / "Larkspan.ini"), c.ini != nullptr)
         << "the run wrote a settings file";
 }
 
@@ -193,7 +204,64 @@ TEST_F(RunPlanTest, RefusesAnEmptyUploadFileInBothLanguages)
                     "Datei ist leer (0 Byte): " + options.file + "; es wuerde nichts gesendet"}}) {
         const PlanOutcome outcome = planRun(options, settings(), language);
         ASSERT_FALSE(outcome.plan);
-        EXPECT_EQ(outcome.problem.toStdString(), message);
+        EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), message);
+    }
+}
+
+struct TargetCase {
+    const char* name;
+    const char16_t* pattern;
+    const char* host;
+    int port;
+    const char16_t* target;
+};
+
+class DownloadTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(DownloadTarget, TakesEachDevicesHostAndPort)
+{
+    const TargetCase& c = GetParam();
+    EXPECT_EQ(platform::Utf16ToUtf8(targetFor(c.pattern, DeviceTarget{c.host, c.port, "qv410"})),
+              platform::Utf16ToUtf8(c.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DownloadTarget,
+    ::testing::Values(TargetCase{"host", u"backup-{host}.qvconf", "10.0.0.1", 9999,
+                                 u"backup-10.0.0.1.qvconf"},
+                      TargetCase{"every_occurrence", u"{host}/{port}-{host}-{port}.qvconf", "dev", 80,
+                                 u"dev/80-dev-80.qvconf"},
+                      TargetCase{"ipv6", u"[{host}]:{port}.qvconf", "::1", 9000, u"[::1]:9000.qvconf"},
+                      TargetCase{"braces_around", u"{{host}}{hos}{port", "a", 1, u"{a}{hos}{port"},
+                      TargetCase{"no_slot", u"fixed.qvconf", "a", 1, u"fixed.qvconf"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(RunPlanTest, DownloadTargetsAreAbsoluteAndClean)
+{
+    CliOptions options = upload("127.0.0.1:9000");
+    options.command = Command::Download;
+    options.file = path("gone/.././/b-{host}-{port}.qvconf");
+    const PlanOutcome outcome = planRun(options, settings(), Language::English);
+    ASSERT_TRUE(outcome.plan) << platform::Utf16ToUtf8(outcome.problem);
+    ASSERT_EQ(outcome.plan->files.size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.plan->files[0]), path("b-127.0.0.1-9000.qvconf"));
+    EXPECT_EQ(platform::Utf16ToUtf8(outcome.plan->fileArgument), options.file);
+}
+
+TEST_F(RunPlanTest, RefusesAFolderAsDownloadTargetAndAMissingFolder)
+{
+    std::filesystem::create_directory(m_dir / "folder");
+    CliOptions options = upload("127.0.0.1:9000");
+    options.command = Command::Download;
+    for (const auto& [file, message] :
+         {std::pair{path("folder") + "/", "Not a regular file: " + path("folder") + "/"},
+          std::pair{path("folder"), "Not a regular file: " + path("folder")},
+          std::pair{path("missing/b.qvconf"), "Folder not found or not writable: " + path("missing")},
+          std::pair{std::string(), std::string("Folder not found or not writable: ")}}) {
+        options.file = file;
+        const PlanOutcome outcome = planRun(options, settings(), Language::English);
+        ASSERT_FALSE(outcome.plan) << file;
+        EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), message);
     }
 }
 

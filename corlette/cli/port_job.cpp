@@ -249,7 +249,8 @@ DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
     QStringList panels;
     if (m_options.row == kRowPic32) {
         if (dlg.m_deviceReply.Get().starts_with(u"Bootloader")) {
-            panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get()) << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
+            panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get())
+                   << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
                    << QString::fromStdU16String(m_ui.Text(kIdRightPanel));
         }
     } else {
@@ -386,7 +387,8 @@ qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
     const auto sent = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
     bool verdict = false;
     for (const RaisedBox& box : m_ui.TakeBoxes()) {
-        verdict = verdict || QString::fromStdU16String(box.caption) == Say(corlette::text::kCaptionComparison);
+        verdict =
+            verdict || QString::fromStdU16String(box.caption) == Say(corlette::text::kCaptionComparison);
         if (IsFailureBox(box)) {
             Fail(record, OneLine(QString::fromStdU16String(box.text)));
         } else {
@@ -410,7 +412,8 @@ void PortJob::RunInfo(CCorletteDlg& dlg)
     }
     QStringList panels;
     if (m_options.row == kRowPic32) {
-        panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get()) << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
+        panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get())
+               << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
                << QString::fromStdU16String(m_ui.Text(kIdRightPanel))
                << QString::fromStdU16String(m_ui.Text(kIdUpdateResultLine));
     } else {

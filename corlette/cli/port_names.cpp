@@ -35,8 +35,9 @@ std::vector<QString> PortAccessHints(bool english)
         platform::SerialPort port;
         const platform::SerialOpenError error = port.Open(candidate.path);
         if (error == platform::SerialOpenError::AccessDenied) {
-            hints.push_back(QString::fromStdU16String(PortFailureText(error, platform::Utf8ToUtf16(candidate.path),
-                                            platform::DescribePortAccess(candidate.path), english))
+            hints.push_back(QString::fromStdU16String(
+                                PortFailureText(error, platform::Utf8ToUtf16(candidate.path),
+                                                platform::DescribePortAccess(candidate.path), english))
                                 .section(QStringLiteral("\n\n"), 1));
         }
     }
@@ -72,8 +73,9 @@ QString PortOpenProblem(const QString& path, bool english)
     QString problem = say(text::kPortCannotOpen).arg(path, reason);
     if (error == platform::SerialOpenError::AccessDenied) {
         // The remedy after the box's first line: the group to join, or that only the owner may.
-        problem += u' ' + QString::fromStdU16String(PortFailureText(error, path.toStdU16String(),
-                                                                    platform::DescribePortAccess(path.toStdString()), english))
+        problem += u' ' + QString::fromStdU16String(
+                              PortFailureText(error, path.toStdU16String(),
+                                              platform::DescribePortAccess(path.toStdString()), english))
                               .section(QStringLiteral("\n\n"), 1);
     }
     return problem;

@@ -41,8 +41,8 @@ public:
     ControlsSnapshot Snapshot();
 
     // DialogControls: boxes, file dialogs and the window's services
-    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
+    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
     std::u16string ChooseFile(const FileDialogRequest& request) override;
     bool RunAboutBox(const std::u16string& deviceText) override;
     int ControlWidth(int id) override;

@@ -84,7 +84,8 @@ std::u16string ControlStore::ComboRowText(int id, int row)
 {
     std::lock_guard lock(m_stateMutex);
     const auto& rows = m_controls[id].rows;
-    return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)] : std::u16string();
+    return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)]
+                                                              : std::u16string();
 }
 
 int ControlStore::ComboSelection(int id)

@@ -177,7 +177,8 @@ bool CCorletteDlg::RefuseEndDuringTransfer()
     if (!m_transferActive) {
         return false;
     }
-    m_ui.MessageBox(Say(text::kWaitForProcess), std::u16string(), MessageButtons::Ok, MessageIcon::Information);
+    m_ui.MessageBox(Say(text::kWaitForProcess), std::u16string(), MessageButtons::Ok,
+                    MessageIcon::Information);
     return true;
 }
 

@@ -62,8 +62,9 @@ int CCorletteDlg::DeviceRow()
 void CCorletteDlg::WriteDiagnosticLabel()
 {
     m_ui.SetText(kIdDiagnosticLine,
-                 platform::FormatText(u"b%1 i%2", {platform::NumberText(static_cast<long long>(m_probeThreads.load())),
-                                                   platform::NumberText(static_cast<long long>(m_sessionThreads.load()))}));
+                 platform::FormatText(
+                     u"b%1 i%2", {platform::NumberText(static_cast<long long>(m_probeThreads.load())),
+                                  platform::NumberText(static_cast<long long>(m_sessionThreads.load()))}));
 }
 
 void CCorletteDlg::Wait(std::chrono::milliseconds duration)

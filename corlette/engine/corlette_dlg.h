@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_port.h"
-#include "platform/text.h"
 #include "corlette/engine/dialog_controls.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/engine/shared_text.h"
 #include "corlette/engine/vocabulary.h"
+#include "platform/serial_port.h"
+#include "platform/text.h"
 
 namespace corlette {
 

@@ -13,7 +13,8 @@ enum class MessageResult { Ok, Cancel };
 struct FileDialogRequest {
     bool save = false;  ///< save dialog (asks before overwriting) or open dialog
     std::u16string filter;
-    std::u16string defaultExtension;  ///< without the dot; a save dialog appends it to a typed name without one
+    std::u16string
+        defaultExtension;  ///< without the dot; a save dialog appends it to a typed name without one
 };
 
 /// What the engine needs of the main dialog, reached by control id at the moment of use.
@@ -52,8 +53,8 @@ public:
     virtual void ProgressStepIt() = 0;
 
     /// A message box owned by the dialog. An empty caption shows the application's name.
-    virtual MessageResult MessageBox(const std::u16string& text, const std::u16string& caption, MessageButtons buttons,
-                                     MessageIcon icon) = 0;
+    virtual MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                                     MessageButtons buttons, MessageIcon icon) = 0;
     /// A modal file dialog; the chosen full path, or empty when cancelled.
     virtual std::u16string ChooseFile(const FileDialogRequest& request) = 0;
 

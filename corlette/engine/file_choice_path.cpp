@@ -102,7 +102,8 @@ bool ShorteningStep(std::u16string& path, const PathLayout& layout)
 
 }  // namespace
 
-std::u16string ShortenPathToFit(const std::u16string& path, int width, const std::function<int(const std::u16string&)>& textWidth)
+std::u16string ShortenPathToFit(const std::u16string& path, int width,
+                                const std::function<int(const std::u16string&)>& textWidth)
 {
     if (textWidth(path) <= width) {
         return path;
@@ -121,8 +122,9 @@ std::u16string ShortenPathToFit(const std::u16string& path, int width, const std
 
 std::u16string ShortenPathToFit(DialogControls& ui, int labelId, const std::u16string& path)
 {
-    return ShortenPathToFit(path, ui.ControlWidth(labelId),
-                            [&ui, labelId](const std::u16string& text) { return ui.TextWidth(labelId, text); });
+    return ShortenPathToFit(path, ui.ControlWidth(labelId), [&ui, labelId](const std::u16string& text) {
+        return ui.TextWidth(labelId, text);
+    });
 }
 
 }  // namespace corlette

@@ -2,13 +2,13 @@
 // I/O patterns every protocol uses (one-byte reads until the line is quiet, commands one byte per write).
 #include <algorithm>
 
-#include "platform/port_access.h"
-#include "platform/port_enumeration.h"
-#include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/engine/text_search.h"
+#include "platform/port_access.h"
+#include "platform/port_enumeration.h"
+#include "platform/text.h"
 
 namespace corlette {
 
@@ -113,7 +113,8 @@ void CCorletteDlg::RefreshPortList(RefreshMode mode)
                 continue;
             }
             m_portRowPaths.push_back(path);
-            m_ui.ComboAdd(kIdPortList, platform::Utf8ToUtf16(platform::PortDisplayName(platform::Utf16ToUtf8(path))));
+            m_ui.ComboAdd(kIdPortList,
+                          platform::Utf8ToUtf16(platform::PortDisplayName(platform::Utf16ToUtf8(path))));
             if (mode == RefreshMode::StartUp && first) {
                 m_portPath.Set(path);
                 first = false;

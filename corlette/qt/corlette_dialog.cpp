@@ -387,7 +387,8 @@ std::u16string CorletteDialog::ComboRowText(int id, int row)
         .Call(
             [this, id, row] {
                 auto* combo = qobject_cast<QComboBox*>(Control(id));
-                return combo != nullptr && row >= 0 && row < combo->count() ? combo->itemText(row) : QString();
+                return combo != nullptr && row >= 0 && row < combo->count() ? combo->itemText(row)
+                                                                            : QString();
             },
             QString())
         .toStdU16String();

@@ -85,8 +85,8 @@ public:
     int ProgressPos() override;
     void ProgressSetStep(int step) override;
     void ProgressStepIt() override;
-    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
+    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
     std::u16string ChooseFile(const FileDialogRequest& request) override;
     bool RunAboutBox(const std::u16string& deviceText) override;
     int ControlWidth(int id) override;

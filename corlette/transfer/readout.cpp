@@ -86,7 +86,8 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 /// where the bytes that came were kept. The target itself is left as it was.
 void ShowIncompleteReadout(CCorletteDlg& dlg, const QString& headline, const QByteArray& bytes)
 {
-    const QString partialPath = QString::fromStdU16String(dlg.m_readoutPath.Get()) + QStringLiteral(".partial");
+    const QString partialPath =
+        QString::fromStdU16String(dlg.m_readoutPath.Get()) + QStringLiteral(".partial");
     const bool kept = WriteWholeFile(partialPath, bytes);
     dlg.Ui().MessageBox((headline +
                          QString::fromStdU16String(
@@ -108,7 +109,8 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
         return;  // no verdict on a stream broken off; the old target stays
     }
     if (stream.end == StreamEnd::Bound) {
-        ShowIncompleteReadout(dlg, QString::fromStdU16String(dlg.Say(text::kReadoutNeverEnds)).arg(total) + path, stream.bytes);
+        ShowIncompleteReadout(
+            dlg, QString::fromStdU16String(dlg.Say(text::kReadoutNeverEnds)).arg(total) + path, stream.bytes);
         return;
     }
     ui.ProgressSetPos(kBarEnd);
@@ -117,8 +119,9 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
     const qint64 packets = total / static_cast<qint64>(kBlockSize);
     const qint64 rest = total % static_cast<qint64>(kBlockSize);
     if (rest != 0) {
-        ShowIncompleteReadout(dlg, QString::fromStdU16String(dlg.Say(text::kReadoutErroneous)).arg(packets).arg(rest) + path,
-                              stream.bytes);
+        ShowIncompleteReadout(
+            dlg, QString::fromStdU16String(dlg.Say(text::kReadoutErroneous)).arg(packets).arg(rest) + path,
+            stream.bytes);
         return;
     }
     // Success only once the file holds every byte received and has taken the target's place.
@@ -127,8 +130,9 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
         return;
     }
     // No caption: the box shows the application's name.
-    ui.MessageBox((QString::fromStdU16String(dlg.Say(text::kReadoutReceived)).arg(packets) + path).toStdU16String(),
-                  std::u16string(), MessageButtons::Ok, MessageIcon::Information);
+    ui.MessageBox(
+        (QString::fromStdU16String(dlg.Say(text::kReadoutReceived)).arg(packets) + path).toStdU16String(),
+        std::u16string(), MessageButtons::Ok, MessageIcon::Information);
 }
 
 }  // namespace

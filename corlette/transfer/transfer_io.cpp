@@ -108,8 +108,8 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 
 void ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, const QString& detail)
 {
-    dlg.Ui().MessageBox(dlg.Say(text) + detail.toStdU16String(), dlg.Say(text::kCaptionError), MessageButtons::Ok,
-                        MessageIcon::Hand);
+    dlg.Ui().MessageBox(dlg.Say(text) + detail.toStdU16String(), dlg.Say(text::kCaptionError),
+                        MessageButtons::Ok, MessageIcon::Hand);
 }
 
 void EnableControlsAfterTransfer(CCorletteDlg& dlg)

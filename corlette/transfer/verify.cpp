@@ -31,7 +31,8 @@ void ReportComparison(CCorletteDlg& dlg, const QString& reply)
     const QString kept = marker >= 0 ? reply.left(marker) : reply;
     const bool differs = !kept.isEmpty() && kept.contains(u'?');
     if (differs) {
-        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) + kept.toStdU16String(),
+        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) +
+                          kept.toStdU16String(),
                       caption, MessageButtons::Ok, MessageIcon::Exclamation);
     } else if (marker < 0) {
         ui.MessageBox(dlg.Say(text::kCompareMatchesBegin) + path + dlg.Say(text::kCompareIncomplete), caption,

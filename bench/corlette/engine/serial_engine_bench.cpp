@@ -36,11 +36,11 @@
 #include <thread>
 #include <vector>
 
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
 #include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
-#include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"

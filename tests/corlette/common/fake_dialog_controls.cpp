@@ -266,8 +266,8 @@ std::vector<FakeDialogControls::ProgressRun> FakeDialogControls::ProgressRuns()
     return m_progressRuns;
 }
 
-std::optional<std::chrono::steady_clock::time_point> FakeDialogControls::FirstTextAt(int id,
-                                                                                     const std::u16string& text)
+std::optional<std::chrono::steady_clock::time_point> FakeDialogControls::FirstTextAt(
+    int id, const std::u16string& text)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_firstTextAt.find({id, text});

@@ -40,8 +40,8 @@ public:
     void ProgressSetRange(int low, int high) override;
     void ProgressStepIt() override;
     // DialogControls: boxes, file dialogs and the window's services
-    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
+    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
     std::u16string ChooseFile(const FileDialogRequest& request) override;
     bool RunAboutBox(const std::u16string& deviceText) override;
     int ControlWidth(int id) override;
@@ -53,10 +53,12 @@ public:
 
     // Scripting and inspection
     void AnswerNextBox(MessageResult answer);        ///< queued; without a queued answer boxes answer Ok
-    void AnswerNextFileDialog(const std::u16string& path);  ///< queued; without one a file dialog is cancelled
+    void AnswerNextFileDialog(
+        const std::u16string& path);  ///< queued; without one a file dialog is cancelled
     void AnswerNextAboutBox(bool leftByOk);
     void SetControlWidth(int id, int pixels);
-    void SetTextWidthFunction(std::function<int(const std::u16string&)> measure);  ///< default: 6 pixels a character
+    void SetTextWidthFunction(
+        std::function<int(const std::u16string&)> measure);  ///< default: 6 pixels a character
     /// Wait returns at once (the waits are still recorded).
     void SkipWaits(bool skip);
     /// Runs `settle` on the waiting thread at the end of every Wait that is not skipped (empty: none). A

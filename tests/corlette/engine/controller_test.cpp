@@ -58,8 +58,7 @@ TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
     EXPECT_TRUE(Label(kIdRightPanel).starts_with(u"Firmware im Flash:"s));
     EXPECT_EQ(Label(kIdUpdateResultLine), u"Letztes Update erfolgreich\r\n"s);
     EXPECT_TRUE(dlg->m_deviceReply.Get().starts_with(u"Bootloader:\r\nHersteller:"s));
-    EXPECT_TRUE(
-        dlg->m_deviceInfoText.Get().starts_with(u"Interner Bootloader im Gerät:\nHersteller"s));
+    EXPECT_TRUE(dlg->m_deviceInfoText.Get().starts_with(u"Interner Bootloader im Gerät:\nHersteller"s));
     EXPECT_TRUE(ui.State(kIdDisconnect).enabled);
     EXPECT_FALSE(ui.State(kIdPortList).enabled);
     EXPECT_FALSE(ui.State(kIdDeviceList).enabled);
@@ -92,9 +91,8 @@ TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
-    EXPECT_EQ(
-        platform::Utf16ToUtf8(Label(kIdLeftPanel)),
-        platform::Utf16ToUtf8(u"\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25"));
+    EXPECT_EQ(platform::Utf16ToUtf8(Label(kIdLeftPanel)),
+              platform::Utf16ToUtf8(u"\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25"));
     TickFor(*dlg, 1500ms);
     EXPECT_TRUE(InSession());
     EXPECT_EQ(device->CommandCount("menu"), 0u);
@@ -210,8 +208,7 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
     dlg->m_transferActive = true;
     dlg->OnQuit();
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text,
-              u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."s);
+    EXPECT_EQ(ui.Boxes()[0].text, u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."s);
     EXPECT_TRUE(ui.Boxes()[0].caption.empty());
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Information);
     EXPECT_FALSE(ui.ExitCode().has_value());

@@ -15,13 +15,13 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
-#include "platform/text.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_io.h"
+#include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
-#include "tests/platform/port_holder_process.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
+#include "tests/platform/port_holder_process.h"
 
 namespace corlette {
 namespace {

@@ -62,7 +62,6 @@ QString Q(const std::u16string& text)
     return QString::fromStdU16String(text);
 }
 
-
 /// Runs `action` on the next modal dialog that opens (checked every 20 ms, for at most 20 s).
 void OnNextModal(std::function<void(QWidget*)> action)
 {
@@ -567,9 +566,11 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     dialog->show();
     device.PowerOn();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Q(dialog->Text(kIdStatusLine)) == S(u"Gerät angeschlossen und bereit"); }, kUiTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
-                                kUiTimeoutMs));
+        [&] { return Q(dialog->Text(kIdStatusLine)) == S(u"Gerät angeschlossen und bereit"); },
+        kUiTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
+        kUiTimeoutMs));
 
     dialog->LanguageAction(1)->trigger();
     EXPECT_EQ(Q(dialog->Text(kIdStatusLine)), QStringLiteral("device connected and ready"));
@@ -577,8 +578,8 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     // The next poll fills the panels and the device information in English.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Q(dialog->Controller()->m_deviceInfoText.Get()).startsWith(
-                QStringLiteral("Internal bootloader of the device:"));
+            return Q(dialog->Controller()->m_deviceInfoText.Get())
+                .startsWith(QStringLiteral("Internal bootloader of the device:"));
         },
         kUiTimeoutMs));
 

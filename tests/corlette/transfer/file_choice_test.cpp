@@ -61,7 +61,7 @@ protected:
 
 TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 {
-    const std::u16string path = u"C:\\Alpha\\Beta\\Gamma\\firmware.spic32"s;  // 35 characters
+    const std::u16string path = u"C:\\Alpha\\Beta\\Gamma\\firmware.spic32"s;         // 35 characters
     ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
     ui.AnswerNextFileDialog(path);
     dlg.m_sessionPolls = 7;

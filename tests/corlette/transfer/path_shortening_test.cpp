@@ -29,7 +29,8 @@ class Shortening : public ::testing::TestWithParam<Case> {};
 TEST_P(Shortening, GivesTheForm)
 {
     const Case& c = GetParam();
-    EXPECT_EQ(ShortenPathToFit(platform::Utf8ToUtf16(c.path), c.width, Length), platform::Utf8ToUtf16(c.shown))
+    EXPECT_EQ(ShortenPathToFit(platform::Utf8ToUtf16(c.path), c.width, Length),
+              platform::Utf8ToUtf16(c.shown))
         << "width " << c.width;
 }
 
@@ -108,7 +109,10 @@ TEST(Shortening, AlwaysEndsAndFitsWhereAnyFormFits)
 TEST(Shortening, MeasuresWithTheGivenFont)
 {
     // A wide "W": the same path needs more shortening in a font where it is wider.
-    auto wideW = [](const std::u16string& text) { return static_cast<int>(text.size()) + 9 * static_cast<int>(std::count(text.begin(), text.end(), u'W')); };
+    auto wideW = [](const std::u16string& text) {
+        return static_cast<int>(text.size()) +
+               9 * static_cast<int>(std::count(text.begin(), text.end(), u'W'));
+    };
     EXPECT_EQ(ShortenPathToFit(u"C:\\Alpha\\Beta\\Gamma\\fw.sx"s, 24, Length),
               u"C:\\Alpha\\...\\Gamma\\fw.sx"s);
     EXPECT_EQ(ShortenPathToFit(u"C:\\Alpha\\BetaW\\Gamma\\fw.sx"s, 34, wideW),

@@ -306,7 +306,8 @@ TEST_F(TransferTest, ZezDeviceWithoutStartConfirmationGetsNoChunk)
     SetFlash(before);
     ArmAndLoad(WriteFile(QStringLiteral("fw.sx"), Image(1300, false)));
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QString::fromUtf16(text::kLoadNotStarted.german));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QString::fromUtf16(text::kLoadNotStarted.german));
     EXPECT_EQ(TransferCommands(*device), kLoadOnly);
     EXPECT_TRUE(TransferBarRuns(ui).empty());
     EXPECT_EQ(Flash(), before);
@@ -317,7 +318,8 @@ TEST_F(TransferTest, EmptyZezFileIsRefusedBeforeTheLoad)
     Start(ZezDevice(), 1);
     ArmAndLoad(WriteFile(QStringLiteral("empty.sx"), {}));
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QString::fromUtf16(text::kLoadLengthError.german));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QString::fromUtf16(text::kLoadLengthError.german));
     EXPECT_TRUE(TransferCommands(*device).empty());
 }
 
@@ -347,7 +349,8 @@ TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(device->CommandCount("load"), 0u);
     EXPECT_TRUE(dlg->m_autoLoadPath.Get().empty());
-    EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text), QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
+    EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text),
+              QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
 }
@@ -373,7 +376,8 @@ TEST_F(TransferTest, ArmedFileThatVanishedGivesABoxAndTheSessionGoesOn)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(TickUntilBoxes(1));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
     EXPECT_EQ(device->CommandCount("load"), 0u);
 }
 
@@ -391,7 +395,8 @@ TEST_F(TransferTest, ReadoutOfAWholeFlash)
     ASSERT_TRUE(TickUntilBoxes(1, 120s));
 
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(QString::fromStdU16String(box.text), QStringLiteral("Datei empfangen: 512 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QStringLiteral("Datei empfangen: 512 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
     EXPECT_EQ(QString::fromStdU16String(box.caption), QString());  // the application's name
     EXPECT_EQ(box.icon, MessageIcon::Information);
     EXPECT_EQ(ReadFile(target), flash);
@@ -455,7 +460,8 @@ TEST_P(ReadoutDiskFullTest, KeepsTheOldFile)
         ASSERT_TRUE(TickUntilBoxes(1));
     }
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(QString::fromStdU16String(box.text), QString::fromUtf16(text::kReadoutNotWritten.german) + target);
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QString::fromUtf16(text::kReadoutNotWritten.german) + target);
     EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     EXPECT_EQ(ReadFile(target), Image(512, true, 1));
@@ -526,7 +532,8 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
 
     ASSERT_EQ(ui.Boxes().size(), 1u);
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(QString::fromStdU16String(box.text), QString::fromUtf16(c.headline) + target + QString::fromUtf16(c.keptLine) + partial);
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QString::fromUtf16(c.headline) + target + QString::fromUtf16(c.keptLine) + partial);
     EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     if (c.oldTarget) {
@@ -606,7 +613,8 @@ TEST_F(TransferTest, ReadoutOfNothingGivesAnEmptyFile)
     ui.AnswerNextFileDialog(target.toStdU16String());  // the user agreed to replace it
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QStringLiteral("Datei empfangen: 0 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Datei empfangen: 0 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_TRUE(ReadFile(target).empty());
 }
@@ -651,7 +659,8 @@ TEST_F(TransferTest, ReadoutTargetThatCannotBeCreated)
     ui.AnswerNextFileDialog(target.toStdU16String());
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QStringLiteral("Die Datei kann nicht angelegt werden:\n") + target);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Die Datei kann nicht angelegt werden:\n") + target);
     EXPECT_EQ(device->CommandCount("read"), 0u);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
 }
@@ -690,7 +699,8 @@ TEST_P(VerifyTest, ReportsTheDevicesVerdict)
     EXPECT_TRUE(boxText.startsWith(QStringLiteral("Die Datei (") + path + QStringLiteral(")")))
         << qPrintable(boxText);
     EXPECT_TRUE(boxText.endsWith(QString::fromUtf8(c.ending))) << qPrintable(boxText);
-    EXPECT_EQ(QString::fromStdU16String(ui.FileDialogs().at(0).filter), QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
+    EXPECT_EQ(QString::fromStdU16String(ui.FileDialogs().at(0).filter),
+              QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
     // One step per block in a range of the block count.
     EXPECT_EQ(TransferBarRuns(ui), (std::vector<std::pair<int, int>>{{4, 4}}));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
@@ -744,7 +754,8 @@ TEST_F(TransferTest, CompareFileWithoutWholeBlocksIsRefusedBeforeTheVerify)
         dlg->OnCompareToFile();
         ASSERT_TRUE(TickUntilBoxes(i + 1));
         const auto box = ui.Boxes()[i];
-        EXPECT_EQ(QString::fromStdU16String(box.text), QString::fromUtf16(text::kCompareInvalidLength.german) + path);
+        EXPECT_EQ(QString::fromStdU16String(box.text),
+                  QString::fromUtf16(text::kCompareInvalidLength.german) + path);
         EXPECT_EQ(box.icon, MessageIcon::Hand);
         ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
     }
@@ -760,7 +771,8 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
     ui.AnswerNextFileDialog(path.toStdU16String());  // chosen, then gone before the verify opens it
     dlg->OnCompareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
     EXPECT_EQ(device->CommandCount("verify"), 0u);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
 }

@@ -76,7 +76,7 @@ public:
     void Note()
     {
         const uint8_t polls = m_dlg.m_sessionPolls;
-        if (polls > m_polls && !m_dlg.m_deviceReply.Get().contains(kMenuMarker)) {
+        if (polls > m_polls && !QString::fromStdU16String(m_dlg.m_deviceReply.Get()).contains(kMenuMarker)) {
             m_unanswered = true;
         }
         m_polls = polls;  // a search sets the count back to 0 for the next session
@@ -89,11 +89,11 @@ private:
     bool m_unanswered = false;
 };
 
-std::vector<QString> DeviceRows()
+std::vector<std::u16string> DeviceRows()
 {
-    std::vector<QString> rows;
+    std::vector<std::u16string> rows;
     for (const char16_t* name : kDeviceRowNames) {
-        rows.push_back(QString::fromUtf16(name));
+        rows.push_back(name);
     }
     return rows;
 }
@@ -128,9 +128,9 @@ QString PortJob::Say(const Bilingual& text) const
 void PortJob::Run()
 {
     RunProfile profile;
-    profile.WriteInt(QStringLiteral("PrevDevice"), m_options.row);
-    profile.WriteString(QStringLiteral("PrevCOM"), m_portPath);
-    profile.WriteInt(QStringLiteral("PrevLang"), m_options.english ? 1 : 0);
+    profile.WriteInt(u"PrevDevice", m_options.row);
+    profile.WriteString(u"PrevCOM", m_portPath.toStdU16String());
+    profile.WriteInt(u"PrevLang", m_options.english ? 1 : 0);
     {
         CCorletteDlg dlg(m_ui, profile);
         m_station.RegisterCancelFlag(&dlg.m_cancelTransfer);
@@ -190,7 +190,7 @@ bool PortJob::Identified(CCorletteDlg& dlg)
     }
     // A PIC32 device identifies itself with its menu; a ZEZ device with the line that answered the probe.
     return m_options.row != kRowPic32 ||
-           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader")));
+           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().starts_with(u"Bootloader"));
 }
 
 PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
@@ -214,7 +214,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
                 return false;
             }
             const bool portLost =
-                dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
+                dlg.m_portPath.Get().empty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
                 nextRetry = now + kPortRetryInterval;
                 // Held by another program, not ours to open, or no serial line: waiting will not mend it.
@@ -227,7 +227,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
                 dlg.OnShowWindow(true, 1);
                 const QString name = PortName(m_portPath);
                 for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
-                    if (m_ui.ComboRowText(kIdPortList, row) == name) {
+                    if (QString::fromStdU16String(m_ui.ComboRowText(kIdPortList, row)) == name) {
                         m_ui.ComboSelect(kIdPortList, row);
                         dlg.OnPortListSelChange();
                         break;
@@ -248,11 +248,13 @@ DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
     record.start = QDateTime::currentDateTimeUtc();
     QStringList panels;
     if (m_options.row == kRowPic32) {
-        if (dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader"))) {
-            panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel);
+        if (dlg.m_deviceReply.Get().starts_with(u"Bootloader")) {
+            panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get())
+                   << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
+                   << QString::fromStdU16String(m_ui.Text(kIdRightPanel));
         }
     } else {
-        panels << m_ui.Text(kIdLeftPanel);
+        panels << QString::fromStdU16String(m_ui.Text(kIdLeftPanel));
     }
     record.identification = IdentificationFields(panels);
     return record;
@@ -291,10 +293,10 @@ bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
         if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
             break;  // the controller's end stops it
         }
-        copyStarted = copyStarted || m_ui.Text(kIdStatusLine) == copying;
+        copyStarted = copyStarted || QString::fromStdU16String(m_ui.Text(kIdStatusLine)) == copying;
         Tick(dlg);
     }
-    copyStarted = copyStarted || m_ui.Text(kIdStatusLine) == copying;
+    copyStarted = copyStarted || QString::fromStdU16String(m_ui.Text(kIdStatusLine)) == copying;
     std::lock_guard lock(m_mutex);
     m_transfer = Transfer::None;
     return copyStarted;
@@ -317,9 +319,9 @@ bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
     dlg.ReadUntilQuiet();
     dlg.SendCommand(kMenuCommand);
     dlg.Wait(kMenuReplyWait);
-    QString reply;
+    std::u16string reply;
     dlg.ReadUntilQuiet(&reply);
-    const bool answered = reply.contains(kMenuMarker);
+    const bool answered = QString::fromStdU16String(reply).contains(kMenuMarker);
     if (answered) {
         dlg.SendCommand(kResetCommand);
         dlg.Wait(50ms);
@@ -375,7 +377,7 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
 
 qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
 {
-    m_ui.SetFileAnswer(m_options.file);
+    m_ui.SetFileAnswer(m_options.file.toStdU16String());
     m_ui.TakeBoxes();
     const uint64_t sentBefore = dlg.m_bulkBytesWritten;
     dlg.OnCompareToFile();
@@ -385,11 +387,12 @@ qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
     const auto sent = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
     bool verdict = false;
     for (const RaisedBox& box : m_ui.TakeBoxes()) {
-        verdict = verdict || box.caption == Say(corlette::text::kCaptionComparison);
+        verdict =
+            verdict || QString::fromStdU16String(box.caption) == Say(corlette::text::kCaptionComparison);
         if (IsFailureBox(box)) {
-            Fail(record, OneLine(box.text));
+            Fail(record, OneLine(QString::fromStdU16String(box.text)));
         } else {
-            record.report = OneLine(box.text);
+            record.report = OneLine(QString::fromStdU16String(box.text));
         }
     }
     if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
@@ -409,10 +412,12 @@ void PortJob::RunInfo(CCorletteDlg& dlg)
     }
     QStringList panels;
     if (m_options.row == kRowPic32) {
-        panels << dlg.m_deviceInfoText.Get() << m_ui.Text(kIdLeftPanel) << m_ui.Text(kIdRightPanel)
-               << m_ui.Text(kIdUpdateResultLine);
+        panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get())
+               << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
+               << QString::fromStdU16String(m_ui.Text(kIdRightPanel))
+               << QString::fromStdU16String(m_ui.Text(kIdUpdateResultLine));
     } else {
-        panels << m_ui.Text(kIdLeftPanel);
+        panels << QString::fromStdU16String(m_ui.Text(kIdLeftPanel));
     }
     record->information = PanelLines(panels);
     Finish(*record, started);
@@ -427,7 +432,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         return Clock::now() + m_options.wait;
     };
     auto arm = [&] {
-        m_ui.SetFileAnswer(m_options.file);
+        m_ui.SetFileAnswer(m_options.file.toStdU16String());
         dlg.OnAutoLoadOn();
     };
     if (!m_station.ClaimLoad()) {
@@ -469,15 +474,15 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             for (const RaisedBox& box : m_ui.TakeBoxes()) {
                 if (box.buttons == MessageButtons::OkCancel) {
                     if (!m_options.force) {
-                        Fail(record, FirstLine(box.text));
+                        Fail(record, FirstLine(QString::fromStdU16String(box.text)));
                     }
                 } else if (IsFailureBox(box)) {
-                    Fail(record, OneLine(box.text));
+                    Fail(record, OneLine(QString::fromStdU16String(box.text)));
                 }
             }
             if (m_options.row != kRowPic32 && record.result == DeviceResult::Ok && !m_station.Interrupted()) {
                 // The device's own report of the load: "Load beendet: N Pakete, 0 Fehler aufgetreten".
-                record.report = OneLine(m_ui.Text(kIdLeftPanel));
+                record.report = OneLine(QString::fromStdU16String(m_ui.Text(kIdLeftPanel)));
                 static const QRegularExpression kErrors(QStringLiteral("(\\d+) (Fehler|errors)"));
                 const auto errors = kErrors.match(record.report);
                 if (!record.report.contains(QLatin1String("Load ")) ||
@@ -562,17 +567,17 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         return;
     }
     const auto started = Clock::now();
-    m_ui.SetFileAnswer(m_options.file);
+    m_ui.SetFileAnswer(m_options.file.toStdU16String());
     m_ui.TakeBoxes();
     dlg.OnFirmwareToFile();
     FollowTransfer(dlg, Transfer::Readout);
     bool received = false;
     for (const RaisedBox& box : m_ui.TakeBoxes()) {
         if (IsFailureBox(box)) {
-            Fail(*record, OneLine(box.text));
+            Fail(*record, OneLine(QString::fromStdU16String(box.text)));
         } else if (box.icon == MessageIcon::Information) {
             received = true;
-            record->report = OneLine(box.text);
+            record->report = OneLine(QString::fromStdU16String(box.text));
         }
     }
     if (record->result == DeviceResult::Ok) {
@@ -603,7 +608,7 @@ PortProgress PortJob::Progress()
     const ControlsSnapshot snapshot = m_ui.Snapshot();
     PortProgress progress;
     progress.port = PortName(m_portPath);
-    progress.status = OneLine(snapshot.status);
+    progress.status = OneLine(QString::fromStdU16String(snapshot.status));
     std::lock_guard lock(m_mutex);
     progress.done = m_done;
     if (m_transfer == Transfer::None) {

@@ -19,9 +19,9 @@ std::vector<QString> ListPorts()
     RunProfile profile;
     CCorletteDlg dlg(ui, profile);
     std::vector<QString> names;
-    for (const QString& path : dlg.ScanPorts()) {
-        if (!path.isEmpty()) {
-            names.push_back(PortName(path));
+    for (const std::u16string& path : dlg.ScanPorts()) {
+        if (!path.empty()) {
+            names.push_back(PortName(QString::fromStdU16String(path)));
         }
     }
     return names;
@@ -35,8 +35,9 @@ std::vector<QString> PortAccessHints(bool english)
         platform::SerialPort port;
         const platform::SerialOpenError error = port.Open(candidate.path);
         if (error == platform::SerialOpenError::AccessDenied) {
-            hints.push_back(PortFailureText(error, QString::fromStdString(candidate.path),
-                                            platform::DescribePortAccess(candidate.path), english)
+            hints.push_back(QString::fromStdU16String(
+                                PortFailureText(error, platform::Utf8ToUtf16(candidate.path),
+                                                platform::DescribePortAccess(candidate.path), english))
                                 .section(QStringLiteral("\n\n"), 1));
         }
     }
@@ -72,7 +73,9 @@ QString PortOpenProblem(const QString& path, bool english)
     QString problem = say(text::kPortCannotOpen).arg(path, reason);
     if (error == platform::SerialOpenError::AccessDenied) {
         // The remedy after the box's first line: the group to join, or that only the owner may.
-        problem += u' ' + PortFailureText(error, path, platform::DescribePortAccess(path.toStdString()), english)
+        problem += u' ' + QString::fromStdU16String(
+                              PortFailureText(error, path.toStdU16String(),
+                                              platform::DescribePortAccess(path.toStdString()), english))
                               .section(QStringLiteral("\n\n"), 1);
     }
     return problem;

@@ -12,14 +12,14 @@ namespace corlette::cli {
 /// Profile values kept for one run only: a command-line run never changes the choices the dialog stores.
 class RunProfile : public ProfileSettings {
 public:
-    int GetInt(const QString& name, int defaultValue) override;
-    bool WriteInt(const QString& name, int value) override;
-    QString GetString(const QString& name, const QString& defaultValue) override;
-    bool WriteString(const QString& name, const QString& value) override;
+    int GetInt(const std::u16string& name, int defaultValue) override;
+    bool WriteInt(const std::u16string& name, int value) override;
+    std::u16string GetString(const std::u16string& name, const std::u16string& defaultValue) override;
+    bool WriteString(const std::u16string& name, const std::u16string& value) override;
 
 private:
     std::mutex m_mutex;
-    std::map<QString, QString> m_values;
+    std::map<std::u16string, std::u16string> m_values;
 };
 
 }  // namespace corlette::cli

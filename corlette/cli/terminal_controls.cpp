@@ -13,17 +13,15 @@ constexpr int kControlWidth = 1 << 20;
 
 }  // namespace
 
-TerminalControls::TerminalControls(const std::vector<QString>& deviceRows, bool answerQuestionsWithOk)
+TerminalControls::TerminalControls(const std::vector<std::u16string>& deviceRows, bool answerQuestionsWithOk)
     : m_answerQuestionsWithOk(answerQuestionsWithOk)
 {
     Control devices;
-    for (const QString& row : deviceRows) {
-        devices.rows << row;
-    }
+    devices.rows = deviceRows;
     Preset(kIdDeviceList, devices);
 }
 
-void TerminalControls::SetFileAnswer(const QString& path)
+void TerminalControls::SetFileAnswer(const std::u16string& path)
 {
     std::lock_guard lock(m_mutex);
     m_fileAnswer = path;
@@ -43,7 +41,7 @@ ControlsSnapshot TerminalControls::Snapshot()
     return {Text(kIdStatusLine), progress.low, progress.high, progress.pos, progress.steps};
 }
 
-MessageResult TerminalControls::MessageBox(const QString& text, const QString& caption,
+MessageResult TerminalControls::MessageBox(const std::u16string& text, const std::u16string& caption,
                                            MessageButtons buttons, MessageIcon icon)
 {
     std::lock_guard lock(m_mutex);
@@ -54,13 +52,13 @@ MessageResult TerminalControls::MessageBox(const QString& text, const QString& c
     return MessageResult::Ok;
 }
 
-QString TerminalControls::ChooseFile(const FileDialogRequest& /*request*/)
+std::u16string TerminalControls::ChooseFile(const FileDialogRequest& /*request*/)
 {
     std::lock_guard lock(m_mutex);
     return m_fileAnswer;
 }
 
-bool TerminalControls::RunAboutBox(const QString& /*deviceText*/)
+bool TerminalControls::RunAboutBox(const std::u16string& /*deviceText*/)
 {
     return false;
 }
@@ -70,7 +68,7 @@ int TerminalControls::ControlWidth(int /*id*/)
     return kControlWidth;
 }
 
-int TerminalControls::TextWidth(int /*id*/, const QString& text)
+int TerminalControls::TextWidth(int /*id*/, const std::u16string& text)
 {
     return static_cast<int>(text.size());
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "corlette/engine/control_store.h"
@@ -11,15 +10,15 @@ namespace corlette::cli {
 
 /// One message box as the engine raised it.
 struct RaisedBox {
-    QString text;
-    QString caption;
+    std::u16string text;
+    std::u16string caption;
     MessageButtons buttons;
     MessageIcon icon;
 };
 
 /// What a progress display needs of a controller at one moment.
 struct ControlsSnapshot {
-    QString status;
+    std::u16string status;
     int progressLow = 0;
     int progressHigh = 0;
     int progressPos = 0;
@@ -34,20 +33,20 @@ class TerminalControls : public ControlStore {
 public:
     /// `deviceRows`: the device list; `answerQuestionsWithOk`: how an OK/Cancel question (the compatibility
     /// question) is answered.
-    TerminalControls(const std::vector<QString>& deviceRows, bool answerQuestionsWithOk);
+    TerminalControls(const std::vector<std::u16string>& deviceRows, bool answerQuestionsWithOk);
 
-    void SetFileAnswer(const QString& path);
+    void SetFileAnswer(const std::u16string& path);
     /// Boxes raised since the last call, oldest first.
     std::vector<RaisedBox> TakeBoxes();
     ControlsSnapshot Snapshot();
 
     // DialogControls: boxes, file dialogs and the window's services
-    MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
-    QString ChooseFile(const FileDialogRequest& request) override;
-    bool RunAboutBox(const QString& deviceText) override;
+    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
+    std::u16string ChooseFile(const FileDialogRequest& request) override;
+    bool RunAboutBox(const std::u16string& deviceText) override;
     int ControlWidth(int id) override;
-    int TextWidth(int id, const QString& text) override;
+    int TextWidth(int id, const std::u16string& text) override;
     void CheckLanguageItem(int index) override;
     void StartTimer(int id, int periodMs) override;
     void Wait(std::chrono::milliseconds duration) override;
@@ -56,7 +55,7 @@ public:
 private:
     std::mutex m_mutex;
     const bool m_answerQuestionsWithOk;
-    QString m_fileAnswer;
+    std::u16string m_fileAnswer;
     std::vector<RaisedBox> m_boxes;
 };
 

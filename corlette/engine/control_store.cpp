@@ -22,13 +22,13 @@ void ControlStore::Preset(int id, Control control)
     m_controls[id] = std::move(control);
 }
 
-void ControlStore::SetText(int id, const QString& text)
+void ControlStore::SetText(int id, const std::u16string& text)
 {
     std::lock_guard lock(m_stateMutex);
     m_controls[id].text = text;
 }
 
-QString ControlStore::Text(int id)
+std::u16string ControlStore::Text(int id)
 {
     std::lock_guard lock(m_stateMutex);
     return m_controls[id].text;
@@ -67,10 +67,10 @@ void ControlStore::ComboReset(int id)
     m_controls[id].selection = -1;
 }
 
-int ControlStore::ComboAdd(int id, const QString& text)
+int ControlStore::ComboAdd(int id, const std::u16string& text)
 {
     std::lock_guard lock(m_stateMutex);
-    m_controls[id].rows.append(text);
+    m_controls[id].rows.push_back(text);
     return static_cast<int>(m_controls[id].rows.size()) - 1;
 }
 
@@ -80,11 +80,12 @@ int ControlStore::ComboCount(int id)
     return static_cast<int>(m_controls[id].rows.size());
 }
 
-QString ControlStore::ComboRowText(int id, int row)
+std::u16string ControlStore::ComboRowText(int id, int row)
 {
     std::lock_guard lock(m_stateMutex);
     const auto& rows = m_controls[id].rows;
-    return row >= 0 && row < rows.size() ? rows[row] : QString();
+    return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)]
+                                                              : std::u16string();
 }
 
 int ControlStore::ComboSelection(int id)
@@ -97,7 +98,7 @@ bool ControlStore::ComboSelect(int id, int row)
 {
     std::lock_guard lock(m_stateMutex);
     auto& control = m_controls[id];
-    if (row >= 0 && row < control.rows.size()) {
+    if (row >= 0 && static_cast<size_t>(row) < control.rows.size()) {
         control.selection = row;
         return true;
     }

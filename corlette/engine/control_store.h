@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "corlette/engine/dialog_controls.h"
 
@@ -17,10 +16,10 @@ namespace corlette {
 class ControlStore : public DialogControls {
 public:
     struct Control {
-        QString text;
+        std::u16string text;
         bool enabled = true;
         bool visible = true;
-        QStringList rows;  // combo boxes
+        std::vector<std::u16string> rows;  // combo boxes
         int selection = -1;
     };
     struct Progress {
@@ -34,17 +33,17 @@ public:
     Control State(int id);
     Progress ProgressState();
 
-    void SetText(int id, const QString& text) override;
-    QString Text(int id) override;
+    void SetText(int id, const std::u16string& text) override;
+    std::u16string Text(int id) override;
     void Enable(int id, bool enabled) override;
     bool IsEnabled(int id) override;
     void Show(int id, bool visible) override;
     bool IsVisible(int id) override;
     void SetFocus(int id) override;
     void ComboReset(int id) override;
-    int ComboAdd(int id, const QString& text) override;
+    int ComboAdd(int id, const std::u16string& text) override;
     int ComboCount(int id) override;
-    QString ComboRowText(int id, int row) override;
+    std::u16string ComboRowText(int id, int row) override;
     int ComboSelection(int id) override;
     bool ComboSelect(int id, int row) override;
     void ProgressSetRange(int low, int high) override;

@@ -10,9 +10,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kResetCommand[] = "\rSreset\r";
-const QString kPrevCom = QStringLiteral("PrevCOM");
-const QString kPrevDevice = QStringLiteral("PrevDevice");
-const QString kPrevLang = QStringLiteral("PrevLang");
+const std::u16string kPrevCom = u"PrevCOM";
+const std::u16string kPrevDevice = u"PrevDevice";
+const std::u16string kPrevLang = u"PrevLang";
 
 // Clears the busy flag on every way out of a tick.
 class TimerBusyGuard {
@@ -55,7 +55,7 @@ void CCorletteDlg::OnShowWindow(bool /*visible*/, int status)
     // Start-up.
     RefreshPortList(RefreshMode::StartUp);
     OnTimer(kEngineTimerId);
-    const QString previous = m_profile.GetString(kPrevCom, QString());
+    const std::u16string previous = m_profile.GetString(kPrevCom, std::u16string());
     m_ui.ComboSelect(kIdPortList, 0);
     for (size_t row = 0; row < m_portRowPaths.size(); ++row) {
         if (m_portRowPaths[row] == previous) {
@@ -177,7 +177,8 @@ bool CCorletteDlg::RefuseEndDuringTransfer()
     if (!m_transferActive) {
         return false;
     }
-    m_ui.MessageBox(Say(text::kWaitForProcess), QString(), MessageButtons::Ok, MessageIcon::Information);
+    m_ui.MessageBox(Say(text::kWaitForProcess), std::u16string(), MessageButtons::Ok,
+                    MessageIcon::Information);
     return true;
 }
 
@@ -218,9 +219,9 @@ void CCorletteDlg::OnPortListSelChange()
         m_ui.ComboSelect(kIdPortList, 0);
         row = 0;
     }
-    const QString path = static_cast<size_t>(row) < m_portRowPaths.size()
-                             ? m_portRowPaths[static_cast<size_t>(row)]
-                             : QString();
+    const std::u16string path = static_cast<size_t>(row) < m_portRowPaths.size()
+                                    ? m_portRowPaths[static_cast<size_t>(row)]
+                                    : std::u16string();
     m_portPath.Set(path);
     m_profile.WriteString(kPrevCom, path);
     m_portUnavailable = false;

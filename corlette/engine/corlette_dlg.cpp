@@ -49,9 +49,9 @@ CCorletteDlg::~CCorletteDlg()
     m_hPort.Close();
 }
 
-QString CCorletteDlg::Say(const Bilingual& text) const
+std::u16string CCorletteDlg::Say(const Bilingual& text) const
 {
-    return QString::fromUtf16(m_english ? text.english : text.german);
+    return m_english ? text.english : text.german;
 }
 
 int CCorletteDlg::DeviceRow()
@@ -61,9 +61,10 @@ int CCorletteDlg::DeviceRow()
 
 void CCorletteDlg::WriteDiagnosticLabel()
 {
-    m_ui.SetText(kIdDiagnosticLine, QStringLiteral("b%1 i%2")
-                                        .arg(unsigned{m_probeThreads.load()})
-                                        .arg(unsigned{m_sessionThreads.load()}));
+    m_ui.SetText(kIdDiagnosticLine,
+                 platform::FormatText(
+                     u"b%1 i%2", {platform::NumberText(static_cast<long long>(m_probeThreads.load())),
+                                  platform::NumberText(static_cast<long long>(m_sessionThreads.load()))}));
 }
 
 void CCorletteDlg::Wait(std::chrono::milliseconds duration)

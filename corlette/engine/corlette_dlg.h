@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,11 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_port.h"
 #include "corlette/engine/dialog_controls.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/engine/shared_text.h"
 #include "corlette/engine/vocabulary.h"
+#include "platform/serial_port.h"
+#include "platform/text.h"
 
 namespace corlette {
 
@@ -39,14 +38,14 @@ public:
 
     // ---- Fields (initial values as the dialog object is built) ----
     Flag m_english{false};
-    SharedText m_deviceReply{QString::fromUtf16(text::kNoActiveDevice.german)};
+    SharedText m_deviceReply{text::kNoActiveDevice.german};
     SharedText m_autoLoadPath;
     SharedText m_readoutPath;
     SharedText m_comparePath;
-    std::vector<QString> m_portRowPaths;  ///< full port path of each COM-list row, in row order
+    std::vector<std::u16string> m_portRowPaths;  ///< full port path of each COM-list row, in row order
     SharedText m_deviceInfoText;
     platform::SerialPort m_hPort;         ///< the open COM port; closed means "none"
-    std::vector<QString> m_lastPortScan;  ///< previous scan result
+    std::vector<std::u16string> m_lastPortScan;  ///< previous scan result
     std::atomic<uint8_t> m_probeThreads{0};
     std::atomic<uint8_t> m_sessionThreads{0};
     Flag m_deviceListOpen{false};
@@ -82,7 +81,7 @@ public:
 
     // ---- Helpers every part uses ----
     /// The German or English text by the language of this moment.
-    QString Say(const Bilingual& text) const;
+    std::u16string Say(const Bilingual& text) const;
     /// Selected row of the device list (-1: none, which counts as a row other than 0).
     int DeviceRow();
     /// Writes "b%u i%u" with the two thread counters into the hidden diagnostic label.
@@ -130,22 +129,22 @@ public:
     /// the others; empty (the dialog) scans every port.
     void SetPortScope(std::vector<std::string> paths);
     /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
-    std::vector<QString> ScanPorts();
+    std::vector<std::u16string> ScanPorts();
     enum class RefreshMode { StartUp, Refresh, ScanOnly };
     void RefreshPortList(RefreshMode mode);
-    int OpenPortForSession(const QString& path);   ///< 1 or -1
-    int OpenPortForTransfer(const QString& path);  ///< 1 or -1
+    int OpenPortForSession(const std::u16string& path);   ///< 1 or -1
+    int OpenPortForTransfer(const std::u16string& path);  ///< 1 or -1
     void ClosePort();
     /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
     /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
     /// kReadUntilQuietBound.
-    void ReadUntilQuiet(QString* collected = nullptr);
+    void ReadUntilQuiet(std::u16string* collected = nullptr);
     static constexpr std::chrono::seconds kReadUntilQuietBound{5};
     /// Writes a device command one byte per write.
     void SendCommand(const char* command);
 
     // ---- Engine: information display ----
-    void ShowDeviceInfo(const QString& deviceText);
+    void ShowDeviceInfo(const std::u16string& deviceText);
 
     // ---- Dialog shell: file choice and auto-load arming ----
     void OnAutoLoadOn();
@@ -185,11 +184,5 @@ void SessionThread(CCorletteDlg& dlg);
 void LoadToFlashThread(CCorletteDlg& dlg);
 void ReadoutThread(CCorletteDlg& dlg);
 void VerifyThread(CCorletteDlg& dlg);
-
-/// Converts received bytes to text by sign extension: 0x00..0x7F stay, 0x80..0xFF become U+FF80..U+FFFF.
-inline QChar ByteToChar(uint8_t byte)
-{
-    return QChar(static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(byte))));
-}
 
 }  // namespace corlette

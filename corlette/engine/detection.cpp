@@ -7,6 +7,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/text_search.h"
 
 namespace corlette {
 
@@ -157,12 +158,12 @@ void SearchThread(CCorletteDlg& dlg)
     ui.Enable(kIdDeviceList, true);
     ui.Enable(kIdStopStart, true);
     ui.SetText(kIdStatusLine, dlg.Say(text::kStatusSearching));
-    dlg.ShowDeviceInfo(QString());
+    dlg.ShowDeviceInfo(std::u16string());
     ui.ProgressSetRange(0, 200);
     ui.ProgressSetPos(0);
     ui.ProgressSetStep(1);
 
-    QString collected;
+    std::u16string collected;
     while (dlg.m_searching && !dlg.ShuttingDown()) {
         collected.clear();
         uint8_t byte = 0;
@@ -185,19 +186,19 @@ void SearchThread(CCorletteDlg& dlg)
             ui.ProgressSetPos(position < 180 ? position + 20 : 0);
             while (reading()) {
                 // Leading control characters (and bytes from 0x80 up) are dropped.
-                if (collected.isEmpty() && static_cast<int8_t>(byte) <= 0x1F) {
+                if (collected.empty() && static_cast<int8_t>(byte) <= 0x1F) {
                     continue;
                 }
-                collected.append(ByteToChar(byte));
+                collected.push_back(platform::DeviceByteToChar(byte));
             }
             dlg.WorkerWait(500ms);
-            if (collected.contains(QStringLiteral("BOOT "))) {
+            if (Contains(collected, u"BOOT ")) {
                 dlg.m_searching = false;
                 dlg.m_sessionRequest = true;
             }
         }
     }
-    if (!collected.isEmpty()) {
+    if (!collected.empty()) {
         dlg.ShowDeviceInfo(collected);
     }
     --dlg.m_probeThreads;

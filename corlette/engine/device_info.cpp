@@ -153,23 +153,24 @@ DeviceInfoUpdate ComputeDeviceInfo(const QString& deviceText, bool pic32Row, boo
     return pic32Row ? Pic32DeviceInfo(deviceText, english) : ZezDeviceInfo(deviceText, english);
 }
 
-void CCorletteDlg::ShowDeviceInfo(const QString& deviceText)
+void CCorletteDlg::ShowDeviceInfo(const std::u16string& deviceText)
 {
-    const DeviceInfoUpdate update = ComputeDeviceInfo(deviceText, DeviceRow() == kRowPic32, m_english);
+    const DeviceInfoUpdate update =
+        ComputeDeviceInfo(QString::fromStdU16String(deviceText), DeviceRow() == kRowPic32, m_english);
     if (update.deviceReply) {
-        m_deviceReply.Set(*update.deviceReply);
+        m_deviceReply.Set(update.deviceReply->toStdU16String());
     }
     if (update.leftPanel) {
-        m_ui.SetText(kIdLeftPanel, *update.leftPanel);
+        m_ui.SetText(kIdLeftPanel, update.leftPanel->toStdU16String());
     }
     if (update.rightPanel) {
-        m_ui.SetText(kIdRightPanel, *update.rightPanel);
+        m_ui.SetText(kIdRightPanel, update.rightPanel->toStdU16String());
     }
     if (update.updateLine) {
-        m_ui.SetText(kIdUpdateResultLine, *update.updateLine);
+        m_ui.SetText(kIdUpdateResultLine, update.updateLine->toStdU16String());
     }
     if (update.deviceInfoText) {
-        m_deviceInfoText.Set(*update.deviceInfoText);
+        m_deviceInfoText.Set(update.deviceInfoText->toStdU16String());
     }
 }
 

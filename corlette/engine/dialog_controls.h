@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
+#include <string>
 
 namespace corlette {
 
@@ -13,8 +12,9 @@ enum class MessageResult { Ok, Cancel };
 /// A common file dialog request. `filter` is a Windows filter string ("desc|pattern|desc|pattern||").
 struct FileDialogRequest {
     bool save = false;  ///< save dialog (asks before overwriting) or open dialog
-    QString filter;
-    QString defaultExtension;  ///< without the dot; a save dialog appends it to a typed name without one
+    std::u16string filter;
+    std::u16string
+        defaultExtension;  ///< without the dot; a save dialog appends it to a typed name without one
 };
 
 /// What the engine needs of the main dialog, reached by control id at the moment of use.
@@ -28,8 +28,8 @@ public:
     virtual ~DialogControls() = default;
 
     // Any control by id.
-    virtual void SetText(int id, const QString& text) = 0;
-    virtual QString Text(int id) = 0;
+    virtual void SetText(int id, const std::u16string& text) = 0;
+    virtual std::u16string Text(int id) = 0;
     virtual void Enable(int id, bool enabled) = 0;
     virtual bool IsEnabled(int id) = 0;
     virtual void Show(int id, bool visible) = 0;
@@ -38,9 +38,9 @@ public:
 
     // Combo boxes (1000 and 1018). Rows are not sorted.
     virtual void ComboReset(int id) = 0;
-    virtual int ComboAdd(int id, const QString& text) = 0;  ///< returns the new row's index
+    virtual int ComboAdd(int id, const std::u16string& text) = 0;  ///< returns the new row's index
     virtual int ComboCount(int id) = 0;
-    virtual QString ComboRowText(int id, int row) = 0;
+    virtual std::u16string ComboRowText(int id, int row) = 0;
     virtual int ComboSelection(int id) = 0;  ///< -1 when no row is selected
     virtual bool ComboSelect(int id,
                              int row) = 0;  ///< row -1 clears; an invalid row clears and returns false
@@ -53,18 +53,18 @@ public:
     virtual void ProgressStepIt() = 0;
 
     /// A message box owned by the dialog. An empty caption shows the application's name.
-    virtual MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                                     MessageIcon icon) = 0;
+    virtual MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                                     MessageButtons buttons, MessageIcon icon) = 0;
     /// A modal file dialog; the chosen full path, or empty when cancelled.
-    virtual QString ChooseFile(const FileDialogRequest& request) = 0;
+    virtual std::u16string ChooseFile(const FileDialogRequest& request) = 0;
 
     /// Runs the Info dialog (template 100) modally with `deviceText` as its device line; true when it was
     /// left by OK, false for any other way out (Esc, close box).
-    virtual bool RunAboutBox(const QString& deviceText) = 0;
+    virtual bool RunAboutBox(const std::u16string& deviceText) = 0;
 
     /// Width in pixels of control `id`, and of `text` drawn in that control's font.
     virtual int ControlWidth(int id) = 0;
-    virtual int TextWidth(int id, const QString& text) = 0;
+    virtual int TextWidth(int id, const std::u16string& text) = 0;
 
     /// Radio mark of the language menu on item `index` (0 German, 1 English).
     virtual void CheckLanguageItem(int index) = 0;

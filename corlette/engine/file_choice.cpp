@@ -2,6 +2,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/text_search.h"
 
 namespace corlette {
 
@@ -22,12 +23,12 @@ FileDialogRequest FileDialogFor(FileChoice choice, bool english, int deviceRow)
     const Bilingual& base = choice == FileChoice::AutoLoad ? text::kAutoLoadFilter : text::kFirmwareFilter;
     FileDialogRequest request;
     request.save = choice == FileChoice::Readout;
-    request.filter = QString::fromUtf16(english ? base.english : base.german);
-    request.defaultExtension = QStringLiteral("sx");
+    request.filter = english ? base.english : base.german;
+    request.defaultExtension = u"sx";
     if (choice == FileChoice::Compare || deviceRow == 0) {
-        request.filter.replace(QStringLiteral("ZEZ"), QStringLiteral("PIC32"));
-        request.filter.replace(QStringLiteral("*.sx"), QStringLiteral("*.spic32"));
-        request.defaultExtension = QStringLiteral("spic32");
+        ReplaceAll(request.filter, u"ZEZ", u"PIC32");
+        ReplaceAll(request.filter, u"*.sx", u"*.spic32");
+        request.defaultExtension = u"spic32";
     }
     return request;
 }
@@ -43,8 +44,8 @@ void CCorletteDlg::OnAutoLoadOn()
 
 void CCorletteDlg::ChooseAutoLoadFile()
 {
-    const QString path = Ui().ChooseFile(FileDialogFor(FileChoice::AutoLoad, m_english, DeviceRow()));
-    if (path.isEmpty()) {
+    const std::u16string path = Ui().ChooseFile(FileDialogFor(FileChoice::AutoLoad, m_english, DeviceRow()));
+    if (path.empty()) {
         return;
     }
     m_autoLoadPath.Set(path);
@@ -55,7 +56,7 @@ void CCorletteDlg::ChooseAutoLoadFile()
 
 void CCorletteDlg::OnAutoLoadOff()
 {
-    m_autoLoadPath.Set(QString());
+    m_autoLoadPath.Set(std::u16string());
     Ui().SetText(kIdPathLine, Say(text::kNoFileChosen));
     Ui().Enable(kIdAutoLoadOff, false);
     Ui().Enable(kIdAutoLoadOn, true);
@@ -73,8 +74,8 @@ void CCorletteDlg::OnFirmwareToFile()
 void CCorletteDlg::ChooseReadoutFile()
 {
     m_fileDialogOpen = true;
-    const QString path = Ui().ChooseFile(FileDialogFor(FileChoice::Readout, m_english, DeviceRow()));
-    if (path.isEmpty()) {
+    const std::u16string path = Ui().ChooseFile(FileDialogFor(FileChoice::Readout, m_english, DeviceRow()));
+    if (path.empty()) {
         // The user changed their mind: withdraw the request and go on with the device on the open port.
         m_readoutRequest = false;
         m_sessionRequest = true;
@@ -109,8 +110,8 @@ void CCorletteDlg::OnCompareToFile()
     if (DeviceRow() != 0) {
         return;
     }
-    const QString path = Ui().ChooseFile(FileDialogFor(FileChoice::Compare, m_english, 0));
-    if (path.isEmpty()) {
+    const std::u16string path = Ui().ChooseFile(FileDialogFor(FileChoice::Compare, m_english, 0));
+    if (path.empty()) {
         return;
     }
     m_comparePath.Set(path);

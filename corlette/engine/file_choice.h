@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
+#include <string>
 
 #include "corlette/engine/dialog_controls.h"
 
@@ -23,9 +22,10 @@ FileDialogRequest FileDialogFor(FileChoice choice, bool english, int deviceRow);
 /// The root part ("C:\", "\\" of a network path, "/" of a POSIX path) is kept. Paths with a backslash use
 /// the backslash as separator, others "/". It always ends: for a width narrower than the shortest form it
 /// returns the root part followed by "...".
-QString ShortenPathToFit(const QString& path, int width, const std::function<int(const QString&)>& textWidth);
+std::u16string ShortenPathToFit(const std::u16string& path, int width,
+                                const std::function<int(const std::u16string&)>& textWidth);
 
 /// The same measured in control `labelId`'s font against that control's width.
-QString ShortenPathToFit(DialogControls& ui, int labelId, const QString& path);
+std::u16string ShortenPathToFit(DialogControls& ui, int labelId, const std::u16string& path);
 
 }  // namespace corlette

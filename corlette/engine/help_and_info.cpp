@@ -8,15 +8,15 @@ namespace {
 
 /// The device line of the Info dialog: the device information as composed, except that the whole
 /// no-active-device sentence follows the language of this moment.
-QString InfoDeviceLine(const QString& deviceInfo, bool english)
+std::u16string InfoDeviceLine(const std::u16string& deviceInfo, bool english)
 {
-    const QString german = QString::fromUtf16(text::kNoActiveDevice.german);
-    const QString inEnglish = QString::fromUtf16(text::kNoActiveDevice.english);
+    const std::u16string_view german = text::kNoActiveDevice.german;
+    const std::u16string_view inEnglish = text::kNoActiveDevice.english;
     if (english && deviceInfo == german) {
-        return inEnglish;
+        return std::u16string(inEnglish);
     }
     if (!english && deviceInfo == inEnglish) {
-        return german;
+        return std::u16string(german);
     }
     return deviceInfo;
 }

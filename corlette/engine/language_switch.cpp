@@ -41,7 +41,7 @@ void SwitchLanguage(CCorletteDlg& dlg, int language)
     // The next information display fills the panel again.
     ui.SetText(kIdLeftPanel, dlg.Say(text::kNoActiveDevice));
 
-    dlg.Profile().WriteInt(QStringLiteral("PrevLang"), language);
+    dlg.Profile().WriteInt(u"PrevLang", language);
 }
 
 }  // namespace

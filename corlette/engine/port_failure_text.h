@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "platform/port_access.h"
 #include "platform/serial_port.h"
@@ -11,7 +11,7 @@ namespace corlette {
 /// for a port this user may not open, after an empty line, why and how that is usually mended on Linux:
 /// membership of the group that may open it ("dialout" when unknown), or, for a node only its owner may
 /// open, that no group helps.
-QString PortFailureText(platform::SerialOpenError error, const QString& path, const platform::PortAccess& access,
-                        bool english);
+std::u16string PortFailureText(platform::SerialOpenError error, const std::u16string& path,
+                               const platform::PortAccess& access, bool english);
 
 }  // namespace corlette

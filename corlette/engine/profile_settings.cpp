@@ -1,43 +1,37 @@
 #include "corlette/engine/profile_settings.h"
 
-#include <QSettings>
-
 namespace corlette {
 
 namespace {
-const QString kOrganisation = QStringLiteral("Quorvane");
+constexpr std::u16string_view kOrganisation = u"Quorvane";
+constexpr std::u16string_view kApplicationValues = u"";  // the values sit directly in the application's key
+}  // namespace
+
+UserProfile::UserProfile(std::u16string_view applicationName)
+    : m_store(platform::OpenUserSettings(kOrganisation, applicationName))
+{
 }
 
-QSettingsProfile::QSettingsProfile(QString applicationName) : m_applicationName(std::move(applicationName)) {}
+UserProfile::UserProfile(std::unique_ptr<platform::SettingsStore> store) : m_store(std::move(store)) {}
 
-int QSettingsProfile::GetInt(const QString& name, int defaultValue)
+int UserProfile::GetInt(const std::u16string& name, int defaultValue)
 {
-    QSettings settings(kOrganisation, m_applicationName);
-    bool ok = false;
-    const int value = settings.value(name).toInt(&ok);
-    return ok ? value : defaultValue;
+    return m_store->GetInt(kApplicationValues, name).value_or(defaultValue);
 }
 
-bool QSettingsProfile::WriteInt(const QString& name, int value)
+bool UserProfile::WriteInt(const std::u16string& name, int value)
 {
-    QSettings settings(kOrganisation, m_applicationName);
-    settings.setValue(name, value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return m_store->SetInt(kApplicationValues, name, value) == platform::SettingsError::None;
 }
 
-QString QSettingsProfile::GetString(const QString& name, const QString& defaultValue)
+std::u16string UserProfile::GetString(const std::u16string& name, const std::u16string& defaultValue)
 {
-    QSettings settings(kOrganisation, m_applicationName);
-    return settings.value(name, defaultValue).toString();
+    return m_store->GetString(kApplicationValues, name).value_or(defaultValue);
 }
 
-bool QSettingsProfile::WriteString(const QString& name, const QString& value)
+bool UserProfile::WriteString(const std::u16string& name, const std::u16string& value)
 {
-    QSettings settings(kOrganisation, m_applicationName);
-    settings.setValue(name, value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return m_store->SetString(kApplicationValues, name, value) == platform::SettingsError::None;
 }
 
 }  // namespace corlette

@@ -1,31 +1,37 @@
 #pragma once
 
-#include <QString>
+#include <memory>
+#include <string>
+
+#include "platform/settings_store.h"
 
 namespace corlette {
 
-/// The user's profile values (PrevDevice, PrevCOM, PrevLang): QSettings under the organisation "Quorvane" and
-/// the application's name, values directly in the application's key.
+/// The user's profile values (PrevDevice, PrevCOM, PrevLang).
 class ProfileSettings {
 public:
     virtual ~ProfileSettings() = default;
-    virtual int GetInt(const QString& name, int defaultValue) = 0;
-    virtual bool WriteInt(const QString& name, int value) = 0;
-    virtual QString GetString(const QString& name, const QString& defaultValue) = 0;
-    virtual bool WriteString(const QString& name, const QString& value) = 0;
+    virtual int GetInt(const std::u16string& name, int defaultValue) = 0;
+    virtual bool WriteInt(const std::u16string& name, int value) = 0;
+    virtual std::u16string GetString(const std::u16string& name, const std::u16string& defaultValue) = 0;
+    virtual bool WriteString(const std::u16string& name, const std::u16string& value) = 0;
 };
 
-/// ProfileSettings over QSettings. `applicationName` is the executable's name without extension.
-class QSettingsProfile : public ProfileSettings {
+/// The profile in the user's settings under the organisation "Quorvane" and the application's name, values
+/// directly in the application's key: ~/.config/Quorvane/<application>.conf on Linux, the registry on
+/// Windows. `applicationName` is the executable's name without extension.
+class UserProfile : public ProfileSettings {
 public:
-    explicit QSettingsProfile(QString applicationName);
-    int GetInt(const QString& name, int defaultValue) override;
-    bool WriteInt(const QString& name, int value) override;
-    QString GetString(const QString& name, const QString& defaultValue) override;
-    bool WriteString(const QString& name, const QString& value) override;
+    explicit UserProfile(std::u16string_view applicationName);
+    /// Over a given store (tests).
+    explicit UserProfile(std::unique_ptr<platform::SettingsStore> store);
+    int GetInt(const std::u16string& name, int defaultValue) override;
+    bool WriteInt(const std::u16string& name, int value) override;
+    std::u16string GetString(const std::u16string& name, const std::u16string& defaultValue) override;
+    bool WriteString(const std::u16string& name, const std::u16string& value) override;
 
 private:
-    QString m_applicationName;
+    std::unique_ptr<platform::SettingsStore> m_store;
 };
 
 }  // namespace corlette

@@ -2,11 +2,13 @@
 // I/O patterns every protocol uses (one-byte reads until the line is quiet, commands one byte per write).
 #include <algorithm>
 
-#include "platform/port_access.h"
-#include "platform/port_enumeration.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/port_failure_text.h"
+#include "corlette/engine/text_search.h"
+#include "platform/port_access.h"
+#include "platform/port_enumeration.h"
+#include "platform/text.h"
 
 namespace corlette {
 
@@ -30,26 +32,24 @@ constexpr LineProfile kTransfer{115200, {1000, 0, 400}, 1000ms};
 
 }  // namespace
 
-QString PortFailureText(platform::SerialOpenError error, const QString& path, const platform::PortAccess& access,
-                        bool english)
+std::u16string PortFailureText(platform::SerialOpenError error, const std::u16string& path,
+                               const platform::PortAccess& access, bool english)
 {
-    const auto say = [english](const Bilingual& text) {
-        return QString::fromUtf16(english ? text.english : text.german);
-    };
-    QString message = say(text::kPortNotAvailable);
+    const auto say = [english](const Bilingual& text) { return english ? text.english : text.german; };
+    std::u16string message = say(text::kPortNotAvailable);
     if (error != platform::SerialOpenError::AccessDenied) {
         return message;
     }
-    const QString name = QString::fromStdString(access.name);
+    const std::u16string name = platform::Utf8ToUtf16(access.name);
     switch (access.openers) {
         case platform::PortAccess::Openers::OwnerOnly:
-            message += QStringLiteral("\n\n") + say(text::kPortOwnerOnly).arg(path, name);
+            message += u"\n\n" + platform::FormatText(say(text::kPortOwnerOnly), {path, name});
             break;
         case platform::PortAccess::Openers::Group:
-            message += QStringLiteral("\n\n") + say(text::kPortAccessDenied).arg(path, name);
+            message += u"\n\n" + platform::FormatText(say(text::kPortAccessDenied), {path, name});
             break;
         case platform::PortAccess::Openers::Unknown:
-            message += QStringLiteral("\n\n") + say(text::kPortAccessDenied).arg(path, QStringLiteral("dialout"));
+            message += u"\n\n" + platform::FormatText(say(text::kPortAccessDenied), {path, u"dialout"});
             break;
     }
     return message;
@@ -67,7 +67,7 @@ void CCorletteDlg::SetPortScope(std::vector<std::string> paths)
     m_portScope = std::move(paths);
 }
 
-std::vector<QString> CCorletteDlg::ScanPorts()
+std::vector<std::u16string> CCorletteDlg::ScanPorts()
 {
     std::vector<std::string> extra = platform::ExtraSerialPortsFromEnvironment();
     std::vector<std::string> scope;
@@ -77,7 +77,7 @@ std::vector<QString> CCorletteDlg::ScanPorts()
         scope = m_portScope;
     }
     const auto candidates = platform::EnumerateSerialPorts(extra);
-    std::vector<QString> scan;
+    std::vector<std::u16string> scan;
     for (const auto& candidate : candidates) {
         if (scan.size() == kMaxScannedPorts) {
             break;
@@ -90,7 +90,7 @@ std::vector<QString> CCorletteDlg::ScanPorts()
         platform::SerialPort probe;
         const bool free = probe.Open(candidate.path) == platform::SerialOpenError::None;
         probe.Close();
-        scan.push_back(free ? QString::fromStdString(candidate.path) : QString());
+        scan.push_back(free ? platform::Utf8ToUtf16(candidate.path) : std::u16string());
     }
     return scan;
 }
@@ -99,8 +99,8 @@ void CCorletteDlg::RefreshPortList(RefreshMode mode)
 {
     ClosePort();
     Wait(200ms);
-    const QString remembered = mode == RefreshMode::Refresh ? m_portPath.Get() : QString();
-    const std::vector<QString> scan = ScanPorts();
+    const std::u16string remembered = mode == RefreshMode::Refresh ? m_portPath.Get() : std::u16string();
+    const std::vector<std::u16string> scan = ScanPorts();
 
     if (mode == RefreshMode::StartUp || scan != m_lastPortScan) {
         m_ui.ComboReset(kIdPortList);
@@ -108,12 +108,13 @@ void CCorletteDlg::RefreshPortList(RefreshMode mode)
         // Every port found gets a row; the row table grows with the list, so row k always maps to entry k.
         m_portRowPaths.clear();
         bool first = true;
-        for (const QString& path : scan) {
-            if (path.isEmpty()) {
+        for (const std::u16string& path : scan) {
+            if (path.empty()) {
                 continue;
             }
             m_portRowPaths.push_back(path);
-            m_ui.ComboAdd(kIdPortList, QString::fromStdString(platform::PortDisplayName(path.toStdString())));
+            m_ui.ComboAdd(kIdPortList,
+                          platform::Utf8ToUtf16(platform::PortDisplayName(platform::Utf16ToUtf8(path))));
             if (mode == RefreshMode::StartUp && first) {
                 m_portPath.Set(path);
                 first = false;
@@ -122,11 +123,12 @@ void CCorletteDlg::RefreshPortList(RefreshMode mode)
     }
 
     if (mode == RefreshMode::Refresh) {
-        const QString wanted = QString::fromStdString(platform::PortDisplayName(remembered.toStdString()));
+        const std::u16string wanted =
+            platform::Utf8ToUtf16(platform::PortDisplayName(platform::Utf16ToUtf8(remembered)));
         const int rows = m_ui.ComboCount(kIdPortList);
         int found = -1;
-        for (int row = 0; row < rows && !wanted.isEmpty(); ++row) {
-            if (m_ui.ComboRowText(kIdPortList, row).compare(wanted, Qt::CaseInsensitive) == 0) {
+        for (int row = 0; row < rows && !wanted.empty(); ++row) {
+            if (EqualIgnoringCase(m_ui.ComboRowText(kIdPortList, row), wanted)) {
                 found = row;
                 break;
             }
@@ -135,20 +137,20 @@ void CCorletteDlg::RefreshPortList(RefreshMode mode)
             m_ui.ComboSelect(kIdPortList, found);
         } else {
             m_ui.ComboSelect(kIdPortList, -1);
-            m_portPath.Set(QString());
+            m_portPath.Set(std::u16string());
         }
     }
 }
 
-static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* fixedProfile)
+static int OpenPort(CCorletteDlg& dlg, const std::u16string& path, const LineProfile* fixedProfile)
 {
     if (dlg.m_hPort.IsOpen()) {
         return 1;  // the open port keeps its configuration
     }
-    const platform::SerialOpenError error = dlg.m_hPort.Open(path.toStdString());
+    const platform::SerialOpenError error = dlg.m_hPort.Open(platform::Utf16ToUtf8(path));
     if (error != platform::SerialOpenError::None) {
         const platform::PortAccess access = error == platform::SerialOpenError::AccessDenied
-                                                ? platform::DescribePortAccess(path.toStdString())
+                                                ? platform::DescribePortAccess(platform::Utf16ToUtf8(path))
                                                 : platform::PortAccess{};
         dlg.Ui().MessageBox(PortFailureText(error, path, access, dlg.m_english), dlg.Say(text::kCaptionError),
                             MessageButtons::Ok, MessageIcon::Exclamation);
@@ -170,12 +172,12 @@ static int OpenPort(CCorletteDlg& dlg, const QString& path, const LineProfile* f
     return 1;
 }
 
-int CCorletteDlg::OpenPortForSession(const QString& path)
+int CCorletteDlg::OpenPortForSession(const std::u16string& path)
 {
     return OpenPort(*this, path, nullptr);
 }
 
-int CCorletteDlg::OpenPortForTransfer(const QString& path)
+int CCorletteDlg::OpenPortForTransfer(const std::u16string& path)
 {
     return OpenPort(*this, path, &kTransfer);
 }
@@ -185,7 +187,7 @@ void CCorletteDlg::ClosePort()
     m_hPort.Close();
 }
 
-void CCorletteDlg::ReadUntilQuiet(QString* collected)
+void CCorletteDlg::ReadUntilQuiet(std::u16string* collected)
 {
     uint8_t byte = 0;
     // A line that never falls quiet (a babbling device) still ends the read after a bound, and at once when
@@ -193,7 +195,7 @@ void CCorletteDlg::ReadUntilQuiet(QString* collected)
     const auto deadline = std::chrono::steady_clock::now() + kReadUntilQuietBound;
     while (!ShuttingDown() && std::chrono::steady_clock::now() < deadline && m_hPort.ReadByte(byte)) {
         if (collected) {
-            collected->append(ByteToChar(byte));
+            collected->push_back(platform::DeviceByteToChar(byte));
         }
     }
 }

@@ -35,7 +35,7 @@ void SessionThread(CCorletteDlg& dlg)
 
     while (dlg.m_sessionActive) {
         bool markerFound = false;
-        QString reply;
+        std::u16string reply;
         if (!dlg.WorkerWait(500ms)) {
             break;
         }
@@ -46,10 +46,10 @@ void SessionThread(CCorletteDlg& dlg)
                 break;
             }
             dlg.ReadUntilQuiet(&reply);
-            const qsizetype marker = reply.indexOf(QStringLiteral("Bootloader"));
-            if (marker >= 1 && dlg.m_sessionActive) {
+            const size_t marker = reply.find(u"Bootloader");
+            if (marker != std::u16string::npos && marker >= 1 && dlg.m_sessionActive) {
                 markerFound = true;
-                reply.remove(0, marker);
+                reply.erase(0, marker);
             } else if (dlg.m_sessionPolls > 1) {
                 dlg.m_sessionActive = false;  // from the third poll on, no marker ends the session
             }

@@ -1,24 +1,23 @@
 #pragma once
 
-#include <QString>
-
 #include <mutex>
+#include <string>
 
 namespace corlette {
 
 /// A text that one thread writes while another reads it (device reply, chosen paths).
 class SharedText {
 public:
-    explicit SharedText(QString initial = {}) : m_value(std::move(initial)) {}
+    explicit SharedText(std::u16string initial = {}) : m_value(std::move(initial)) {}
     SharedText(const SharedText&) = delete;
     SharedText& operator=(const SharedText&) = delete;
 
-    QString Get() const
+    std::u16string Get() const
     {
         std::lock_guard lock(m_mutex);
         return m_value;
     }
-    void Set(const QString& value)
+    void Set(const std::u16string& value)
     {
         std::lock_guard lock(m_mutex);
         m_value = value;
@@ -26,12 +25,12 @@ public:
     bool IsEmpty() const
     {
         std::lock_guard lock(m_mutex);
-        return m_value.isEmpty();
+        return m_value.empty();
     }
 
 private:
     mutable std::mutex m_mutex;
-    QString m_value;
+    std::u16string m_value;
 };
 
 }  // namespace corlette

@@ -70,7 +70,7 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
         connect(combo, &QComboBox::currentIndexChanged, this, [row = row](int index) { row->store(index); });
     }
 
-    m_profile = std::make_unique<QSettingsProfile>(QCoreApplication::applicationName());
+    m_profile = std::make_unique<UserProfile>(QCoreApplication::applicationName().toStdU16String());
     m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
     ConnectEvents();
 
@@ -278,8 +278,9 @@ void CorletteDialog::contextMenuEvent(QContextMenuEvent* event)
 
 // ---- DialogControls ----
 
-void CorletteDialog::SetText(int id, const QString& text)
+void CorletteDialog::SetText(int id, const std::u16string& textIn)
 {
+    const QString text = QString::fromStdU16String(textIn);
     m_caller.CallVoid([this, id, text] {
         if (QWidget* control = Control(id)) {
             SetControlText(control, text);
@@ -287,14 +288,16 @@ void CorletteDialog::SetText(int id, const QString& text)
     });
 }
 
-QString CorletteDialog::Text(int id)
+std::u16string CorletteDialog::Text(int id)
 {
-    return m_caller.Call(
-        [this, id] {
-            QWidget* control = Control(id);
-            return control != nullptr ? ControlText(control) : QString();
-        },
-        QString());
+    return m_caller
+        .Call(
+            [this, id] {
+                QWidget* control = Control(id);
+                return control != nullptr ? ControlText(control) : QString();
+            },
+            QString())
+        .toStdU16String();
 }
 
 void CorletteDialog::Enable(int id, bool enabled)
@@ -353,8 +356,9 @@ void CorletteDialog::ComboReset(int id)
     });
 }
 
-int CorletteDialog::ComboAdd(int id, const QString& text)
+int CorletteDialog::ComboAdd(int id, const std::u16string& textIn)
 {
+    const QString text = QString::fromStdU16String(textIn);
     return m_caller.Call(
         [this, id, text] {
             auto* combo = qobject_cast<QComboBox*>(Control(id));
@@ -377,14 +381,17 @@ int CorletteDialog::ComboCount(int id)
         0);
 }
 
-QString CorletteDialog::ComboRowText(int id, int row)
+std::u16string CorletteDialog::ComboRowText(int id, int row)
 {
-    return m_caller.Call(
-        [this, id, row] {
-            auto* combo = qobject_cast<QComboBox*>(Control(id));
-            return combo != nullptr && row >= 0 && row < combo->count() ? combo->itemText(row) : QString();
-        },
-        QString());
+    return m_caller
+        .Call(
+            [this, id, row] {
+                auto* combo = qobject_cast<QComboBox*>(Control(id));
+                return combo != nullptr && row >= 0 && row < combo->count() ? combo->itemText(row)
+                                                                            : QString();
+            },
+            QString())
+        .toStdU16String();
 }
 
 int CorletteDialog::ComboSelection(int id)
@@ -501,9 +508,11 @@ void CorletteDialog::ProgressStepIt()
     });
 }
 
-MessageResult CorletteDialog::MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                                         MessageIcon icon)
+MessageResult CorletteDialog::MessageBox(const std::u16string& textIn, const std::u16string& captionIn,
+                                         MessageButtons buttons, MessageIcon icon)
 {
+    const QString text = QString::fromStdU16String(textIn);
+    const QString caption = QString::fromStdU16String(captionIn);
     return m_caller.Call(
         [this, text, caption, buttons, icon] {
             QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
@@ -525,30 +534,33 @@ MessageResult CorletteDialog::MessageBox(const QString& text, const QString& cap
         MessageResult::Cancel);
 }
 
-QString CorletteDialog::ChooseFile(const FileDialogRequest& request)
+std::u16string CorletteDialog::ChooseFile(const FileDialogRequest& request)
 {
+    const QString filter = QString::fromStdU16String(request.filter);
+    const QString defaultExtension = QString::fromStdU16String(request.defaultExtension);
     return m_caller.Call(
-        [this, request] {
+        [this, save = request.save, filter, defaultExtension] {
             QFileDialog dialog(this);
             dialog.setOption(QFileDialog::DontUseNativeDialog);
-            dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-            dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-            dialog.setNameFilters(NameFiltersFromWindowsFilter(request.filter));
+            dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setNameFilters(NameFiltersFromWindowsFilter(filter));
             // Only a name typed for a new file gets the default extension; an open dialog takes the file the
             // user picked as it is, also one without a dot in its name.
-            if (request.save) {
-                dialog.setDefaultSuffix(request.defaultExtension);
+            if (save) {
+                dialog.setDefaultSuffix(defaultExtension);
             }
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-                return QString();
+                return std::u16string();
             }
-            return dialog.selectedFiles().constFirst();
+            return dialog.selectedFiles().constFirst().toStdU16String();
         },
-        QString());
+        std::u16string());
 }
 
-bool CorletteDialog::RunAboutBox(const QString& deviceText)
+bool CorletteDialog::RunAboutBox(const std::u16string& deviceTextIn)
 {
+    const QString deviceText = QString::fromStdU16String(deviceTextIn);
     return m_caller.Call(
         [this, deviceText] {
             AboutBox about(this, deviceText);
@@ -567,8 +579,9 @@ int CorletteDialog::ControlWidth(int id)
         0);
 }
 
-int CorletteDialog::TextWidth(int id, const QString& text)
+int CorletteDialog::TextWidth(int id, const std::u16string& textIn)
 {
+    const QString text = QString::fromStdU16String(textIn);
     return m_caller.Call(
         [this, id, text] {
             QWidget* control = Control(id);

@@ -67,17 +67,17 @@ public:
     void reject() override;
 
     // DialogControls
-    void SetText(int id, const QString& text) override;
-    QString Text(int id) override;
+    void SetText(int id, const std::u16string& text) override;
+    std::u16string Text(int id) override;
     void Enable(int id, bool enabled) override;
     bool IsEnabled(int id) override;
     void Show(int id, bool visible) override;
     bool IsVisible(int id) override;
     void SetFocus(int id) override;
     void ComboReset(int id) override;
-    int ComboAdd(int id, const QString& text) override;
+    int ComboAdd(int id, const std::u16string& text) override;
     int ComboCount(int id) override;
-    QString ComboRowText(int id, int row) override;
+    std::u16string ComboRowText(int id, int row) override;
     int ComboSelection(int id) override;
     bool ComboSelect(int id, int row) override;
     void ProgressSetRange(int low, int high) override;
@@ -85,12 +85,12 @@ public:
     int ProgressPos() override;
     void ProgressSetStep(int step) override;
     void ProgressStepIt() override;
-    MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
-    QString ChooseFile(const FileDialogRequest& request) override;
-    bool RunAboutBox(const QString& deviceText) override;
+    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
+    std::u16string ChooseFile(const FileDialogRequest& request) override;
+    bool RunAboutBox(const std::u16string& deviceText) override;
     int ControlWidth(int id) override;
-    int TextWidth(int id, const QString& text) override;
+    int TextWidth(int id, const std::u16string& text) override;
     void CheckLanguageItem(int index) override;
     void StartTimer(int id, int periodMs) override;
     void Wait(std::chrono::milliseconds duration) override;

@@ -38,7 +38,7 @@ QString ReplyText(const QByteArray& bytes)
 /// Cancel on the compatibility question: automatic loading goes off as with "Auto-Load off".
 void DisarmAutoLoad(CCorletteDlg& dlg)
 {
-    dlg.m_autoLoadPath.Set(QString());
+    dlg.m_autoLoadPath.Set(std::u16string());
     dlg.Ui().Enable(kIdAutoLoadOn, true);
     dlg.Ui().Enable(kIdAutoLoadOff, false);
     dlg.Ui().SetText(kIdPathLine, dlg.Say(text::kNoFileChosen));
@@ -72,7 +72,7 @@ void LoadBlocks(CCorletteDlg& dlg, QFile& file)
     }
     const QByteArray header = file.read(kHeaderSize);
     file.seek(0);
-    if (!IsFileCompatible(dlg.m_deviceReply.Get(), header, dlg.m_english)) {
+    if (!IsFileCompatible(QString::fromStdU16String(dlg.m_deviceReply.Get()), header, dlg.m_english)) {
         const MessageResult answer =
             ui.MessageBox(dlg.Say(text::kCompatibilityQuestion), dlg.Say(text::kCaptionCompatibility),
                           MessageButtons::OkCancel, MessageIcon::Exclamation);
@@ -163,7 +163,7 @@ void LoadChunks(CCorletteDlg& dlg, QFile& file)
     if (finished >= 0) {
         report.remove(0, finished);
     }
-    dlg.ShowDeviceInfo(report);
+    dlg.ShowDeviceInfo(report.toStdU16String());
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void LoadToFlashThread(CCorletteDlg& dlg)
     ui.Enable(kIdPortList, false);
     ui.Enable(kIdDeviceList, false);
 
-    const QString path = dlg.m_autoLoadPath.Get();
+    const QString path = QString::fromStdU16String(dlg.m_autoLoadPath.Get());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // Removed or unreadable since it was armed.

@@ -86,10 +86,14 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 /// where the bytes that came were kept. The target itself is left as it was.
 void ShowIncompleteReadout(CCorletteDlg& dlg, const QString& headline, const QByteArray& bytes)
 {
-    const QString partialPath = dlg.m_readoutPath.Get() + QStringLiteral(".partial");
+    const QString partialPath =
+        QString::fromStdU16String(dlg.m_readoutPath.Get()) + QStringLiteral(".partial");
     const bool kept = WriteWholeFile(partialPath, bytes);
-    dlg.Ui().MessageBox(headline + dlg.Say(kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten) +
-                            partialPath,
+    dlg.Ui().MessageBox((headline +
+                         QString::fromStdU16String(
+                             dlg.Say(kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten)) +
+                         partialPath)
+                            .toStdU16String(),
                         dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
 }
 
@@ -98,14 +102,15 @@ void ShowIncompleteReadout(CCorletteDlg& dlg, const QString& headline, const QBy
 void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
 {
     DialogControls& ui = dlg.Ui();
-    const QString path = dlg.m_readoutPath.Get();
+    const QString path = QString::fromStdU16String(dlg.m_readoutPath.Get());
     const FlashStream stream = ReceiveFlash(dlg);
     const qint64 total = stream.bytes.size();
     if (stream.end == StreamEnd::Stopped || dlg.ShuttingDown()) {
         return;  // no verdict on a stream broken off; the old target stays
     }
     if (stream.end == StreamEnd::Bound) {
-        ShowIncompleteReadout(dlg, dlg.Say(text::kReadoutNeverEnds).arg(total) + path, stream.bytes);
+        ShowIncompleteReadout(
+            dlg, QString::fromStdU16String(dlg.Say(text::kReadoutNeverEnds)).arg(total) + path, stream.bytes);
         return;
     }
     ui.ProgressSetPos(kBarEnd);
@@ -114,8 +119,9 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
     const qint64 packets = total / static_cast<qint64>(kBlockSize);
     const qint64 rest = total % static_cast<qint64>(kBlockSize);
     if (rest != 0) {
-        ShowIncompleteReadout(dlg, dlg.Say(text::kReadoutErroneous).arg(packets).arg(rest) + path,
-                              stream.bytes);
+        ShowIncompleteReadout(
+            dlg, QString::fromStdU16String(dlg.Say(text::kReadoutErroneous)).arg(packets).arg(rest) + path,
+            stream.bytes);
         return;
     }
     // Success only once the file holds every byte received and has taken the target's place.
@@ -124,8 +130,9 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
         return;
     }
     // No caption: the box shows the application's name.
-    ui.MessageBox(dlg.Say(text::kReadoutReceived).arg(packets) + path, QString(), MessageButtons::Ok,
-                  MessageIcon::Information);
+    ui.MessageBox(
+        (QString::fromStdU16String(dlg.Say(text::kReadoutReceived)).arg(packets) + path).toStdU16String(),
+        std::u16string(), MessageButtons::Ok, MessageIcon::Information);
 }
 
 }  // namespace
@@ -143,7 +150,7 @@ void ReadoutThread(CCorletteDlg& dlg)
     ui.ProgressSetStep(3);
 
     if (PrepareReadout(dlg)) {
-        const QString path = dlg.m_readoutPath.Get();
+        const QString path = QString::fromStdU16String(dlg.m_readoutPath.Get());
         // Opened beside the target under a temporary name before the device sends, so that a folder where
         // no file can be made is known before the flash is read; the target is replaced only by a whole
         // flash, and a file not committed is removed when it goes.

@@ -80,7 +80,7 @@ QString BytesToText(const QByteArray& bytes)
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
-        text.append(ByteToChar(static_cast<uint8_t>(byte)));
+        text.append(QChar(platform::DeviceByteToChar(static_cast<uint8_t>(byte))));
     }
     return text;
 }
@@ -108,8 +108,8 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 
 void ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, const QString& detail)
 {
-    dlg.Ui().MessageBox(dlg.Say(text) + detail, dlg.Say(text::kCaptionError), MessageButtons::Ok,
-                        MessageIcon::Hand);
+    dlg.Ui().MessageBox(dlg.Say(text) + detail.toStdU16String(), dlg.Say(text::kCaptionError),
+                        MessageButtons::Ok, MessageIcon::Hand);
 }
 
 void EnableControlsAfterTransfer(CCorletteDlg& dlg)

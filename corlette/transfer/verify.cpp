@@ -23,15 +23,16 @@ const QString kVerifyMarker = QStringLiteral("Verify");
 void ReportComparison(CCorletteDlg& dlg, const QString& reply)
 {
     DialogControls& ui = dlg.Ui();
-    const QString path = dlg.m_comparePath.Get();
-    const QString caption = dlg.Say(text::kCaptionComparison);
+    const std::u16string path = dlg.m_comparePath.Get();
+    const std::u16string caption = dlg.Say(text::kCaptionComparison);
     const qsizetype marker = reply.indexOf(kVerifyMarker);
     // A '?' before "Verify" reports a difference. Without "Verify" the device did not finish its comparison:
     // a '?' it sent still reports a difference, but silence is no proof of equality.
     const QString kept = marker >= 0 ? reply.left(marker) : reply;
     const bool differs = !kept.isEmpty() && kept.contains(u'?');
     if (differs) {
-        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) + kept,
+        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) +
+                          kept.toStdU16String(),
                       caption, MessageButtons::Ok, MessageIcon::Exclamation);
     } else if (marker < 0) {
         ui.MessageBox(dlg.Say(text::kCompareMatchesBegin) + path + dlg.Say(text::kCompareIncomplete), caption,
@@ -82,7 +83,7 @@ void VerifyThread(CCorletteDlg& dlg)
     ui.Enable(kIdAutoLoadOff, false);
     ui.SetText(kIdStatusLine, dlg.Say(text::kStatusVerify));
 
-    const QString path = dlg.m_comparePath.Get();
+    const QString path = QString::fromStdU16String(dlg.m_comparePath.Get());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowTransferError(dlg, text::kFileCannotBeOpened, path);

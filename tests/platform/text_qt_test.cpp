@@ -8,10 +8,15 @@
 
 #include "larkspan/engine/windows_1252.h"
 #include "platform/text.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "tests/platform/text_cases.h"
 
 namespace {
+
+/// A device byte as a QChar, the way the serial programs made it with Qt: by sign extension.
+QChar QtDeviceChar(std::uint8_t byte)
+{
+    return QChar(static_cast<char16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(byte))));
+}
 
 QString ToQString(const std::u16string& text)
 {
@@ -89,7 +94,7 @@ TEST(QtAgrees, DeviceTextEveryByte)
 {
     for (unsigned b = 0; b < 256; ++b) {
         EXPECT_EQ(platform::DeviceByteToChar(static_cast<std::uint8_t>(b)),
-                  corlette::ByteToChar(static_cast<std::uint8_t>(b)).unicode())
+                  QtDeviceChar(static_cast<std::uint8_t>(b)).unicode())
             << b;
     }
 }

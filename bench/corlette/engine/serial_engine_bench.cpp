@@ -36,10 +36,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/port_enumeration.h"
-#include "platform/serial_port.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "platform/port_enumeration.h"
+#include "platform/serial_port.h"
+#include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
@@ -275,7 +276,7 @@ double BareProbeWriterCpuPercent(const std::string& path, const ProbeWriting& wr
 struct Controller {
     explicit Controller(const std::string& port)
     {
-        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(port));
+        profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(port));
         dlg = std::make_unique<CCorletteDlg>(ui, profile);
         dlg->SetExtraPortPaths({port});
         dlg->OnInitDialog();
@@ -290,7 +291,7 @@ struct Controller {
 double SearchCpuPercent(const std::string& port)
 {
     Controller c(port);
-    if (c.dlg->m_portPath.Get().toStdString() != port ||
+    if (platform::Utf16ToUtf8(c.dlg->m_portPath.Get()) != port ||
         !corlette::testing::TickUntil(
             *c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
         return -1;

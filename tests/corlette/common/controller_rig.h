@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
-
 #include <map>
 #include <memory>
 #include <string>
 
 #include "corlette/engine/corlette_dlg.h"
+#include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
@@ -40,13 +39,13 @@ protected:
     void StartController(const sim::bootloader::DeviceSettings& settings, int row)
     {
         device = std::make_unique<sim::bootloader::BootloaderDevice>(settings);
-        profile.WriteInt(QStringLiteral("PrevDevice"), row);
-        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
+        profile.WriteInt(u"PrevDevice", row);
+        profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(device->PortPath()));
         dlg = std::make_unique<CCorletteDlg>(ui, profile);
         dlg->SetExtraPortPaths({device->PortPath()});
         dlg->OnInitDialog();
         dlg->OnShowWindow(true, 0);
-        ASSERT_EQ(dlg->m_portPath.Get().toStdString(), device->PortPath());
+        ASSERT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), device->PortPath());
     }
 
     FakeDialogControls ui;

@@ -1,9 +1,11 @@
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 #include <algorithm>
+#include <charconv>
 #include <thread>
 
 #include "corlette/engine/control_ids.h"
+#include "platform/text.h"
 
 namespace corlette::testing {
 
@@ -42,12 +44,12 @@ FakeDialogControls::FakeDialogControls()
     };
     for (const auto& c : initial) {
         Control control;
-        control.text = QString::fromUtf16(c.text);
+        control.text = c.text;
         control.enabled = c.enabled;
         control.visible = c.visible;
         if (c.id == kIdDeviceList) {
             for (const char16_t* row : kDeviceRowNames) {
-                control.rows << QString::fromUtf16(row);
+                control.rows.push_back(row);
             }
             control.selection = 0;
         }
@@ -55,7 +57,7 @@ FakeDialogControls::FakeDialogControls()
     }
 }
 
-void FakeDialogControls::SetText(int id, const QString& text)
+void FakeDialogControls::SetText(int id, const std::u16string& text)
 {
     ControlStore::SetText(id, text);
     std::lock_guard lock(m_mutex);
@@ -78,7 +80,7 @@ void FakeDialogControls::ProgressStepIt()
     }
 }
 
-MessageResult FakeDialogControls::MessageBox(const QString& text, const QString& caption,
+MessageResult FakeDialogControls::MessageBox(const std::u16string& text, const std::u16string& caption,
                                              MessageButtons buttons, MessageIcon icon)
 {
     std::lock_guard lock(m_mutex);
@@ -91,19 +93,19 @@ MessageResult FakeDialogControls::MessageBox(const QString& text, const QString&
     return answer;
 }
 
-QString FakeDialogControls::ChooseFile(const FileDialogRequest& request)
+std::u16string FakeDialogControls::ChooseFile(const FileDialogRequest& request)
 {
     std::lock_guard lock(m_mutex);
     m_fileDialogs.push_back(request);
     if (m_fileAnswers.empty()) {
         return {};
     }
-    QString answer = m_fileAnswers.front();
+    std::u16string answer = m_fileAnswers.front();
     m_fileAnswers.pop_front();
     return answer;
 }
 
-bool FakeDialogControls::RunAboutBox(const QString& deviceText)
+bool FakeDialogControls::RunAboutBox(const std::u16string& deviceText)
 {
     std::lock_guard lock(m_mutex);
     m_aboutBoxes.push_back(deviceText);
@@ -122,7 +124,7 @@ int FakeDialogControls::ControlWidth(int id)
     return it == m_widths.end() ? 300 : it->second;
 }
 
-int FakeDialogControls::TextWidth(int /*id*/, const QString& text)
+int FakeDialogControls::TextWidth(int /*id*/, const std::u16string& text)
 {
     std::lock_guard lock(m_mutex);
     return m_measure ? m_measure(text) : 6 * static_cast<int>(text.size());
@@ -188,7 +190,7 @@ void FakeDialogControls::AnswerNextBox(MessageResult answer)
     m_boxAnswers.push_back(answer);
 }
 
-void FakeDialogControls::AnswerNextFileDialog(const QString& path)
+void FakeDialogControls::AnswerNextFileDialog(const std::u16string& path)
 {
     std::lock_guard lock(m_mutex);
     m_fileAnswers.push_back(path);
@@ -206,7 +208,7 @@ void FakeDialogControls::SetControlWidth(int id, int pixels)
     m_widths[id] = pixels;
 }
 
-void FakeDialogControls::SetTextWidthFunction(std::function<int(const QString&)> measure)
+void FakeDialogControls::SetTextWidthFunction(std::function<int(const std::u16string&)> measure)
 {
     std::lock_guard lock(m_mutex);
     m_measure = std::move(measure);
@@ -224,7 +226,7 @@ std::vector<FileDialogRequest> FakeDialogControls::FileDialogs()
     return m_fileDialogs;
 }
 
-std::vector<QString> FakeDialogControls::AboutBoxes()
+std::vector<std::u16string> FakeDialogControls::AboutBoxes()
 {
     std::lock_guard lock(m_mutex);
     return m_aboutBoxes;
@@ -264,48 +266,49 @@ std::vector<FakeDialogControls::ProgressRun> FakeDialogControls::ProgressRuns()
     return m_progressRuns;
 }
 
-std::optional<std::chrono::steady_clock::time_point> FakeDialogControls::FirstTextAt(int id,
-                                                                                     const QString& text)
+std::optional<std::chrono::steady_clock::time_point> FakeDialogControls::FirstTextAt(
+    int id, const std::u16string& text)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_firstTextAt.find({id, text});
     return it == m_firstTextAt.end() ? std::nullopt : std::optional(it->second);
 }
 
-int MemoryProfile::GetInt(const QString& name, int defaultValue)
+int MemoryProfile::GetInt(const std::u16string& name, int defaultValue)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_values.find(name);
     if (it == m_values.end()) {
         return defaultValue;
     }
-    bool ok = false;
-    const int value = it->second.toInt(&ok);
-    return ok ? value : defaultValue;
+    const std::string digits = platform::Utf16ToUtf8(it->second);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() ? value : defaultValue;
 }
 
-bool MemoryProfile::WriteInt(const QString& name, int value)
+bool MemoryProfile::WriteInt(const std::u16string& name, int value)
 {
     std::lock_guard lock(m_mutex);
-    m_values[name] = QString::number(value);
+    m_values[name] = platform::NumberText(static_cast<long long>(value));
     return true;
 }
 
-QString MemoryProfile::GetString(const QString& name, const QString& defaultValue)
+std::u16string MemoryProfile::GetString(const std::u16string& name, const std::u16string& defaultValue)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_values.find(name);
     return it == m_values.end() ? defaultValue : it->second;
 }
 
-bool MemoryProfile::WriteString(const QString& name, const QString& value)
+bool MemoryProfile::WriteString(const std::u16string& name, const std::u16string& value)
 {
     std::lock_guard lock(m_mutex);
     m_values[name] = value;
     return true;
 }
 
-std::map<QString, QString> MemoryProfile::Values()
+std::map<std::u16string, std::u16string> MemoryProfile::Values()
 {
     std::lock_guard lock(m_mutex);
     return m_values;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "corlette/engine/control_store.h"
@@ -28,8 +26,8 @@ public:
         int steps = 0;
     };
     struct Box {
-        QString text;
-        QString caption;
+        std::u16string text;
+        std::u16string caption;
         MessageButtons buttons;
         MessageIcon icon;
     };
@@ -38,16 +36,16 @@ public:
     FakeDialogControls();
 
     // DialogControls: the state, also recorded for the tests (texts as they appear, the bar's runs)
-    void SetText(int id, const QString& text) override;
+    void SetText(int id, const std::u16string& text) override;
     void ProgressSetRange(int low, int high) override;
     void ProgressStepIt() override;
     // DialogControls: boxes, file dialogs and the window's services
-    MessageResult MessageBox(const QString& text, const QString& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
-    QString ChooseFile(const FileDialogRequest& request) override;
-    bool RunAboutBox(const QString& deviceText) override;
+    MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
+    std::u16string ChooseFile(const FileDialogRequest& request) override;
+    bool RunAboutBox(const std::u16string& deviceText) override;
     int ControlWidth(int id) override;
-    int TextWidth(int id, const QString& text) override;
+    int TextWidth(int id, const std::u16string& text) override;
     void CheckLanguageItem(int index) override;
     void StartTimer(int id, int periodMs) override;
     void Wait(std::chrono::milliseconds duration) override;
@@ -55,10 +53,12 @@ public:
 
     // Scripting and inspection
     void AnswerNextBox(MessageResult answer);        ///< queued; without a queued answer boxes answer Ok
-    void AnswerNextFileDialog(const QString& path);  ///< queued; without one a file dialog is cancelled
+    void AnswerNextFileDialog(
+        const std::u16string& path);  ///< queued; without one a file dialog is cancelled
     void AnswerNextAboutBox(bool leftByOk);
     void SetControlWidth(int id, int pixels);
-    void SetTextWidthFunction(std::function<int(const QString&)> measure);  ///< default: 6 pixels a character
+    void SetTextWidthFunction(
+        std::function<int(const std::u16string&)> measure);  ///< default: 6 pixels a character
     /// Wait returns at once (the waits are still recorded).
     void SkipWaits(bool skip);
     /// Runs `settle` on the waiting thread at the end of every Wait that is not skipped (empty: none). A
@@ -67,7 +67,7 @@ public:
 
     std::vector<Box> Boxes();
     std::vector<FileDialogRequest> FileDialogs();
-    std::vector<QString> AboutBoxes();
+    std::vector<std::u16string> AboutBoxes();
     int CheckedLanguageItem();
     std::optional<int> ExitCode();
     std::optional<std::pair<int, int>> Timer();
@@ -76,20 +76,20 @@ public:
     std::vector<std::chrono::milliseconds> Waits();  ///< every Wait call, in order
     std::vector<ProgressRun> ProgressRuns();         ///< every SetRange so far, in order
     /// When `text` was first written into control `id` (empty: never).
-    std::optional<std::chrono::steady_clock::time_point> FirstTextAt(int id, const QString& text);
+    std::optional<std::chrono::steady_clock::time_point> FirstTextAt(int id, const std::u16string& text);
 
 private:
     std::mutex m_mutex;
     std::vector<ProgressRun> m_progressRuns;
-    std::map<std::pair<int, QString>, std::chrono::steady_clock::time_point> m_firstTextAt;
+    std::map<std::pair<int, std::u16string>, std::chrono::steady_clock::time_point> m_firstTextAt;
     std::deque<MessageResult> m_boxAnswers;
-    std::deque<QString> m_fileAnswers;
+    std::deque<std::u16string> m_fileAnswers;
     std::deque<bool> m_aboutAnswers;
     std::vector<Box> m_boxes;
     std::vector<FileDialogRequest> m_fileDialogs;
-    std::vector<QString> m_aboutBoxes;
+    std::vector<std::u16string> m_aboutBoxes;
     std::map<int, int> m_widths;
-    std::function<int(const QString&)> m_measure;
+    std::function<int(const std::u16string&)> m_measure;
     int m_checkedLanguage = -1;
     std::optional<int> m_exitCode;
     std::optional<std::pair<int, int>> m_timer;
@@ -101,16 +101,16 @@ private:
 /// ProfileSettings kept in memory.
 class MemoryProfile : public ProfileSettings {
 public:
-    int GetInt(const QString& name, int defaultValue) override;
-    bool WriteInt(const QString& name, int value) override;
-    QString GetString(const QString& name, const QString& defaultValue) override;
-    bool WriteString(const QString& name, const QString& value) override;
+    int GetInt(const std::u16string& name, int defaultValue) override;
+    bool WriteInt(const std::u16string& name, int value) override;
+    std::u16string GetString(const std::u16string& name, const std::u16string& defaultValue) override;
+    bool WriteString(const std::u16string& name, const std::u16string& value) override;
 
-    std::map<QString, QString> Values();
+    std::map<std::u16string, std::u16string> Values();
 
 private:
     std::mutex m_mutex;
-    std::map<QString, QString> m_values;
+    std::map<std::u16string, std::u16string> m_values;
 };
 
 }  // namespace corlette::testing

@@ -9,6 +9,8 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/text_search.h"
+#include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -18,6 +20,7 @@ namespace corlette {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using sim::bootloader::BootloaderDevice;
 using sim::bootloader::DeviceKind;
 using sim::bootloader::DeviceSettings;
@@ -36,32 +39,31 @@ protected:
     bool Searching() { return dlg->m_searching && dlg->m_hPort.IsOpen(); }
     bool InSession() { return dlg->m_sessionActive.load(); }
 
-    QString Label(int id) { return ui.State(id).text; }
+    std::u16string Label(int id) { return ui.State(id).text; }
 };
 
 TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
 {
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Suche nach Gerät"));
-    EXPECT_EQ(Label(kIdLeftPanel), QStringLiteral("Kein aktives Gerät angeschlossen!"));
+    EXPECT_EQ(Label(kIdStatusLine), u"Suche nach Gerät"s);
+    EXPECT_EQ(Label(kIdLeftPanel), u"Kein aktives Gerät angeschlossen!"s);
 
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
     ASSERT_TRUE(TickUntil(
-        *dlg, [&] { return device->MenuReplies() >= 1 && Label(kIdLeftPanel).startsWith("aktuelle"); }));
+        *dlg, [&] { return device->MenuReplies() >= 1 && Label(kIdLeftPanel).starts_with(u"aktuelle"); }));
 
-    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("Gerät angeschlossen und bereit"));
-    EXPECT_TRUE(Label(kIdRightPanel).startsWith(QStringLiteral("Firmware im Flash:")));
-    EXPECT_EQ(Label(kIdUpdateResultLine), QStringLiteral("Letztes Update erfolgreich\r\n"));
-    EXPECT_TRUE(dlg->m_deviceReply.Get().startsWith(QStringLiteral("Bootloader:\r\nHersteller:")));
-    EXPECT_TRUE(
-        dlg->m_deviceInfoText.Get().startsWith(QStringLiteral("Interner Bootloader im Gerät:\nHersteller")));
+    EXPECT_EQ(Label(kIdStatusLine), u"Gerät angeschlossen und bereit"s);
+    EXPECT_TRUE(Label(kIdRightPanel).starts_with(u"Firmware im Flash:"s));
+    EXPECT_EQ(Label(kIdUpdateResultLine), u"Letztes Update erfolgreich\r\n"s);
+    EXPECT_TRUE(dlg->m_deviceReply.Get().starts_with(u"Bootloader:\r\nHersteller:"s));
+    EXPECT_TRUE(dlg->m_deviceInfoText.Get().starts_with(u"Interner Bootloader im Gerät:\nHersteller"s));
     EXPECT_TRUE(ui.State(kIdDisconnect).enabled);
     EXPECT_FALSE(ui.State(kIdPortList).enabled);
     EXPECT_FALSE(ui.State(kIdDeviceList).enabled);
     EXPECT_FALSE(ui.State(kIdStopStart).enabled);
-    EXPECT_EQ(Label(kIdDiagnosticLine), QStringLiteral("b0 i1"));
+    EXPECT_EQ(Label(kIdDiagnosticLine), u"b0 i1"s);
 
     // Two polls a little over a second apart, each the menu command.
     ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("menu") >= 2; }));
@@ -89,9 +91,8 @@ TEST_F(ControllerTest, RecognisesZezDeviceByBootLineWithoutPolling)
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
-    EXPECT_EQ(
-        Label(kIdLeftPanel).toStdString(),
-        QStringLiteral("\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25").toStdString());
+    EXPECT_EQ(platform::Utf16ToUtf8(Label(kIdLeftPanel)),
+              platform::Utf16ToUtf8(u"\rSoftware:\tQV380MUX\rVersion:\t\tV 2.13  \rDatum:\t\t03.11.25"));
     TickFor(*dlg, 1500ms);
     EXPECT_TRUE(InSession());
     EXPECT_EQ(device->CommandCount("menu"), 0u);
@@ -121,8 +122,8 @@ TEST_F(ControllerTest, TwoRepliesWithoutMarkerAreToleratedTheThirdEndsTheSession
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
     // The third menu command means the second marker-less reply did not end the session.
     ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 3; }));
-    EXPECT_FALSE(dlg->m_deviceReply.Get().contains(QStringLiteral("Bootloader")));
-    EXPECT_TRUE(Label(kIdLeftPanel).isEmpty());
+    EXPECT_FALSE(Contains(dlg->m_deviceReply.Get(), u"Bootloader"));
+    EXPECT_TRUE(Label(kIdLeftPanel).empty());
     ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
     EXPECT_EQ(device->CommandCount("menu"), 3u);
     EXPECT_FALSE(dlg->m_loadRequest);
@@ -146,7 +147,7 @@ TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
         DeviceSettings settings = Pic32Device();
         variant.change(settings);
         Start(settings, 0);
-        dlg->m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
+        dlg->m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
         ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
         device->PowerOn();
         ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
@@ -170,8 +171,8 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
     EXPECT_TRUE(dlg->m_stopped);
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
     EXPECT_TRUE(dlg->m_searchIdle);
-    EXPECT_EQ(Label(kIdStopStart), QStringLiteral("Start"));
-    EXPECT_EQ(Label(kIdStatusLine), QStringLiteral("STOP - Port deaktiviert"));
+    EXPECT_EQ(Label(kIdStopStart), u"Start"s);
+    EXPECT_EQ(Label(kIdStatusLine), u"STOP - Port deaktiviert"s);
     EXPECT_FALSE(ui.State(kIdPortList).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
     ASSERT_TRUE(WaitUntil([&] { return dlg->m_probeThreads == 0 && !dlg->m_probeRunning; }));
@@ -179,7 +180,7 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
 
     dlg->OnStopStart();
-    EXPECT_EQ(Label(kIdStopStart), QStringLiteral("Stop"));
+    EXPECT_EQ(Label(kIdStopStart), u"Stop"s);
     EXPECT_TRUE(ui.State(kIdPortList).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
@@ -190,7 +191,7 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
 TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
 {
     Start(Pic32Device(), 0);
-    dlg->m_autoLoadPath.Set(QStringLiteral("/tmp/armed.spic32"));
+    dlg->m_autoLoadPath.Set(u"/tmp/armed.spic32"s);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     ui.ComboSelect(kIdDeviceList, 2);
     dlg->OnDeviceListSelChange();
@@ -207,9 +208,8 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
     dlg->m_transferActive = true;
     dlg->OnQuit();
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text,
-              QStringLiteral("Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
-    EXPECT_TRUE(ui.Boxes()[0].caption.isEmpty());
+    EXPECT_EQ(ui.Boxes()[0].text, u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."s);
+    EXPECT_TRUE(ui.Boxes()[0].caption.empty());
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Information);
     EXPECT_FALSE(ui.ExitCode().has_value());
 
@@ -238,7 +238,7 @@ TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
     EXPECT_FALSE(dlg->m_searching);
     EXPECT_FALSE(dlg->m_sessionRequest);
     dlg->OnDeviceListCloseUp();
-    EXPECT_EQ(profile.GetInt(QStringLiteral("PrevDevice"), -5), 0);
+    EXPECT_EQ(profile.GetInt(u"PrevDevice"s, -5), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
 }
 
@@ -251,12 +251,12 @@ TEST_F(ControllerTest, PortThatFailsToOpenGivesOneBoxAndOneRefresh)
     TickFor(*dlg, 1s);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Port ist nicht verfügbar!"));
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(boxes[0].text, u"Port ist nicht verfügbar!"s);
+    EXPECT_EQ(boxes[0].caption, u"Fehler"s);
     EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_TRUE(dlg->m_portUnavailable);
     // The refresh found the port busy, so it left the list and the choice.
-    EXPECT_TRUE(dlg->m_portPath.Get().isEmpty());
+    EXPECT_TRUE(dlg->m_portPath.Get().empty());
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
 }
 
@@ -289,7 +289,7 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
     }
     FakeDialogControls ui;
     MemoryProfile profile;
-    profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(paths[11]));
+    profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(paths[11]));
     CCorletteDlg dlg(ui, profile);
     dlg.SetExtraPortPaths(paths);
     dlg.OnInitDialog();
@@ -298,12 +298,12 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
     // chosen.
     EXPECT_GE(dlg.m_portRowPaths.size(), 12u);
     EXPECT_EQ(static_cast<size_t>(ui.ComboCount(kIdPortList)), dlg.m_portRowPaths.size());
-    EXPECT_EQ(dlg.m_portPath.Get().toStdString(), paths[11]);
+    EXPECT_EQ(platform::Utf16ToUtf8(dlg.m_portPath.Get()), paths[11]);
     const int row = ui.ComboSelection(kIdPortList);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(dlg.m_portRowPaths[static_cast<size_t>(row)].toStdString(), paths[11]);
-    EXPECT_EQ(ui.ComboRowText(kIdPortList, row).toStdString(), paths[11].substr(5));  // "pts/N"
-    EXPECT_EQ(profile.GetString(QStringLiteral("PrevCOM"), {}).toStdString(), paths[11]);
+    EXPECT_EQ(platform::Utf16ToUtf8(dlg.m_portRowPaths[static_cast<size_t>(row)]), paths[11]);
+    EXPECT_EQ(platform::Utf16ToUtf8(ui.ComboRowText(kIdPortList, row)), paths[11].substr(5));  // "pts/N"
+    EXPECT_EQ(platform::Utf16ToUtf8(profile.GetString(u"PrevCOM", {})), paths[11]);
     EXPECT_EQ(ui.Timer(), std::make_pair(kEngineTimerId, 50));
 }
 
@@ -326,8 +326,8 @@ TEST(ControllerDetection, SearchStartedDuringADisconnectEndsAtOnceWithoutCountin
     dlg.StartWorker(&ProbeThread, true);
     ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle && !dlg.m_probeRunning; }));
     EXPECT_EQ(dlg.m_probeThreads, 0);
-    EXPECT_EQ(ui.State(kIdDiagnosticLine).text, QStringLiteral("X"));
-    EXPECT_EQ(ui.State(kIdStatusLine).text, QString());
+    EXPECT_EQ(ui.State(kIdDiagnosticLine).text, u"X"s);
+    EXPECT_EQ(ui.State(kIdStatusLine).text, std::u16string());
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
     testing::FakeDialogControls ui;
     testing::MemoryProfile profile;
     CCorletteDlg dlg(ui, profile);
-    dlg.m_portPath.Set(QStringLiteral("/dev/pts/none"));
+    dlg.m_portPath.Set(u"/dev/pts/none"s);
     dlg.m_portUnavailable = false;
     dlg.m_sessionRequest = true;
     dlg.OnTimer(kEngineTimerId);
@@ -399,8 +399,8 @@ TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
         ui.SkipWaits(true);
         ui.ComboSelect(kIdDeviceList, 0);
         CCorletteDlg dlg(ui, profile);
-        dlg.m_portPath.Set(QString::fromStdString(pty.SlavePath()));
-        dlg.m_autoLoadPath.Set(QStringLiteral("/nonexistent/armed.spic32"));
+        dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
+        dlg.m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
         dlg.m_loadRequest = c.load;
         dlg.m_readoutRequest = c.readout;
         dlg.m_sessionRequest = c.session;
@@ -465,8 +465,8 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         sim::bootloader::BootloaderDevice device(settings);
         testing::FakeDialogControls ui;
         testing::MemoryProfile profile;
-        profile.WriteInt(QStringLiteral("PrevDevice"), c.row);
-        profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+        profile.WriteInt(u"PrevDevice"s, c.row);
+        profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(device.PortPath()));
         CCorletteDlg dlg(ui, profile);
         dlg.SetExtraPortPaths({device.PortPath()});
         dlg.OnInitDialog();
@@ -532,7 +532,7 @@ TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
         ui.SkipWaits(true);
         ui.ComboSelect(kIdDeviceList, c.row);
         CCorletteDlg dlg(ui, profile);
-        ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+        ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
         dlg.m_sessionActive = true;
         dlg.m_portUnavailable = true;
 

@@ -1,10 +1,12 @@
 // Language switch, help text and Info dialog of the controller, against the fake dialog.
 #include <gtest/gtest.h>
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "platform/text.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -12,10 +14,23 @@ namespace {
 
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
+using namespace std::string_literals;
 
-QString S(const char16_t* text)
+std::u16string S(const char16_t* text)
 {
-    return QString::fromUtf16(text);
+    return std::u16string(text);
+}
+
+std::vector<std::u16string> Lines(const std::u16string& text)
+{
+    std::vector<std::u16string> lines;
+    size_t begin = 0;
+    for (size_t end = text.find(u'\n'); end != std::u16string::npos; end = text.find(u'\n', begin)) {
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    lines.push_back(text.substr(begin));
+    return lines;
 }
 
 class ShellTest : public ::testing::Test {
@@ -51,27 +66,27 @@ void ExpectLanguage(FakeDialogControls& ui, MemoryProfile& profile, bool english
         EXPECT_EQ(ui.Text(t.id), S(english ? t.english : t.german)) << "control " << t.id;
     }
     EXPECT_EQ(ui.CheckedLanguageItem(), english ? 1 : 0);
-    EXPECT_EQ(profile.Values()[QStringLiteral("PrevLang")], english ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(profile.Values()[u"PrevLang"s], english ? u"1"s : u"0"s);
 }
 
 TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
 {
-    ui.SetText(kIdStatusLine, QStringLiteral("Lade Software"));
-    ui.SetText(kIdRightPanel, QStringLiteral("right"));
-    ui.SetText(kIdUpdateResultLine, QStringLiteral("result"));
+    ui.SetText(kIdStatusLine, u"Lade Software"s);
+    ui.SetText(kIdRightPanel, u"right"s);
+    ui.SetText(kIdUpdateResultLine, u"result"s);
 
     dlg.OnLanguageEnglish();
     EXPECT_TRUE(dlg.m_english);
     ExpectLanguage(ui, profile, true);
-    EXPECT_EQ(ui.Text(kIdPathLine), QStringLiteral("no file path chosen (Auto-Load off)"));
+    EXPECT_EQ(ui.Text(kIdPathLine), u"no file path chosen (Auto-Load off)"s);
     // A status text of another activity stays in the language it was written in; panels 1009 and 1016 stay.
-    EXPECT_EQ(ui.Text(kIdStatusLine), QStringLiteral("Lade Software"));
-    EXPECT_EQ(ui.Text(kIdRightPanel), QStringLiteral("right"));
-    EXPECT_EQ(ui.Text(kIdUpdateResultLine), QStringLiteral("result"));
+    EXPECT_EQ(ui.Text(kIdStatusLine), u"Lade Software"s);
+    EXPECT_EQ(ui.Text(kIdRightPanel), u"right"s);
+    EXPECT_EQ(ui.Text(kIdUpdateResultLine), u"result"s);
     // Texts that are the same in both languages are not touched.
-    EXPECT_EQ(ui.Text(kIdInfo), QStringLiteral("Info..."));
-    EXPECT_EQ(ui.Text(kIdPortLabel), QStringLiteral("Port:"));
-    EXPECT_EQ(ui.Text(kIdStopStart), QStringLiteral("Stop"));
+    EXPECT_EQ(ui.Text(kIdInfo), u"Info..."s);
+    EXPECT_EQ(ui.Text(kIdPortLabel), u"Port:"s);
+    EXPECT_EQ(ui.Text(kIdStopStart), u"Stop"s);
 
     dlg.OnLanguageGerman();
     EXPECT_FALSE(dlg.m_english);
@@ -79,19 +94,19 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     EXPECT_EQ(ui.Text(kIdPathLine), S(u"keine Datei spezifiziert (Auto-Load aus)"));
 
     // Choosing the active language again repeats every step.
-    profile.WriteInt(QStringLiteral("PrevLang"), 7);
+    profile.WriteInt(u"PrevLang"s, 7);
     dlg.OnLanguageGerman();
     ExpectLanguage(ui, profile, false);
 }
 
 TEST_F(ShellTest, ArmedFileKeepsItsShortenedPath)
 {
-    dlg.m_autoLoadPath.Set(QStringLiteral("C:\\fw\\image.spic32"));
-    ui.SetText(kIdPathLine, QStringLiteral("C:\\...\\image.spic32"));
+    dlg.m_autoLoadPath.Set(u"C:\\fw\\image.spic32"s);
+    ui.SetText(kIdPathLine, u"C:\\...\\image.spic32"s);
     dlg.OnLanguageEnglish();
-    EXPECT_EQ(ui.Text(kIdPathLine), QStringLiteral("C:\\...\\image.spic32"));
+    EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
     dlg.OnLanguageGerman();
-    EXPECT_EQ(ui.Text(kIdPathLine), QStringLiteral("C:\\...\\image.spic32"));
+    EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
 }
 
 TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
@@ -109,14 +124,14 @@ TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
         {false, false, u"copying software to flash", u"copying software to flash"},
     };
     for (const Case& c : cases) {
-        ui.SetText(kIdStatusLine, QStringLiteral("copying software to flash"));
-        ui.SetText(kIdLeftPanel, QStringLiteral("aktuelle Firmware: 1.0"));
+        ui.SetText(kIdStatusLine, u"copying software to flash"s);
+        ui.SetText(kIdLeftPanel, u"aktuelle Firmware: 1.0"s);
         dlg.m_searching = c.searching;
         dlg.m_sessionActive = c.session;
         dlg.OnLanguageEnglish();
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.english));
         // Also during a session the left panel falls back to the no-active-device text.
-        EXPECT_EQ(ui.Text(kIdLeftPanel), QStringLiteral("No active device is connected!"));
+        EXPECT_EQ(ui.Text(kIdLeftPanel), u"No active device is connected!"s);
         dlg.OnLanguageGerman();
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.german));
         EXPECT_EQ(ui.Text(kIdLeftPanel), S(u"Kein aktives Gerät angeschlossen!"));
@@ -131,18 +146,18 @@ TEST_F(ShellTest, HelpShowsTheTextOfTheLanguage)
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
 
-    const QStringList german = boxes[0].text.split(QChar(u'\n'));
-    ASSERT_EQ(german.size(), 10);
+    const std::vector<std::u16string> german = Lines(boxes[0].text);
+    ASSERT_EQ(german.size(), 10u);
     EXPECT_EQ(german[0], S(u"Sobald eine Software-Datei im Feld \"Automatisches Laden\" ausgewählt"));
     EXPECT_EQ(german[8], S(u"der linken Box neu an bzw. trennen Sie das angeschlossene Gerät kurz"));
     EXPECT_EQ(german[9], S(u"von der Stromversorgung."));
     EXPECT_EQ(boxes[0].caption, S(u"Hilfe: Bootloader für QV-Geräte"));
 
-    const QStringList english = boxes[1].text.split(QChar(u'\n'));
-    ASSERT_EQ(english.size(), 8);
-    EXPECT_EQ(english[0], QStringLiteral("If a software file is specified in the \"Auto-Load\" panel, this file"));
-    EXPECT_EQ(english[7], QStringLiteral("Then try again to disconnect and reconnect the device's power supply."));
-    EXPECT_EQ(boxes[1].caption, QStringLiteral("Help: Bootloader for QV devices"));
+    const std::vector<std::u16string> english = Lines(boxes[1].text);
+    ASSERT_EQ(english.size(), 8u);
+    EXPECT_EQ(english[0], u"If a software file is specified in the \"Auto-Load\" panel, this file"s);
+    EXPECT_EQ(english[7], u"Then try again to disconnect and reconnect the device's power supply."s);
+    EXPECT_EQ(boxes[1].caption, u"Help: Bootloader for QV devices"s);
 
     for (const auto& box : boxes) {
         EXPECT_EQ(box.buttons, MessageButtons::Ok);

@@ -17,15 +17,17 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_io.h"
+#include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
-#include "tests/platform/port_holder_process.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
+#include "tests/platform/port_holder_process.h"
 
 namespace corlette {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
 
@@ -62,7 +64,7 @@ protected:
 
 TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfiguration)
 {
-    const QString path = QString::fromStdString(pty.SlavePath());
+    const std::u16string path = platform::Utf8ToUtf16(pty.SlavePath());
     ui.ComboSelect(kIdDeviceList, 1);
     ASSERT_EQ(dlg.OpenPortForSession(path), 1);
     EXPECT_EQ(LineSpeed(), speed_t{B57600});
@@ -78,21 +80,21 @@ TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfigurat
 TEST_F(SerialLinkTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
 {
     dlg.m_english = true;
-    EXPECT_EQ(dlg.OpenPortForSession(QStringLiteral("/dev/no-such-port")), -1);
+    EXPECT_EQ(dlg.OpenPortForSession(u"/dev/no-such-port"s), -1);
     EXPECT_FALSE(dlg.m_hPort.IsOpen());
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Port is not available!"));
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].text, u"Port is not available!"s);
+    EXPECT_EQ(boxes[0].caption, u"Error"s);
     EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
 }
 
 TEST_F(SerialLinkTest, PortHeldByAnotherProgramIsNotListedAndCannotBeOpened)
 {
-    const QString path = QString::fromStdString(pty.SlavePath());
+    const std::u16string path = platform::Utf8ToUtf16(pty.SlavePath());
     dlg.SetExtraPortPaths({pty.SlavePath()});
     auto listed = [&] {
-        const std::vector<QString> scan = dlg.ScanPorts();
+        const std::vector<std::u16string> scan = dlg.ScanPorts();
         return std::find(scan.begin(), scan.end(), path) != scan.end();
     };
     {
@@ -102,7 +104,7 @@ TEST_F(SerialLinkTest, PortHeldByAnotherProgramIsNotListedAndCannotBeOpened)
         EXPECT_FALSE(listed());
         EXPECT_EQ(dlg.OpenPortForSession(path), -1);
         ASSERT_EQ(ui.Boxes().size(), 1u);
-        EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Port ist nicht verfügbar!"));
+        EXPECT_EQ(ui.Boxes()[0].text, u"Port ist nicht verfügbar!"s);
     }
     {
         // A device simulator holds the terminal's master beside the port: it is the line's other end.
@@ -144,24 +146,24 @@ TEST(PortFailureTextTest, AccessDeniedAddsTheReasonAndTheRemedyAfterTheUsualText
          u"Gerät öffnen, keine Gruppe: ein Administrator kann es freigeben (etwa mit einer udev-Regel)."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PortFailureText(c.error, QStringLiteral("/dev/ttyUSB0"), c.access, c.english),
-                  QString::fromUtf16(c.expected));
+        EXPECT_EQ(PortFailureText(c.error, u"/dev/ttyUSB0"s, c.access, c.english),
+                  std::u16string(c.expected));
     }
 }
 
 TEST_F(SerialLinkTest, CollectsBytesBySignExtensionAndSendsCommandsWhole)
 {
-    ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+    ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
     pty.Write(std::vector<uint8_t>{'B', 0xE4, 0xFF, 0x00, 'x'});
     ASSERT_TRUE(WaitForBytesAtThePort(5));
-    QString text;
+    std::u16string text;
     for (int i = 0; i < 50 && text.size() < 5; ++i) {
         dlg.ReadUntilQuiet(&text);
     }
-    ASSERT_EQ(text.size(), 5);
-    EXPECT_EQ(text.at(1).unicode(), 0xFFE4);
-    EXPECT_EQ(text.at(2).unicode(), 0xFFFF);
-    EXPECT_EQ(text.at(3).unicode(), 0x0000);
+    ASSERT_EQ(text.size(), 5u);
+    EXPECT_EQ(text.at(1), char16_t{0xFFE4});
+    EXPECT_EQ(text.at(2), char16_t{0xFFFF});
+    EXPECT_EQ(text.at(3), char16_t{0x0000});
 
     dlg.SendCommand("\rSreset\r");
     std::string sent;
@@ -177,7 +179,7 @@ TEST_F(SerialLinkTest, CollectsBytesBySignExtensionAndSendsCommandsWhole)
 
 TEST_F(SerialLinkTest, QuietReadEndsOnALineThatNeverFallsQuiet)
 {
-    ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+    ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
     std::atomic<bool> stop{false};
     std::thread babbler([&] {
         // Writes that wait for room keep the line's buffer full for as long as this thread gets to run.
@@ -191,7 +193,7 @@ TEST_F(SerialLinkTest, QuietReadEndsOnALineThatNeverFallsQuiet)
     using Clock = std::chrono::steady_clock;
     ASSERT_TRUE(WaitForBytesAtThePort(1));
     const auto sessionStart = Clock::now();
-    QString text;
+    std::u16string text;
     dlg.ReadUntilQuiet(&text);
     const auto sessionRead = Clock::now() - sessionStart;
     // The transfers' quiet reads (load and verify replies) end the same way.
@@ -203,7 +205,7 @@ TEST_F(SerialLinkTest, QuietReadEndsOnALineThatNeverFallsQuiet)
     stop = true;
     babbler.join();
     EXPECT_TRUE(stillBabbling);
-    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.empty());
     EXPECT_FALSE(transferReply.isEmpty());
     // The bound is the point here; the margin covers a machine that lets the reader wait its turn.
     EXPECT_LT(sessionRead, CCorletteDlg::kReadUntilQuietBound + 15s);
@@ -228,7 +230,7 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
         {"earlier replies count towards the cap", "abcdef", "ghij", 8, "cdefghij"},
         {"earlier replies pushed out whole", "abcdef", chatter + "end", 5, "**end"},
     };
-    ASSERT_EQ(dlg.OpenPortForSession(QString::fromStdString(pty.SlavePath())), 1);
+    ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(pty.Write(c.incoming), c.incoming.size());
@@ -285,7 +287,7 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
         FakeDialogControls ui;
         MemoryProfile profile;
         CCorletteDlg dlg{ui, profile};
-        if (dlg.OpenPortForSession(QString::fromStdString(path)) != -1) {
+        if (dlg.OpenPortForSession(platform::Utf8ToUtf16(path)) != -1) {
             result = 20;
         } else if (!ui.Boxes().empty()) {
             result = 21;
@@ -311,7 +313,7 @@ TEST(SerialLinkRefusal, LineSettingsTheDriverRefusesFailTheOpenWithoutABoxAndLea
 
 TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)
 {
-    dlg.m_portPath.Set(QString::fromStdString(pty.SlavePath()));
+    dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
     dlg.m_portUnavailable = false;
     dlg.OnTimer(2);
     EXPECT_FALSE(dlg.m_hPort.IsOpen());

@@ -56,6 +56,12 @@ QString S(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
+// The engine's texts on this side of the dialog's edge.
+QString Q(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
 /// Runs `action` on the next modal dialog that opens (checked every 20 ms, for at most 20 s).
 void OnNextModal(std::function<void(QWidget*)> action)
 {
@@ -90,6 +96,8 @@ protected:
         ASSERT_TRUE(m_settingsDir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+        // The dialog's own profile store finds the same file there.
+        qputenv("XDG_CONFIG_HOME", m_settingsDir.path().toLocal8Bit());
         Settings().clear();
     }
 
@@ -352,17 +360,17 @@ TEST_F(DialogTest, StartUpSelectsStoredPortAndLanguage)
     Store(QStringLiteral("PrevLang"), 1);
 
     auto dialog = StartDialog({&first, &second});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Text(kIdDeviceLabel) == QStringLiteral("Device:"); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Q(dialog->Text(kIdDeviceLabel)) == QStringLiteral("Device:"); },
                                 kUiTimeoutMs));
     EXPECT_EQ(dialog->ComboSelection(kIdPortList), RowOf(*dialog, second));
-    EXPECT_EQ(dialog->Controller()->m_portPath.Get(), QString::fromStdString(second.SlavePath()));
+    EXPECT_EQ(Q(dialog->Controller()->m_portPath.Get()), QString::fromStdString(second.SlavePath()));
     EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), QString::fromStdString(second.SlavePath()));
     EXPECT_EQ(Stored(QStringLiteral("PrevLang")).toInt(), 1);
     EXPECT_TRUE(dialog->LanguageAction(1)->isChecked());
     EXPECT_FALSE(dialog->LanguageAction(0)->isChecked());
-    EXPECT_EQ(dialog->Text(kIdQuit), QStringLiteral("Quit"));
-    EXPECT_EQ(dialog->Text(kIdPathLine), QStringLiteral("no file path chosen (Auto-Load off)"));
-    EXPECT_EQ(dialog->Text(kIdLeftPanel), QStringLiteral("No active device is connected!"));
+    EXPECT_EQ(Q(dialog->Text(kIdQuit)), QStringLiteral("Quit"));
+    EXPECT_EQ(Q(dialog->Text(kIdPathLine)), QStringLiteral("no file path chosen (Auto-Load off)"));
+    EXPECT_EQ(Q(dialog->Text(kIdLeftPanel)), QStringLiteral("No active device is connected!"));
     EXPECT_FALSE(Settings().contains(QStringLiteral("PrevDevice")));
 }
 
@@ -377,11 +385,11 @@ TEST_F(DialogTest, StoredPortThatIsGoneFallsBackToTheFirstRowAndIsRewritten)
         kUiTimeoutMs));
     EXPECT_EQ(dialog->ComboSelection(kIdPortList), 0);
     ASSERT_FALSE(dialog->Controller()->m_portRowPaths.empty());
-    EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), dialog->Controller()->m_portRowPaths[0]);
+    EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), Q(dialog->Controller()->m_portRowPaths[0]));
     // First run in German: no language and no device row stored.
     EXPECT_FALSE(Settings().contains(QStringLiteral("PrevLang")));
     EXPECT_FALSE(Settings().contains(QStringLiteral("PrevDevice")));
-    EXPECT_EQ(dialog->Text(kIdDeviceLabel), S(u"Gerät:"));
+    EXPECT_EQ(Q(dialog->Text(kIdDeviceLabel)), S(u"Gerät:"));
 }
 
 TEST_F(DialogTest, LanguageDeviceAndPortSurviveARestart)
@@ -401,12 +409,12 @@ TEST_F(DialogTest, LanguageDeviceAndPortSurviveARestart)
         EXPECT_EQ(dialog->Controller(), nullptr);
     }
     auto dialog = StartDialog({&first, &second});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Text(kIdDeviceLabel) == QStringLiteral("Device:"); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Q(dialog->Text(kIdDeviceLabel)) == QStringLiteral("Device:"); },
                                 kUiTimeoutMs));
     EXPECT_TRUE(dialog->LanguageAction(1)->isChecked());
     EXPECT_EQ(dialog->ComboSelection(kIdDeviceList), 2);
     EXPECT_EQ(dialog->ComboSelection(kIdPortList), RowOf(*dialog, second));
-    EXPECT_EQ(dialog->Controller()->m_portPath.Get(), QString::fromStdString(second.SlavePath()));
+    EXPECT_EQ(Q(dialog->Controller()->m_portPath.Get()), QString::fromStdString(second.SlavePath()));
     dialog->reject();
 }
 
@@ -442,7 +450,7 @@ struct InfoCase {
 TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 {
     CorletteDialog dialog;
-    dialog.Controller()->m_deviceInfoText.Set(S(u"Kein aktives Gerät angeschlossen!"));
+    dialog.Controller()->m_deviceInfoText.Set(u"Kein aktives Gerät angeschlossen!");
     const InfoCase cases[] = {{true, true}, {false, true}, {true, false}};
     for (const InfoCase& c : cases) {
         dialog.LanguageAction(c.english ? 1 : 0)->trigger();
@@ -463,13 +471,13 @@ TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
         EXPECT_EQ(line, c.english ? QStringLiteral("No active device is connected!") : S(u"Kein aktives Gerät angeschlossen!"));
         EXPECT_EQ(dialog.IsVisible(kIdDiagnosticLine), !c.leaveByOk);
     }
-    EXPECT_EQ(dialog.Text(kIdDiagnosticLine), QStringLiteral("X"));
+    EXPECT_EQ(Q(dialog.Text(kIdDiagnosticLine)), QStringLiteral("X"));
 }
 
 TEST_F(DialogTest, SystemMenuInfoHasAnEmptyDeviceLineAndRevealsNothing)
 {
     CorletteDialog dialog;
-    dialog.Controller()->m_deviceInfoText.Set(QStringLiteral("Internal bootloader of the device: BL 2"));
+    dialog.Controller()->m_deviceInfoText.Set(u"Internal bootloader of the device: BL 2");
     QString line = QStringLiteral("unset");
     QStringList texts;
     OnNextModal([&](QWidget* modal) {
@@ -558,18 +566,20 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     dialog->show();
     device.PowerOn();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dialog->Text(kIdStatusLine) == S(u"Gerät angeschlossen und bereit"); }, kUiTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Text(kIdLeftPanel).contains(QStringLiteral("aktuelle Firmware:")); },
-                                kUiTimeoutMs));
+        [&] { return Q(dialog->Text(kIdStatusLine)) == S(u"Gerät angeschlossen und bereit"); },
+        kUiTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
+        kUiTimeoutMs));
 
     dialog->LanguageAction(1)->trigger();
-    EXPECT_EQ(dialog->Text(kIdStatusLine), QStringLiteral("device connected and ready"));
-    EXPECT_EQ(dialog->Text(kIdLeftPanel), QStringLiteral("No active device is connected!"));
+    EXPECT_EQ(Q(dialog->Text(kIdStatusLine)), QStringLiteral("device connected and ready"));
+    EXPECT_EQ(Q(dialog->Text(kIdLeftPanel)), QStringLiteral("No active device is connected!"));
     // The next poll fills the panels and the device information in English.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return dialog->Controller()->m_deviceInfoText.Get().startsWith(
-                QStringLiteral("Internal bootloader of the device:"));
+            return Q(dialog->Controller()->m_deviceInfoText.Get())
+                .startsWith(QStringLiteral("Internal bootloader of the device:"));
         },
         kUiTimeoutMs));
 
@@ -641,9 +651,9 @@ TEST_F(DialogTest, OnlyTheSaveDialogGivesANameWithoutADotTheDefaultExtension)
         });
         FileDialogRequest request;
         request.save = c.save;
-        request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
-        request.defaultExtension = QStringLiteral("spic32");
-        EXPECT_EQ(dialog.ChooseFile(request), dir.filePath(QString::fromLatin1(c.expected)));
+        request.filter = u"PIC32 Software (*.spic32) |*.spic32||";
+        request.defaultExtension = u"spic32";
+        EXPECT_EQ(Q(dialog.ChooseFile(request)), dir.filePath(QString::fromLatin1(c.expected)));
         EXPECT_EQ(filters, QStringList{QStringLiteral("PIC32 Software (*.spic32)")});
     }
 }
@@ -672,9 +682,9 @@ TEST_F(DialogTest, SaveDialogAsksBeforeOverwriting)
     });
     FileDialogRequest request;
     request.save = true;
-    request.filter = QStringLiteral("PIC32 Software (*.spic32) |*.spic32||");
-    request.defaultExtension = QStringLiteral("spic32");
-    EXPECT_EQ(dialog.ChooseFile(request), existing);
+    request.filter = u"PIC32 Software (*.spic32) |*.spic32||";
+    request.defaultExtension = u"spic32";
+    EXPECT_EQ(Q(dialog.ChooseFile(request)), existing);
     EXPECT_FALSE(question.isEmpty());
 }
 
@@ -686,8 +696,8 @@ TEST_F(DialogTest, WorkerCallIsServedWhileTheInterfaceThreadWaits)
     std::atomic<bool> finished{false};
     QString seen;
     std::thread worker([&] {
-        dialog.SetText(kIdStatusLine, QStringLiteral("from a worker"));
-        seen = dialog.Text(kIdStatusLine);
+        dialog.SetText(kIdStatusLine, u"from a worker");
+        seen = Q(dialog.Text(kIdStatusLine));
         dialog.Wait(1ms);  // a plain sleep off the interface thread
         finished = true;
     });
@@ -754,7 +764,7 @@ TEST_F(DialogTest, ClosingReleasesAWorkerThatWaitsForTheInterfaceThread)
 {
     CorletteDialog dialog;
     auto answer = std::async(std::launch::async, [&] {
-        return dialog.MessageBox(QStringLiteral("never shown"), QString(), MessageButtons::OkCancel,
+        return dialog.MessageBox(u"never shown", std::u16string(), MessageButtons::OkCancel,
                                  MessageIcon::Exclamation);
     });
     // This thread serves nothing meanwhile, so the worker stays blocked in its call.

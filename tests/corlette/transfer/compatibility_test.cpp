@@ -11,7 +11,7 @@ QString Received(const std::string& bytes)
 {
     QString text;
     for (const char c : bytes) {
-        text.append(ByteToChar(static_cast<uint8_t>(c)));
+        text.append(QChar(platform::DeviceByteToChar(static_cast<uint8_t>(c))));
     }
     return text;
 }

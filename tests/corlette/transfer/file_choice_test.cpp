@@ -5,6 +5,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/file_choice.h"
+#include "platform/text.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -12,6 +13,7 @@ namespace {
 
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
+using namespace std::string_literals;
 
 struct FilterCase {
     FileChoice choice;
@@ -28,8 +30,8 @@ TEST_P(Filters, FollowLanguageAndRow)
 {
     const FilterCase& c = GetParam();
     const FileDialogRequest request = FileDialogFor(c.choice, c.english, c.row);
-    EXPECT_EQ(request.filter, QString::fromUtf8(c.filter));
-    EXPECT_EQ(request.defaultExtension, QString::fromUtf8(c.extension));
+    EXPECT_EQ(request.filter, platform::Utf8ToUtf16(c.filter));
+    EXPECT_EQ(request.defaultExtension, platform::Utf8ToUtf16(c.extension));
     EXPECT_EQ(request.save, c.save);
 }
 
@@ -59,13 +61,13 @@ protected:
 
 TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 {
-    const QString path = QStringLiteral("C:\\Alpha\\Beta\\Gamma\\firmware.spic32");  // 35 characters
+    const std::u16string path = u"C:\\Alpha\\Beta\\Gamma\\firmware.spic32"s;         // 35 characters
     ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
     ui.AnswerNextFileDialog(path);
     dlg.m_sessionPolls = 7;
     dlg.OnAutoLoadOn();
     EXPECT_EQ(dlg.m_autoLoadPath.Get(), path);
-    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("C:\\Alpha\\...\\Gamma\\firmware.spic32"));
+    EXPECT_EQ(ui.State(kIdPathLine).text, u"C:\\Alpha\\...\\Gamma\\firmware.spic32"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
     EXPECT_EQ(dlg.m_sessionPolls, 0);
@@ -78,8 +80,8 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 
     dlg.m_english = true;
     dlg.OnAutoLoadOff();
-    EXPECT_TRUE(dlg.m_autoLoadPath.Get().isEmpty());
-    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("no file path chosen (Auto-Load off)"));
+    EXPECT_TRUE(dlg.m_autoLoadPath.Get().empty());
+    EXPECT_EQ(ui.State(kIdPathLine).text, u"no file path chosen (Auto-Load off)"s);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
 }
@@ -89,34 +91,34 @@ TEST_F(FileChoiceTest, CancelledAutoLoadDialogChangesNothingButThePolls)
     dlg.m_sessionPolls = 4;
     dlg.OnAutoLoadOn();
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_TRUE(dlg.m_autoLoadPath.Get().isEmpty());
-    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
+    EXPECT_TRUE(dlg.m_autoLoadPath.Get().empty());
+    EXPECT_EQ(ui.State(kIdPathLine).text, u"keine Datei spezifiziert (Auto-Load aus)"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
     EXPECT_EQ(dlg.m_sessionPolls, 0);
 }
 
 TEST_F(FileChoiceTest, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
 {
-    dlg.m_portPath.Set(QStringLiteral("/dev/corlette-no-such-port"));
+    dlg.m_portPath.Set(u"/dev/corlette-no-such-port"s);
     dlg.m_portUnavailable = false;
     dlg.OnFirmwareToFile();
     ASSERT_TRUE(dlg.m_readoutRequest);
-    ui.AnswerNextFileDialog(QStringLiteral("/tmp/readout.spic32"));
+    ui.AnswerNextFileDialog(u"/tmp/readout.spic32"s);
     dlg.ChooseReadoutFile();
     EXPECT_FALSE(dlg.m_readoutRequest);
     EXPECT_FALSE(dlg.m_fileDialogOpen);
     EXPECT_FALSE(dlg.m_transferActive);
     EXPECT_TRUE(dlg.m_portUnavailable);  // one list refresh, then the engine waits for the user
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Port ist nicht verfügbar!"));
-    EXPECT_EQ(dlg.m_readoutPath.Get(), QStringLiteral("/tmp/readout.spic32"));
+    EXPECT_EQ(ui.Boxes()[0].text, u"Port ist nicht verfügbar!"s);
+    EXPECT_EQ(dlg.m_readoutPath.Get(), u"/tmp/readout.spic32"s);
 }
 
 TEST_F(FileChoiceTest, CompareFileChosenWithoutSessionIsOnlyStored)
 {
-    ui.AnswerNextFileDialog(QStringLiteral("/tmp/cmp.spic32"));
+    ui.AnswerNextFileDialog(u"/tmp/cmp.spic32"s);
     dlg.OnCompareToFile();
-    EXPECT_EQ(dlg.m_comparePath.Get(), QStringLiteral("/tmp/cmp.spic32"));
+    EXPECT_EQ(dlg.m_comparePath.Get(), u"/tmp/cmp.spic32"s);
     EXPECT_FALSE(dlg.m_transferActive);
     EXPECT_EQ(dlg.WorkerCount(), 0u);
 }

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "corlette/engine/file_choice.h"
+#include "corlette/engine/text_search.h"
+#include "platform/text.h"
 
 namespace corlette {
 namespace {
 
+using namespace std::string_literals;
+
 /// One pixel a character, so that widths read as lengths.
-int Length(const QString& text)
+int Length(const std::u16string& text)
 {
     return static_cast<int>(text.size());
 }
@@ -22,7 +29,8 @@ class Shortening : public ::testing::TestWithParam<Case> {};
 TEST_P(Shortening, GivesTheForm)
 {
     const Case& c = GetParam();
-    EXPECT_EQ(ShortenPathToFit(QString::fromUtf8(c.path), c.width, Length), QString::fromUtf8(c.shown))
+    EXPECT_EQ(ShortenPathToFit(platform::Utf8ToUtf16(c.path), c.width, Length),
+              platform::Utf8ToUtf16(c.shown))
         << "width " << c.width;
 }
 
@@ -72,25 +80,26 @@ INSTANTIATE_TEST_SUITE_P(OtherForms, Shortening,
 
 TEST(Shortening, AlwaysEndsAndFitsWhereAnyFormFits)
 {
-    const QString paths[] = {
-        QStringLiteral("C:\\Alpha\\Beta\\Gamma\\firmware.spic32"),
-        QStringLiteral("\\\\server\\share\\a\\b\\c\\fw.sx"),
-        QStringLiteral("/home/user/some/deep/path/to/fw.spic32"),
-        QStringLiteral("C:\\\\double\\\\\\backslashes\\fw.sx"),
-        QStringLiteral("C:fw.sx"),
-        QStringLiteral("\\lead\\fw.sx"),
-        QStringLiteral("//net/share/fw.sx"),
-        QStringLiteral("nofolders"),
+    const std::u16string paths[] = {
+        u"C:\\Alpha\\Beta\\Gamma\\firmware.spic32"s,
+        u"\\\\server\\share\\a\\b\\c\\fw.sx"s,
+        u"/home/user/some/deep/path/to/fw.spic32"s,
+        u"C:\\\\double\\\\\\backslashes\\fw.sx"s,
+        u"C:fw.sx"s,
+        u"\\lead\\fw.sx"s,
+        u"//net/share/fw.sx"s,
+        u"nofolders"s,
     };
-    for (const QString& path : paths) {
-        for (int width = -3; width <= path.size() + 2; ++width) {
-            const QString shown = ShortenPathToFit(path, width, Length);
-            if (width >= path.size()) {
+    for (const std::u16string& path : paths) {
+        for (int width = -3; width <= static_cast<int>(path.size()) + 2; ++width) {
+            const std::u16string shown = ShortenPathToFit(path, width, Length);
+            if (width >= static_cast<int>(path.size())) {
                 EXPECT_EQ(shown, path);
             } else {
-                EXPECT_TRUE(shown.contains(QStringLiteral("..."))) << qPrintable(shown);
+                EXPECT_TRUE(Contains(shown, u"...")) << platform::Utf16ToUtf8(shown);
                 if (width >= 6) {
-                    EXPECT_LE(shown.size(), width) << qPrintable(path) << " -> " << qPrintable(shown);
+                    EXPECT_LE(static_cast<int>(shown.size()), width)
+                        << platform::Utf16ToUtf8(path) << " -> " << platform::Utf16ToUtf8(shown);
                 }
             }
         }
@@ -100,11 +109,14 @@ TEST(Shortening, AlwaysEndsAndFitsWhereAnyFormFits)
 TEST(Shortening, MeasuresWithTheGivenFont)
 {
     // A wide "W": the same path needs more shortening in a font where it is wider.
-    auto wideW = [](const QString& text) { return static_cast<int>(text.size() + 9 * text.count(u'W')); };
-    EXPECT_EQ(ShortenPathToFit(QStringLiteral("C:\\Alpha\\Beta\\Gamma\\fw.sx"), 24, Length),
-              QStringLiteral("C:\\Alpha\\...\\Gamma\\fw.sx"));
-    EXPECT_EQ(ShortenPathToFit(QStringLiteral("C:\\Alpha\\BetaW\\Gamma\\fw.sx"), 34, wideW),
-              QStringLiteral("C:\\Alpha\\...\\Gamma\\fw.sx"));
+    auto wideW = [](const std::u16string& text) {
+        return static_cast<int>(text.size()) +
+               9 * static_cast<int>(std::count(text.begin(), text.end(), u'W'));
+    };
+    EXPECT_EQ(ShortenPathToFit(u"C:\\Alpha\\Beta\\Gamma\\fw.sx"s, 24, Length),
+              u"C:\\Alpha\\...\\Gamma\\fw.sx"s);
+    EXPECT_EQ(ShortenPathToFit(u"C:\\Alpha\\BetaW\\Gamma\\fw.sx"s, 34, wideW),
+              u"C:\\Alpha\\...\\Gamma\\fw.sx"s);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ protected:
     /// session.
     void ArmAndLoad(const QString& path)
     {
-        ui.AnswerNextFileDialog(path);
+        ui.AnswerNextFileDialog(path.toStdU16String());
         dlg->OnAutoLoadOn();
         ASSERT_TRUE(TickUntil(
             *dlg, [&] { return device->CommandCount("load") >= 1 || !ui.Boxes().empty(); }, 30s));
@@ -153,9 +153,9 @@ TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
     EXPECT_EQ(Flash(), image);
     EXPECT_EQ(device->CommandCount("prog"), 1u);
     ASSERT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_EQ(ui.FileDialogs()[0].filter,
+    EXPECT_EQ(QString::fromStdU16String(ui.FileDialogs()[0].filter),
               QStringLiteral("PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||"));
-    EXPECT_EQ(ui.State(kIdPathLine).text, path);  // wide enough for the whole path
+    EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text), path);  // wide enough for the whole path
     EXPECT_GE(dlg->m_sessionPolls, 1);
     // The session after the load shows the device and does not load again.
     TickFor(*dlg, 2500ms);
@@ -192,11 +192,11 @@ TEST_F(TransferTest, ZezFileGoesOutInChunksAndTheReportIsShown)
 
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_EQ(Flash(), file);
-    EXPECT_EQ(ui.FileDialogs().at(0).filter,
+    EXPECT_EQ(QString::fromStdU16String(ui.FileDialogs().at(0).filter),
               QStringLiteral("ZEZ Software (*.sx) |*.sx|Alle Dateien (*.*) |*.*||"));
-    EXPECT_EQ(ui.FileDialogs().at(0).defaultExtension, QStringLiteral("sx"));
+    EXPECT_EQ(ui.FileDialogs().at(0).defaultExtension, u"sx");
     // The report from "Load beendet" on, in the panel (the device's "*" per chunk came before it).
-    EXPECT_EQ(ui.State(kIdLeftPanel).text,
+    EXPECT_EQ(QString::fromStdU16String(ui.State(kIdLeftPanel).text),
               QStringLiteral("Load beendet: 3 Pakete, 0 Fehler aufgetreten\r\n"));
     EXPECT_EQ(device->CommandCount("prog"), 0u);
 }
@@ -250,8 +250,8 @@ TEST_P(LoadTest, CopiesIntoTheChipOnlyAWholeAcknowledgedImage)
         EXPECT_EQ(Flash(), image);
     } else {
         ASSERT_EQ(ui.Boxes().size(), 1u);
-        EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(c.box));
-        EXPECT_EQ(ui.Boxes()[0].caption, QStringLiteral("Fehler"));
+        EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QString::fromUtf16(c.box));
+        EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].caption), QStringLiteral("Fehler"));
         EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Hand);
     }
     if (c.commands.empty()) {
@@ -260,7 +260,7 @@ TEST_P(LoadTest, CopiesIntoTheChipOnlyAWholeAcknowledgedImage)
     EXPECT_EQ(TransferCommands(*device), c.commands);
     EXPECT_EQ(TransferBarRuns(ui), c.bar);
     EXPECT_GE(dlg->m_sessionPolls, 1);
-    EXPECT_FALSE(dlg->m_autoLoadPath.Get().isEmpty());  // still armed for the next device
+    EXPECT_FALSE(dlg->m_autoLoadPath.Get().empty());  // still armed for the next device
 }
 
 const std::vector<std::string> kLoadOnly{"load"};
@@ -292,7 +292,7 @@ TEST_F(TransferTest, NothingFollowsTheCopyCommandForItsWholePause)
     ASSERT_TRUE(WaitUntil([&] { return device->FirstByteAfter("prog").has_value(); }, 20s));
     // The status line changes just before "\rSprog\r" goes out: the pause measured from there is no longer
     // than the real one.
-    const auto copying = ui.FirstTextAt(kIdStatusLine, QStringLiteral("Kopiere von Flash auf Chip"));
+    const auto copying = ui.FirstTextAt(kIdStatusLine, u"Kopiere von Flash auf Chip");
     ASSERT_TRUE(copying.has_value());
     EXPECT_GE(*device->FirstByteAfter("prog") - *copying, 3700ms);
 }
@@ -306,7 +306,8 @@ TEST_F(TransferTest, ZezDeviceWithoutStartConfirmationGetsNoChunk)
     SetFlash(before);
     ArmAndLoad(WriteFile(QStringLiteral("fw.sx"), Image(1300, false)));
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(text::kLoadNotStarted.german));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QString::fromUtf16(text::kLoadNotStarted.german));
     EXPECT_EQ(TransferCommands(*device), kLoadOnly);
     EXPECT_TRUE(TransferBarRuns(ui).empty());
     EXPECT_EQ(Flash(), before);
@@ -317,7 +318,8 @@ TEST_F(TransferTest, EmptyZezFileIsRefusedBeforeTheLoad)
     Start(ZezDevice(), 1);
     ArmAndLoad(WriteFile(QStringLiteral("empty.sx"), {}));
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(text::kLoadLengthError.german));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QString::fromUtf16(text::kLoadLengthError.german));
     EXPECT_TRUE(TransferCommands(*device).empty());
 }
 
@@ -342,12 +344,13 @@ TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
     ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), Image(2048, false)));
 
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].caption, QStringLiteral("Kompatibilität"));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].caption), QStringLiteral("Kompatibilität"));
     EXPECT_EQ(ui.Boxes()[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(device->CommandCount("load"), 0u);
-    EXPECT_TRUE(dlg->m_autoLoadPath.Get().isEmpty());
-    EXPECT_EQ(ui.State(kIdPathLine).text, QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
+    EXPECT_TRUE(dlg->m_autoLoadPath.Get().empty());
+    EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text),
+              QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
 }
@@ -359,7 +362,7 @@ TEST_F(TransferTest, OkOnTheCompatibilityQuestionLoadsAnyway)
     const Bytes image = Image(1024, false);
     ArmAndLoad(WriteFile(QStringLiteral("other.spic32"), image));
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].caption, QStringLiteral("Kompatibilität"));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].caption), QStringLiteral("Kompatibilität"));
     EXPECT_EQ(Flash(), image);
     EXPECT_EQ(device->CommandCount("prog"), 1u);
 }
@@ -368,12 +371,13 @@ TEST_F(TransferTest, ArmedFileThatVanishedGivesABoxAndTheSessionGoesOn)
 {
     Start(Pic32Device(), 0);
     const QString path = WriteFile(QStringLiteral("gone.spic32"), Image(1024));
-    ui.AnswerNextFileDialog(path);
+    ui.AnswerNextFileDialog(path.toStdU16String());
     dlg->OnAutoLoadOn();
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(TickUntilBoxes(1));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
     EXPECT_EQ(device->CommandCount("load"), 0u);
 }
 
@@ -386,19 +390,20 @@ TEST_F(TransferTest, ReadoutOfAWholeFlash)
     SetFlash(flash);
     Connect();
     const QString target = dir.filePath(QStringLiteral("readout.spic32"));
-    ui.AnswerNextFileDialog(target);
+    ui.AnswerNextFileDialog(target.toStdU16String());
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1, 120s));
 
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text, QStringLiteral("Datei empfangen: 512 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
-    EXPECT_EQ(box.caption, QString());  // the application's name
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QStringLiteral("Datei empfangen: 512 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
+    EXPECT_EQ(QString::fromStdU16String(box.caption), QString());  // the application's name
     EXPECT_EQ(box.icon, MessageIcon::Information);
     EXPECT_EQ(ReadFile(target), flash);
     const auto dialog = ui.FileDialogs().at(0);
     EXPECT_TRUE(dialog.save);
-    EXPECT_EQ(dialog.filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
-    EXPECT_EQ(dialog.defaultExtension, QStringLiteral("spic32"));
+    EXPECT_EQ(dialog.filter, u"PIC32 Software (*.spic32) |*.spic32||");
+    EXPECT_EQ(dialog.defaultExtension, u"spic32");
     EXPECT_FALSE(dlg->m_readoutRequest);
     // The device session takes over again.
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
@@ -448,15 +453,16 @@ TEST_P(ReadoutDiskFullTest, KeepsTheOldFile)
     SetFlash(Image(GetParam().flashBytes));
     Connect();
     const QString target = WriteFile(QStringLiteral("backup.spic32"), Image(512, true, 1));
-    ui.AnswerNextFileDialog(target);
+    ui.AnswerNextFileDialog(target.toStdU16String());
     {
         FileSizeLimit disk(GetParam().diskBytes);
         dlg->OnFirmwareToFile();
         ASSERT_TRUE(TickUntilBoxes(1));
     }
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text, QString::fromUtf16(text::kReadoutNotWritten.german) + target);
-    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QString::fromUtf16(text::kReadoutNotWritten.german) + target);
+    EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     EXPECT_EQ(ReadFile(target), Image(512, true, 1));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("backup.spic32")});
@@ -514,7 +520,7 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
     if (c.stalePartial) {
         WriteFile(QStringLiteral("flash.spic32.partial"), Image(2048, true, 2));
     }
-    ui.AnswerNextFileDialog(target);
+    ui.AnswerNextFileDialog(target.toStdU16String());
     {
         std::optional<FileSizeLimit> disk;
         if (c.diskBytes > 0) {
@@ -526,8 +532,9 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
 
     ASSERT_EQ(ui.Boxes().size(), 1u);
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.text, QString::fromUtf16(c.headline) + target + QString::fromUtf16(c.keptLine) + partial);
-    EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QString::fromUtf16(c.headline) + target + QString::fromUtf16(c.keptLine) + partial);
+    EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Fehler"));
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     if (c.oldTarget) {
         EXPECT_EQ(ReadFile(target), old);
@@ -603,10 +610,11 @@ TEST_F(TransferTest, ReadoutOfNothingGivesAnEmptyFile)
     SetFlash({});
     Connect();
     const QString target = WriteFile(QStringLiteral("old.spic32"), Image(512));
-    ui.AnswerNextFileDialog(target);  // the user agreed to replace it
+    ui.AnswerNextFileDialog(target.toStdU16String());  // the user agreed to replace it
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Datei empfangen: 0 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Datei empfangen: 0 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_TRUE(ReadFile(target).empty());
 }
@@ -632,10 +640,10 @@ TEST_F(TransferTest, DeviceThatNeverGetsReadyEndsTheReadoutWithABox)
     Start(Pic32Device({{"make.never_ready", "1"}}), 0);
     Connect();
     const QString target = dir.filePath(QStringLiteral("never.spic32"));
-    ui.AnswerNextFileDialog(target);
+    ui.AnswerNextFileDialog(target.toStdU16String());
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(ui.Boxes()[0].text, QString::fromUtf16(text::kMakeNotReady.german));
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QString::fromUtf16(text::kMakeNotReady.german));
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Hand);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(device->CommandCount("read"), 0u);
@@ -648,10 +656,11 @@ TEST_F(TransferTest, ReadoutTargetThatCannotBeCreated)
     Start(Pic32Device(), 0);
     Connect();
     const QString target = dir.filePath(QStringLiteral("no/such/folder/fw.spic32"));
-    ui.AnswerNextFileDialog(target);
+    ui.AnswerNextFileDialog(target.toStdU16String());
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Die Datei kann nicht angelegt werden:\n") + target);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Die Datei kann nicht angelegt werden:\n") + target);
     EXPECT_EQ(device->CommandCount("read"), 0u);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
 }
@@ -680,16 +689,18 @@ TEST_P(VerifyTest, ReportsTheDevicesVerdict)
     SetFlash(flash);
     Connect();
     const QString path = WriteFile(QStringLiteral("cmp.spic32"), image);
-    ui.AnswerNextFileDialog(path);
+    ui.AnswerNextFileDialog(path.toStdU16String());
     dlg->OnCompareToFile();  // waits 2.5 s for the session to end, then starts the verify
     ASSERT_TRUE(TickUntilBoxes(1));
     const auto box = ui.Boxes()[0];
-    EXPECT_EQ(box.caption, QStringLiteral("Software-Vergleich"));
+    EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Software-Vergleich"));
     EXPECT_EQ(box.icon, c.icon);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Die Datei (") + path + QStringLiteral(")")))
-        << qPrintable(box.text);
-    EXPECT_TRUE(box.text.endsWith(QString::fromUtf8(c.ending))) << qPrintable(box.text);
-    EXPECT_EQ(ui.FileDialogs().at(0).filter, QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
+    const QString boxText = QString::fromStdU16String(box.text);
+    EXPECT_TRUE(boxText.startsWith(QStringLiteral("Die Datei (") + path + QStringLiteral(")")))
+        << qPrintable(boxText);
+    EXPECT_TRUE(boxText.endsWith(QString::fromUtf8(c.ending))) << qPrintable(boxText);
+    EXPECT_EQ(QString::fromStdU16String(ui.FileDialogs().at(0).filter),
+              QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
     // One step per block in a range of the block count.
     EXPECT_EQ(TransferBarRuns(ui), (std::vector<std::pair<int, int>>{{4, 4}}));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
@@ -718,7 +729,7 @@ TEST_F(TransferTest, VerifyWithoutStartConfirmationSendsNoBlockAndShowsNoBox)
 {
     Start(Pic32Device({{"verify.silent", "1"}}), 0);
     Connect();
-    ui.AnswerNextFileDialog(WriteFile(QStringLiteral("cmp.spic32"), Image(2048)));
+    ui.AnswerNextFileDialog((WriteFile(QStringLiteral("cmp.spic32"), Image(2048))).toStdU16String());
     dlg->OnCompareToFile();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("verify") == 1 && !dlg->m_transferActive; }));
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
@@ -739,11 +750,12 @@ TEST_F(TransferTest, CompareFileWithoutWholeBlocksIsRefusedBeforeTheVerify)
     for (size_t i = 0; i < std::size(sizes); ++i) {
         SCOPED_TRACE(sizes[i]);
         const QString path = WriteFile(QStringLiteral("cmp%1.spic32").arg(i), Image(sizes[i]));
-        ui.AnswerNextFileDialog(path);
+        ui.AnswerNextFileDialog(path.toStdU16String());
         dlg->OnCompareToFile();
         ASSERT_TRUE(TickUntilBoxes(i + 1));
         const auto box = ui.Boxes()[i];
-        EXPECT_EQ(box.text, QString::fromUtf16(text::kCompareInvalidLength.german) + path);
+        EXPECT_EQ(QString::fromStdU16String(box.text),
+                  QString::fromUtf16(text::kCompareInvalidLength.german) + path);
         EXPECT_EQ(box.icon, MessageIcon::Hand);
         ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
     }
@@ -756,10 +768,11 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
     Start(Pic32Device(), 0);
     Connect();
     const QString path = dir.filePath(QStringLiteral("gone.spic32"));
-    ui.AnswerNextFileDialog(path);  // chosen, then gone before the verify opens it
+    ui.AnswerNextFileDialog(path.toStdU16String());  // chosen, then gone before the verify opens it
     dlg->OnCompareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(ui.Boxes()[0].text, QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
+              QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
     EXPECT_EQ(device->CommandCount("verify"), 0u);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
 }
@@ -779,7 +792,7 @@ class EnglishBoxTest : public TransferTest, public ::testing::WithParamInterface
 
 TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
 {
-    profile.WriteInt(QStringLiteral("PrevLang"), 1);
+    profile.WriteInt(u"PrevLang", 1);
     Start(Pic32Device(), 0);
     ASSERT_TRUE(dlg->m_english);
     QString caption;
@@ -801,7 +814,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         SetFlash(Image(1024));
         Connect();
         const QString target = dir.filePath(QStringLiteral("readout.spic32"));
-        ui.AnswerNextFileDialog(target);
+        ui.AnswerNextFileDialog(target.toStdU16String());
         dlg->OnFirmwareToFile();
         ASSERT_TRUE(TickUntilBoxes(1));
         expected = QStringLiteral("File received: 2 packets à 512 bytes\n\nSave Folder:\n") + target;
@@ -811,7 +824,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         SetFlash(Image(1000));
         Connect();
         const QString target = dir.filePath(QStringLiteral("readout.spic32"));
-        ui.AnswerNextFileDialog(target);
+        ui.AnswerNextFileDialog(target.toStdU16String());
         dlg->OnFirmwareToFile();
         ASSERT_TRUE(TickUntilBoxes(1));
         caption = QStringLiteral("Error");
@@ -826,7 +839,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         SetFlash(Image(1024));
         Connect();
         const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
-        ui.AnswerNextFileDialog(path);
+        ui.AnswerNextFileDialog(path.toStdU16String());
         dlg->OnCompareToFile();
         ASSERT_TRUE(TickUntilBoxes(1));
         caption = QStringLiteral("Software Comparison");
@@ -836,8 +849,8 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
     }
     }
     ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].caption, caption);
-    EXPECT_EQ(ui.Boxes()[0].text, expected);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].caption), caption);
+    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, EnglishBoxTest,
@@ -851,14 +864,14 @@ TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
     Start(ZezDevice(), 2);
     Connect();
     const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
-    ui.AnswerNextFileDialog(path);
+    ui.AnswerNextFileDialog(path.toStdU16String());
     dlg->OnFirmwareToFile();
     dlg->OnCompareToFile();
     TickFor(*dlg, 1000ms);
     EXPECT_FALSE(dlg->m_readoutRequest);
     EXPECT_TRUE(ui.FileDialogs().empty());
     EXPECT_TRUE(dlg->m_sessionActive);
-    EXPECT_TRUE(dlg->m_comparePath.Get().isEmpty());
+    EXPECT_TRUE(dlg->m_comparePath.Get().empty());
     EXPECT_EQ(device->CommandCount("verify") + device->CommandCount("make"), 0u);
 }
 

@@ -1,9 +1,10 @@
 #include "corlette/cli/port_job.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
-
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/serial_port.h"
 #include "corlette/cli/cli_texts.h"
@@ -76,7 +77,7 @@ public:
     void Note()
     {
         const uint8_t polls = m_dlg.m_sessionPolls;
-        if (polls > m_polls && !QString::fromStdU16String(m_dlg.m_deviceReply.Get()).contains(kMenuMarker)) {
+        if (polls > m_polls && !m_dlg.m_deviceReply.Get().contains(kMenuMarker)) {
             m_unanswered = true;
         }
         m_polls = polls;  // a search sets the count back to 0 for the next session
@@ -89,13 +90,39 @@ private:
     bool m_unanswered = false;
 };
 
-std::vector<std::u16string> DeviceRows()
+std::vector<QString> DeviceRows()
 {
-    std::vector<std::u16string> rows;
+    std::vector<QString> rows;
     for (const char16_t* name : kDeviceRowNames) {
-        rows.push_back(name);
+        rows.push_back(QString::fromUtf16(name));
     }
     return rows;
+}
+
+/// The engine's texts as the records hold them.
+QString ToQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList ToQStringList(const std::vector<std::u16string>& texts)
+{
+    QStringList list;
+    for (const std::u16string& text : texts) {
+        list << ToQString(text);
+    }
+    return list;
+}
+
+/// The outcome of the transfer of `kind` the engine ran since the front end cleared it; nothing when none
+/// ended (the transfer never started, or it was still running when the wait for it ended).
+std::optional<TransferOutcome> EndedOutcome(CCorletteDlg& dlg, TransferKind kind)
+{
+    TransferOutcome outcome = dlg.m_transferOutcome.Get();
+    if (outcome.kind != kind || outcome.result == TransferResult::Running) {
+        return std::nullopt;
+    }
+    return outcome;
 }
 
 bool IsFailureBox(const RaisedBox& box)
@@ -128,9 +155,9 @@ QString PortJob::Say(const Bilingual& text) const
 void PortJob::Run()
 {
     RunProfile profile;
-    profile.WriteInt(u"PrevDevice", m_options.row);
-    profile.WriteString(u"PrevCOM", m_portPath.toStdU16String());
-    profile.WriteInt(u"PrevLang", m_options.english ? 1 : 0);
+    profile.WriteInt(QStringLiteral("PrevDevice"), m_options.row);
+    profile.WriteString(QStringLiteral("PrevCOM"), m_portPath);
+    profile.WriteInt(QStringLiteral("PrevLang"), m_options.english ? 1 : 0);
     {
         CCorletteDlg dlg(m_ui, profile);
         m_station.RegisterCancelFlag(&dlg.m_cancelTransfer);
@@ -190,7 +217,7 @@ bool PortJob::Identified(CCorletteDlg& dlg)
     }
     // A PIC32 device identifies itself with its menu; a ZEZ device with the line that answered the probe.
     return m_options.row != kRowPic32 ||
-           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().starts_with(u"Bootloader"));
+           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader")));
 }
 
 PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
@@ -214,7 +241,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
                 return false;
             }
             const bool portLost =
-                dlg.m_portPath.Get().empty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
+                dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
                 nextRetry = now + kPortRetryInterval;
                 // Held by another program, not ours to open, or no serial line: waiting will not mend it.
@@ -227,7 +254,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
                 dlg.OnShowWindow(true, 1);
                 const QString name = PortName(m_portPath);
                 for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
-                    if (QString::fromStdU16String(m_ui.ComboRowText(kIdPortList, row)) == name) {
+                    if (m_ui.ComboRowText(kIdPortList, row) == name) {
                         m_ui.ComboSelect(kIdPortList, row);
                         dlg.OnPortListSelChange();
                         break;
@@ -246,17 +273,9 @@ DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
     record.port = PortName(m_portPath);
     record.row = m_options.row;
     record.start = QDateTime::currentDateTimeUtc();
-    QStringList panels;
-    if (m_options.row == kRowPic32) {
-        if (dlg.m_deviceReply.Get().starts_with(u"Bootloader")) {
-            panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get())
-                   << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
-                   << QString::fromStdU16String(m_ui.Text(kIdRightPanel));
-        }
-    } else {
-        panels << QString::fromStdU16String(m_ui.Text(kIdLeftPanel));
+    for (const auto& [key, value] : dlg.m_identification.Get().fields) {
+        record.identification.emplace_back(ToQString(key), ToQString(value));
     }
-    record.identification = IdentificationFields(panels);
     return record;
 }
 
@@ -268,6 +287,15 @@ void PortJob::Fail(DeviceRecord& record, const QString& reason)
     }
 }
 
+void PortJob::FailOnBoxes(DeviceRecord& record)
+{
+    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+        if (IsFailureBox(box)) {
+            Fail(record, OneLine(box.text));
+        }
+    }
+}
+
 void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
 {
     record.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -276,8 +304,6 @@ void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
 
 bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
 {
-    // The status line says so right before the copy command goes out, and for seconds after.
-    const QString copying = Say(corlette::text::kStatusCopyingToChip);
     bool copyStarted = false;
     {
         std::lock_guard lock(m_mutex);
@@ -293,10 +319,10 @@ bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
         if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
             break;  // the controller's end stops it
         }
-        copyStarted = copyStarted || QString::fromStdU16String(m_ui.Text(kIdStatusLine)) == copying;
+        copyStarted = copyStarted || dlg.m_transferOutcome.Get().copyCommandSent;
         Tick(dlg);
     }
-    copyStarted = copyStarted || QString::fromStdU16String(m_ui.Text(kIdStatusLine)) == copying;
+    copyStarted = copyStarted || dlg.m_transferOutcome.Get().copyCommandSent;
     std::lock_guard lock(m_mutex);
     m_transfer = Transfer::None;
     return copyStarted;
@@ -319,9 +345,9 @@ bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
     dlg.ReadUntilQuiet();
     dlg.SendCommand(kMenuCommand);
     dlg.Wait(kMenuReplyWait);
-    std::u16string reply;
+    QString reply;
     dlg.ReadUntilQuiet(&reply);
-    const bool answered = QString::fromStdU16String(reply).contains(kMenuMarker);
+    const bool answered = reply.contains(kMenuMarker);
     if (answered) {
         dlg.SendCommand(kResetCommand);
         dlg.Wait(50ms);
@@ -377,23 +403,38 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
 
 qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
 {
-    m_ui.SetFileAnswer(m_options.file.toStdU16String());
+    m_ui.SetFileAnswer(m_options.file);
     m_ui.TakeBoxes();
+    dlg.m_transferOutcome.Set({});
     const uint64_t sentBefore = dlg.m_bulkBytesWritten;
     dlg.OnCompareToFile();
     if (dlg.m_transferActive) {
         FollowTransfer(dlg, Transfer::Verify);
     }
-    const auto sent = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
+    const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Verify);
+    const auto sent = static_cast<qint64>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
     bool verdict = false;
-    for (const RaisedBox& box : m_ui.TakeBoxes()) {
-        verdict =
-            verdict || QString::fromStdU16String(box.caption) == Say(corlette::text::kCaptionComparison);
-        if (IsFailureBox(box)) {
-            Fail(record, OneLine(QString::fromStdU16String(box.text)));
-        } else {
-            record.report = OneLine(QString::fromStdU16String(box.text));
+    if (outcome) {
+        switch (outcome->result) {
+            case TransferResult::Ok:
+                verdict = true;
+                record.report = OneLine(ToQString(outcome->detail));
+                break;
+            case TransferResult::Different:
+            case TransferResult::Incomplete:
+                verdict = true;
+                Fail(record, OneLine(ToQString(outcome->detail)));
+                break;
+            case TransferResult::Running:
+            case TransferResult::Cancelled:
+            case TransferResult::NotStarted:
+                break;
+            default:
+                Fail(record, OneLine(ToQString(outcome->detail)));
+                break;
         }
+    } else {
+        FailOnBoxes(record);
     }
     if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
         record.result = DeviceResult::Interrupted;
@@ -410,16 +451,7 @@ void PortJob::RunInfo(CCorletteDlg& dlg)
     if (!record) {
         return;
     }
-    QStringList panels;
-    if (m_options.row == kRowPic32) {
-        panels << QString::fromStdU16String(dlg.m_deviceInfoText.Get())
-               << QString::fromStdU16String(m_ui.Text(kIdLeftPanel))
-               << QString::fromStdU16String(m_ui.Text(kIdRightPanel))
-               << QString::fromStdU16String(m_ui.Text(kIdUpdateResultLine));
-    } else {
-        panels << QString::fromStdU16String(m_ui.Text(kIdLeftPanel));
-    }
-    record->information = PanelLines(panels);
+    record->information = ToQStringList(dlg.m_identification.Get().lines);
     Finish(*record, started);
 }
 
@@ -432,7 +464,8 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         return Clock::now() + m_options.wait;
     };
     auto arm = [&] {
-        m_ui.SetFileAnswer(m_options.file.toStdU16String());
+        dlg.m_transferOutcome.Set({});
+        m_ui.SetFileAnswer(m_options.file);
         dlg.OnAutoLoadOn();
     };
     if (!m_station.ClaimLoad()) {
@@ -468,27 +501,36 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             m_ui.TakeBoxes();
             const uint64_t sentBefore = dlg.m_bulkBytesWritten;
             const bool copyStarted = FollowTransfer(dlg, Transfer::Load);
+            const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Load);
             // What went to the device, which a failed or interrupted load leaves short of the file.
-            record.bytes = static_cast<qint64>(dlg.m_bulkBytesWritten - sentBefore);
+            record.bytes = static_cast<qint64>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
             record.result = DeviceResult::Ok;
-            for (const RaisedBox& box : m_ui.TakeBoxes()) {
-                if (box.buttons == MessageButtons::OkCancel) {
-                    if (!m_options.force) {
-                        Fail(record, FirstLine(QString::fromStdU16String(box.text)));
-                    }
-                } else if (IsFailureBox(box)) {
-                    Fail(record, OneLine(QString::fromStdU16String(box.text)));
+            if (outcome) {
+                const QString detail = ToQString(outcome->detail);
+                switch (outcome->result) {
+                    case TransferResult::Ok:
+                    case TransferResult::Running:
+                    case TransferResult::Cancelled:
+                        break;
+                    case TransferResult::Declined:
+                        Fail(record, FirstLine(detail));
+                        break;
+                    case TransferResult::Incomplete:
+                        Fail(record, detail.isEmpty() ? Say(text::kNoEnd) : OneLine(detail));
+                        break;
+                    default:
+                        Fail(record, OneLine(detail));
+                        break;
                 }
-            }
-            if (m_options.row != kRowPic32 && record.result == DeviceResult::Ok && !m_station.Interrupted()) {
-                // The device's own report of the load: "Load beendet: N Pakete, 0 Fehler aufgetreten".
-                record.report = OneLine(QString::fromStdU16String(m_ui.Text(kIdLeftPanel)));
-                static const QRegularExpression kErrors(QStringLiteral("(\\d+) (Fehler|errors)"));
-                const auto errors = kErrors.match(record.report);
-                if (!record.report.contains(QLatin1String("Load ")) ||
-                    (errors.hasMatch() && errors.captured(1).toLongLong() != 0)) {
-                    Fail(record, record.report.isEmpty() ? Say(text::kNoEnd) : record.report);
+                const bool reported = outcome->result == TransferResult::Ok ||
+                                      outcome->result == TransferResult::Refused ||
+                                      outcome->result == TransferResult::Incomplete;
+                if (m_options.row != kRowPic32 && reported && !m_station.Interrupted()) {
+                    // The device's own report of the load: "Load beendet: N Pakete, 0 Fehler aufgetreten".
+                    record.report = OneLine(detail);
                 }
+            } else {
+                FailOnBoxes(record);
             }
             if (!dlg.m_autoLoadPath.IsEmpty()) {
                 dlg.OnAutoLoadOff();  // the next device is armed for once it has come
@@ -567,18 +609,22 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         return;
     }
     const auto started = Clock::now();
-    m_ui.SetFileAnswer(m_options.file.toStdU16String());
+    m_ui.SetFileAnswer(m_options.file);
     m_ui.TakeBoxes();
+    dlg.m_transferOutcome.Set({});
     dlg.OnFirmwareToFile();
     FollowTransfer(dlg, Transfer::Readout);
+    const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Readout);
     bool received = false;
-    for (const RaisedBox& box : m_ui.TakeBoxes()) {
-        if (IsFailureBox(box)) {
-            Fail(*record, OneLine(QString::fromStdU16String(box.text)));
-        } else if (box.icon == MessageIcon::Information) {
+    if (outcome) {
+        if (outcome->result == TransferResult::Ok) {
             received = true;
-            record->report = OneLine(QString::fromStdU16String(box.text));
+            record->report = OneLine(ToQString(outcome->detail));
+        } else if (outcome->result != TransferResult::Cancelled) {
+            Fail(*record, OneLine(ToQString(outcome->detail)));
         }
+    } else {
+        FailOnBoxes(*record);
     }
     if (record->result == DeviceResult::Ok) {
         if (m_station.Interrupted()) {
@@ -586,7 +632,7 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         } else if (!received) {
             Fail(*record, Say(text::kNoEnd));
         } else {
-            record->bytes = QFileInfo(m_options.file).size();
+            record->bytes = static_cast<qint64>(outcome->bytes);
         }
     }
     Finish(*record, started);
@@ -608,7 +654,7 @@ PortProgress PortJob::Progress()
     const ControlsSnapshot snapshot = m_ui.Snapshot();
     PortProgress progress;
     progress.port = PortName(m_portPath);
-    progress.status = OneLine(QString::fromStdU16String(snapshot.status));
+    progress.status = OneLine(snapshot.status);
     std::lock_guard lock(m_mutex);
     progress.done = m_done;
     if (m_transfer == Transfer::None) {

@@ -86,6 +86,9 @@ private:
     QString NoDeviceReason(CCorletteDlg& dlg) const;
     DeviceRecord NewRecord(CCorletteDlg& dlg);
     void Fail(DeviceRecord& record, const QString& reason);
+    /// A transfer that left no outcome (it never started): the first error box raised meanwhile is the
+    /// reason.
+    void FailOnBoxes(DeviceRecord& record);
     void Finish(DeviceRecord& record, std::chrono::steady_clock::time_point started);
     QString Say(const Bilingual& text) const;
 

@@ -10,9 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "corlette/engine/device_identification.h"
 #include "corlette/engine/dialog_controls.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/engine/shared_text.h"
+#include "corlette/engine/shared_value.h"
+#include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
@@ -75,6 +78,11 @@ public:
     /// Bytes of blocks and chunks that went out to the device so far (commands not counted), for a front end
     /// that reports how much a transfer sent.
     std::atomic<uint64_t> m_bulkBytesWritten{0};
+    /// The device as the information display last showed it; replaced whenever the display is updated.
+    SharedValue<DeviceIdentification> m_identification;
+    /// The last load, readout or verify: set by its thread when it starts, as the copy command goes out, and
+    /// at its end.
+    SharedValue<TransferOutcome> m_transferOutcome;
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }

@@ -1,7 +1,9 @@
-// The information display: turns a device's text into labels 1008, 1009 and 1016, the stored reply and the
-// Info dialog's device description. Everything here relies on marker texts and fixed distances in the
-// device's answers.
+// The information display: turns a device's text into labels 1008, 1009 and 1016, the stored reply, the
+// Info dialog's device description and the device's identification. Everything here relies on marker texts
+// and fixed distances in the device's answers.
 #include "corlette/engine/device_info.h"
+
+#include <algorithm>
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
@@ -10,131 +12,162 @@ namespace corlette {
 
 namespace {
 
-constexpr qsizetype kBlockLength = 152;      // running-firmware block, and the bootloader part up to its end
-constexpr qsizetype kDescriptionStart = 12;  // from "Bootloader:" to its description
-constexpr qsizetype kDescriptionLength = 140;
-constexpr qsizetype kUpdateLineOffset = 23;  // from "Dat" to the previous-update line
-constexpr qsizetype kErrorCodeOffset = 12;   // from "Fehlercode" to the code character
-constexpr qsizetype kBootHeaderLength = 26;
-constexpr qsizetype kBootFieldsLength = 24;
+using Text = std::u16string;
+using TextView = std::u16string_view;
 
-QString Str(const char16_t* text)
+constexpr size_t kBlockLength = 152;      // running-firmware block, and the bootloader part up to its end
+constexpr size_t kDescriptionStart = 12;  // from "Bootloader:" to its description
+constexpr size_t kDescriptionLength = 140;
+constexpr size_t kUpdateLineOffset = 23;  // from "Dat" to the previous-update line
+constexpr size_t kErrorCodeOffset = 12;   // from "Fehlercode" to the code character
+constexpr size_t kBootHeaderLength = 26;
+constexpr size_t kBootFieldsLength = 24;
+constexpr auto npos = Text::npos;
+
+Text Str(const Bilingual& text, bool english)
 {
-    return QString::fromUtf16(text);
+    return english ? text.english : text.german;
 }
 
-QString Str(const Bilingual& text, bool english)
+bool Contains(TextView text, TextView part)
 {
-    return QString::fromUtf16(english ? text.english : text.german);
+    return text.find(part) != npos;
+}
+
+/// The part from `position` on, at most `length` long; empty past the end.
+Text Mid(TextView text, size_t position, size_t length = npos)
+{
+    return position >= text.size() ? Text() : Text(text.substr(position, length));
+}
+
+void ReplaceAll(Text& text, TextView from, TextView to)
+{
+    for (size_t at = text.find(from); at != npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
 }
 
 // Inserts at `position`, or appends when the text is shorter.
-void InsertOrAppend(QString& text, qsizetype position, const QString& insertion)
+void InsertOrAppend(Text& text, size_t position, TextView insertion)
 {
     text.insert(std::min(position, text.size()), insertion);
 }
 
-DeviceInfoUpdate ZezDeviceInfo(const QString& deviceText, bool english)
+DeviceIdentification ZezIdentification(const Text& panel, bool answered, Text firmwareState)
+{
+    DeviceIdentification identification;
+    identification.answered = answered;
+    identification.fields = IdentificationFields({panel});
+    identification.lines = DisplayLines({panel});
+    identification.firmwareState = std::move(firmwareState);
+    return identification;
+}
+
+DeviceInfoUpdate ZezDeviceInfo(TextView deviceText, bool english)
 {
     DeviceInfoUpdate update;
-    if (deviceText.isEmpty()) {
+    if (deviceText.empty()) {
         update.leftPanel = Str(text::kNoActiveDevice, english);
+        update.identification = ZezIdentification(*update.leftPanel, false, {});
     }
-    const qsizetype boot = deviceText.indexOf(QStringLiteral("BOOT"));
-    if (boot >= 0) {
-        QString fields = deviceText.mid(boot);
-        update.deviceInfoText = QString();
-        fields.remove(0, kBootHeaderLength);
-        fields.truncate(kBootFieldsLength);
+    const size_t boot = deviceText.find(u"BOOT");
+    if (boot != npos) {
+        Text fields(deviceText.substr(boot));
+        update.deviceInfoText = Text();
+        fields.erase(0, std::min(kBootHeaderLength, fields.size()));
+        fields.resize(std::min(kBootFieldsLength, fields.size()));
         // The captions are the same in both languages.
-        InsertOrAppend(fields, 16, QStringLiteral("\rDatum:\t\t"));
-        InsertOrAppend(fields, 8, QStringLiteral("\rVersion:\t\t"));
-        InsertOrAppend(fields, 0, QStringLiteral("\rSoftware:\t"));
+        InsertOrAppend(fields, 16, u"\rDatum:\t\t");
+        InsertOrAppend(fields, 8, u"\rVersion:\t\t");
+        InsertOrAppend(fields, 0, u"\rSoftware:\t");
         update.leftPanel = fields;
-    } else if (deviceText.contains(QStringLiteral("Load beendet"))) {
-        QString result = deviceText;
+        update.identification = ZezIdentification(fields, true, {});
+    } else if (Contains(deviceText, u"Load beendet")) {
+        Text result(deviceText);
         if (english) {
-            result.replace(QStringLiteral("beendet"), QStringLiteral("finished"));
-            result.replace(QStringLiteral("Fehler"), QStringLiteral("errors"));
-            result.replace(QStringLiteral("aufgetreten"), QStringLiteral("occurred"));
+            ReplaceAll(result, u"beendet", u"finished");
+            ReplaceAll(result, u"Fehler", u"errors");
+            ReplaceAll(result, u"aufgetreten", u"occurred");
         }
         update.leftPanel = result;
+        update.identification = ZezIdentification(result, false, result);
     }
     return update;
 }
 
-DeviceInfoUpdate Pic32DeviceInfo(const QString& deviceText, bool english)
+DeviceInfoUpdate Pic32DeviceInfo(TextView deviceText, bool english)
 {
-    QString reply = deviceText;
+    Text reply(deviceText);
     if (english) {
         // Pairs of equal length, in this order, so that every position stays valid.
-        reply.replace(QStringLiteral("Hersteller"), QStringLiteral("Producer  "));
-        reply.replace(QStringLiteral("Datum"), QStringLiteral("Date "));
-        reply.replace(QStringLiteral("fach"), QStringLiteral("fold"));
-        reply.replace(QStringLiteral("aktuelle"), QStringLiteral(" Current"));
-        reply.replace(QStringLiteral(" im "), QStringLiteral(" in "));
+        ReplaceAll(reply, u"Hersteller", u"Producer  ");
+        ReplaceAll(reply, u"Datum", u"Date ");
+        ReplaceAll(reply, u"fach", u"fold");
+        ReplaceAll(reply, u"aktuelle", u" Current");
+        ReplaceAll(reply, u" im ", u" in ");
     }
 
-    const QString none = Str(text::kNoActiveDevice, english);
+    const Text none = Str(text::kNoActiveDevice, english);
     DeviceInfoUpdate update;
     update.deviceReply = none;
     update.leftPanel = none;
-    update.rightPanel = QStringLiteral(" ");
-    update.updateLine = QStringLiteral(" ");
+    update.rightPanel = u" ";
+    update.updateLine = u" ";
     update.deviceInfoText = none;
-    if (reply.isEmpty()) {
+    update.identification = DeviceIdentification{};
+    update.identification->lines = DisplayLines({none, none, u" ", u" "});
+    if (reply.empty()) {
         return update;
     }
     update.deviceReply = reply;
 
-    QString description = Str(text::kInternalBootloader, english);
-    const qsizetype bootloader = reply.indexOf(QStringLiteral("Bootloader:"));
-    if (bootloader >= 0 && reply.size() - bootloader >= kBlockLength) {
-        description += reply.mid(bootloader + kDescriptionStart, kDescriptionLength);
+    Text description = Str(text::kInternalBootloader, english);
+    const size_t bootloader = reply.find(u"Bootloader:");
+    if (bootloader != npos && reply.size() - bootloader >= kBlockLength) {
+        description += Mid(reply, bootloader + kDescriptionStart, kDescriptionLength);
     }
     update.deviceInfoText = description;
 
-    QString running;
-    const qsizetype current =
-        reply.indexOf(english ? QStringLiteral(" Current Firmware:") : QStringLiteral("aktuelle Firmware:"));
-    if (current >= 0 && reply.size() - current >= kBlockLength) {
-        running = reply.mid(current, kBlockLength);
+    Text running;
+    const size_t current = reply.find(english ? TextView(u" Current Firmware:") : TextView(u"aktuelle Firmware:"));
+    if (current != npos && reply.size() - current >= kBlockLength) {
+        running = Mid(reply, current, kBlockLength);
     }
 
-    QString flash;
-    const qsizetype inFlash =
-        reply.indexOf(english ? QStringLiteral("Firmware in Flash:") : QStringLiteral("Firmware im Flash:"));
-    if (inFlash >= 0) {
-        flash = reply.mid(inFlash, kBlockLength);
+    Text flash;
+    const size_t inFlash = reply.find(english ? TextView(u"Firmware in Flash:") : TextView(u"Firmware im Flash:"));
+    if (inFlash != npos) {
+        flash = Mid(reply, inFlash, kBlockLength);
     }
 
-    QString line;
-    if (reply.contains(QStringLiteral("Keine Firmware geladen"))) {
+    Text line;
+    if (Contains(reply, u"Keine Firmware geladen")) {
         if (english) {
-            flash = Str(text::kNoFirmwareLoadedEnglish);
+            flash = text::kNoFirmwareLoadedEnglish;
         }
-        while (!flash.isEmpty() && !flash.endsWith(QLatin1Char('.'))) {
-            flash.chop(1);
+        while (!flash.empty() && flash.back() != u'.') {
+            flash.pop_back();
         }
     } else {
-        QString rest = reply;
-        const qsizetype flashPart = rest.indexOf(QStringLiteral("Firmware i"));
-        if (flashPart >= 0) {
-            rest = rest.mid(flashPart);
+        TextView rest = reply;
+        if (const size_t flashPart = rest.find(u"Firmware i"); flashPart != npos) {
+            rest = rest.substr(flashPart);
         }
-        const qsizetype date = rest.indexOf(QStringLiteral("Dat"));
-        if (date + kUpdateLineOffset < rest.size()) {
-            line = rest.mid(date + kUpdateLineOffset);
+        // Without "Dat" the line begins where the offset leads from just before the text.
+        const size_t date = rest.find(u"Dat");
+        const size_t lineStart = date == npos ? kUpdateLineOffset - 1 : date + kUpdateLineOffset;
+        if (lineStart < rest.size()) {
+            line = Mid(rest, lineStart);
         }
     }
 
     if (english) {
-        if (line.contains(QStringLiteral("erfolgreich"))) {
-            line = Str(text::kPreviousUpdateSuccessful);
-        } else if (const qsizetype code = line.indexOf(QStringLiteral("Fehlercode")); code >= 0) {
-            QString erroneous = Str(text::kPreviousUpdateErroneous);
+        if (Contains(line, u"erfolgreich")) {
+            line = text::kPreviousUpdateSuccessful;
+        } else if (const size_t code = line.find(u"Fehlercode"); code != npos) {
+            Text erroneous = text::kPreviousUpdateErroneous;
             if (code + kErrorCodeOffset < line.size()) {
-                erroneous += line.at(code + kErrorCodeOffset);
+                erroneous += line[code + kErrorCodeOffset];
             }
             line = erroneous;
         }
@@ -143,34 +176,46 @@ DeviceInfoUpdate Pic32DeviceInfo(const QString& deviceText, bool english)
     update.updateLine = line;
     update.leftPanel = running;
     update.rightPanel = flash;
+
+    DeviceIdentification& identification = *update.identification;
+    // Only a menu reply identifies the device; other text on the line shows, but names nothing.
+    identification.answered = reply.rfind(u"Bootloader", 0) == 0;
+    if (identification.answered) {
+        identification.fields = IdentificationFields({description, running, flash});
+    }
+    identification.lines = DisplayLines({description, running, flash, line});
+    identification.firmwareState = line;
     return update;
 }
 
 }  // namespace
 
-DeviceInfoUpdate ComputeDeviceInfo(const QString& deviceText, bool pic32Row, bool english)
+DeviceInfoUpdate ComputeDeviceInfo(std::u16string_view deviceText, bool pic32Row, bool english)
 {
     return pic32Row ? Pic32DeviceInfo(deviceText, english) : ZezDeviceInfo(deviceText, english);
 }
 
 void CCorletteDlg::ShowDeviceInfo(const std::u16string& deviceText)
 {
-    const DeviceInfoUpdate update =
-        ComputeDeviceInfo(QString::fromStdU16String(deviceText), DeviceRow() == kRowPic32, m_english);
+    DeviceInfoUpdate update = ComputeDeviceInfo(deviceText, DeviceRow() == kRowPic32, m_english);
     if (update.deviceReply) {
-        m_deviceReply.Set(update.deviceReply->toStdU16String());
+        m_deviceReply.Set(*update.deviceReply);
     }
     if (update.leftPanel) {
-        m_ui.SetText(kIdLeftPanel, update.leftPanel->toStdU16String());
+        m_ui.SetText(kIdLeftPanel, *update.leftPanel);
     }
     if (update.rightPanel) {
-        m_ui.SetText(kIdRightPanel, update.rightPanel->toStdU16String());
+        m_ui.SetText(kIdRightPanel, *update.rightPanel);
     }
     if (update.updateLine) {
-        m_ui.SetText(kIdUpdateResultLine, update.updateLine->toStdU16String());
+        m_ui.SetText(kIdUpdateResultLine, *update.updateLine);
     }
     if (update.deviceInfoText) {
-        m_deviceInfoText.Set(update.deviceInfoText->toStdU16String());
+        m_deviceInfoText.Set(*update.deviceInfoText);
+    }
+    if (update.identification) {
+        update.identification->deviceRow = DeviceRow();
+        m_identification.Set(std::move(*update.identification));
     }
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace corlette {
 
@@ -20,12 +19,14 @@ inline FirmwareKind FirmwareKindForRow(int deviceRow)
 constexpr std::size_t kBlockSize = 512;
 /// The compatibility test searches the first 100 bytes of the file.
 constexpr std::size_t kHeaderSize = 100;
+/// The largest firmware file a load or verify reads, far above any flash of the devices.
+constexpr std::size_t kFirmwareFileCap = std::size_t{64} * 1024 * 1024;
 
 /// A PIC32 image that can be loaded or compared whole: at least one block, and nothing after the last
 /// full block (those bytes would never reach the device).
-inline bool IsWholeBlockImage(qint64 length)
+inline bool IsWholeBlockImage(std::uint64_t length)
 {
-    return length > 0 && length % static_cast<qint64>(kBlockSize) == 0;
+    return length > 0 && length % kBlockSize == 0;
 }
 
 /// Decides whether a PIC32 image may be loaded without asking. `identification` is the device's last menu
@@ -38,6 +39,6 @@ inline bool IsWholeBlockImage(qint64 length)
 /// otherwise both values must occur in the header. Texts end at their first zero, as C strings do; received
 /// characters compare with header bytes by their byte value. A value field that reaches past the end of the
 /// identification text (its terminating zero may be part of the field) makes the file incompatible.
-bool IsFileCompatible(const QString& identification, const QByteArray& header, bool english);
+bool IsFileCompatible(std::u16string_view identification, std::string_view header, bool english);
 
 }  // namespace corlette

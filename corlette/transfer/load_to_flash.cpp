@@ -1,9 +1,12 @@
-#include <QFile>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
-#include <array>
-
+#include "platform/files.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/device_identification.h"
+#include "corlette/engine/device_info.h"
 #include "corlette/transfer/firmware_file.h"
 #include "corlette/transfer/transfer_io.h"
 
@@ -24,31 +27,69 @@ constexpr int kBlocksPerStep = 4;
 // A busy PC may take the last acknowledgements off the line late; this long they may take.
 constexpr auto kAcknowledgementBound = 1000ms;
 // What a chunked load keeps of the device's answers: its report comes last, so the newest bytes stay.
-constexpr qsizetype kChunkReplyLimit = 64 * 1024;
+constexpr size_t kChunkReplyLimit = 64 * 1024;
 
-const QString kLoadStarted = QStringLiteral("Load gestartet");
-const QString kLoadFinished = QStringLiteral("Load beendet");
+constexpr std::u16string_view kLoadStarted = u"Load gestartet";
+constexpr std::u16string_view kLoadFinished = u"Load beendet";
+
+/// How a load ended.
+struct LoadEnd {
+    TransferResult result = TransferResult::Ok;
+    std::uint64_t bytes = 0;
+    std::u16string detail;
+};
 
 /// The load's reply keeps each received byte's value as its character.
-QString ReplyText(const QByteArray& bytes)
+std::u16string ReplyText(std::string_view bytes)
 {
-    return QString::fromLatin1(bytes);
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        text += static_cast<char16_t>(static_cast<uint8_t>(byte));
+    }
+    return text;
+}
+
+bool Contains(std::u16string_view text, std::u16string_view part)
+{
+    return text.find(part) != std::u16string_view::npos;
+}
+
+/// Whether a ZEZ device's report names a number of errors other than zero: the first "N Fehler" (or
+/// "N errors" in English) counts.
+bool ReportsErrors(std::u16string_view report)
+{
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (size_t start = 0; start < report.size(); ++start) {
+        if (!isDigit(report[start]) || (start > 0 && isDigit(report[start - 1]))) {
+            continue;
+        }
+        size_t end = start;
+        while (end < report.size() && isDigit(report[end])) {
+            ++end;
+        }
+        const std::u16string_view after = report.substr(end);
+        if (after.starts_with(u" Fehler") || after.starts_with(u" errors")) {
+            return report.substr(start, end - start).find_first_not_of(u'0') != std::u16string_view::npos;
+        }
+    }
+    return false;
 }
 
 /// Cancel on the compatibility question: automatic loading goes off as with "Auto-Load off".
 void DisarmAutoLoad(CCorletteDlg& dlg)
 {
-    dlg.m_autoLoadPath.Set(std::u16string());
+    SetTextOf(dlg.m_autoLoadPath, u"");
     dlg.Ui().Enable(kIdAutoLoadOn, true);
     dlg.Ui().Enable(kIdAutoLoadOff, false);
-    dlg.Ui().SetText(kIdPathLine, dlg.Say(text::kNoFileChosen));
+    SetControlText(dlg, kIdPathLine, Say(dlg, text::kNoFileChosen));
 }
 
 /// The '.' the device sent for the blocks: waits (at most kAcknowledgementBound) until `expected` have come,
 /// then reads until quiet, counting every one.
-qint64 CountAcknowledgements(CCorletteDlg& dlg, qint64 expected)
+std::uint64_t CountAcknowledgements(CCorletteDlg& dlg, std::uint64_t expected)
 {
-    qint64 acknowledged = 0;
+    std::uint64_t acknowledged = 0;
     const auto deadline = std::chrono::steady_clock::now() + kAcknowledgementBound;
     uint8_t byte = 0;
     while (acknowledged < expected && !dlg.ShuttingDown() && std::chrono::steady_clock::now() < deadline) {
@@ -56,114 +97,154 @@ qint64 CountAcknowledgements(CCorletteDlg& dlg, qint64 expected)
             ++acknowledged;
         }
     }
-    return acknowledged + ReadBytesUntilQuiet(dlg).count('.');
+    const std::string rest = ReadBytesUntilQuiet(dlg);
+    return acknowledged + static_cast<std::uint64_t>(std::count(rest.begin(), rest.end(), '.'));
 }
 
 /// PIC32: length check, compatibility test, "\rSload\r", the image in 512-byte blocks back to back, the
 /// acknowledgement count, and "\rSprog\r" only when the device acknowledged every block of the file.
-void LoadBlocks(CCorletteDlg& dlg, QFile& file)
+LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
 {
     DialogControls& ui = dlg.Ui();
-    const qint64 length = file.size();
+    const std::uint64_t length = image.size();
     if (!IsWholeBlockImage(length)) {
         // Its last bytes could never reach the device: nothing is sent, the chip keeps what it has.
-        ShowTransferError(dlg, text::kLoadLengthError);
-        return;
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
     }
-    const QByteArray header = file.read(kHeaderSize);
-    file.seek(0);
-    if (!IsFileCompatible(QString::fromStdU16String(dlg.m_deviceReply.Get()), header, dlg.m_english)) {
-        const MessageResult answer =
-            ui.MessageBox(dlg.Say(text::kCompatibilityQuestion), dlg.Say(text::kCaptionCompatibility),
-                          MessageButtons::OkCancel, MessageIcon::Exclamation);
+    if (!IsFileCompatible(TextOf(dlg.m_deviceReply), image.substr(0, kHeaderSize), dlg.m_english)) {
+        const std::u16string question = Say(dlg, text::kCompatibilityQuestion);
+        const MessageResult answer = ShowBox(dlg, question, Say(dlg, text::kCaptionCompatibility),
+                                             MessageButtons::OkCancel, MessageIcon::Exclamation);
         if (answer != MessageResult::Ok) {
             DisarmAutoLoad(dlg);
-            return;  // nothing has gone to the device
+            return {TransferResult::Declined, 0, question};  // nothing has gone to the device
         }
     }
 
     dlg.SendCommand("\rSload\r");
     dlg.Wait(kAfterLoadCommand);
-    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusLoadingToFlash));
-    if (!ReplyText(ReadBytesUntilQuiet(dlg)).contains(kLoadStarted)) {
-        ShowTransferError(dlg, text::kLoadNotStarted);
-        return;
+    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusLoadingToFlash));
+    if (!Contains(ReplyText(ReadBytesUntilQuiet(dlg)), kLoadStarted)) {
+        return {TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted)};
     }
 
     ui.ProgressSetRange(0, static_cast<uint16_t>(length / 2048 + 50));
     ui.ProgressSetStep(1);
     ui.ProgressSetPos(0);
 
-    // Blocks go out back to back; a last part shorter than a block is neither sent nor counted.
-    std::array<char, kBlockSize> block{};
+    // Blocks go out back to back.
     LineWriter line(dlg);
-    int blocksWritten = 0;
-    while (!dlg.ShuttingDown() &&
-           file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+    std::uint64_t blocksWritten = 0;
+    for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
         if (dlg.m_cancelTransfer) {
-            return;  // stopped in the data phase: the chip is not programmed from a partial image
+            // stopped in the data phase: the chip is not programmed from a partial image
+            return {TransferResult::Cancelled, line.Written(), {}};
         }
-        line.Write(block.data(), block.size());
+        line.Write(image.data() + offset, kBlockSize);
         if (++blocksWritten % kBlocksPerStep == 0) {
             ui.ProgressStepIt();
         }
     }
 
     dlg.Wait(kBeforeAcknowledgements);
-    const qint64 acknowledged = CountAcknowledgements(dlg, blocksWritten);
+    const std::uint64_t acknowledged = CountAcknowledgements(dlg, blocksWritten);
     for (int i = 0; i < kAcknowledgedSteps && !dlg.ShuttingDown(); ++i) {
         dlg.Wait(kAcknowledgedStepWait);
         ui.ProgressStepIt();
     }
 
     // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
-    if (acknowledged != length / static_cast<qint64>(kBlockSize)) {
-        ShowTransferError(dlg, text::kLoadLengthError);
-        return;
+    if (acknowledged != length / kBlockSize) {
+        return {TransferResult::Refused, line.Written(), ShowTransferError(dlg, text::kLoadLengthError)};
     }
-    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusCopyingToChip));
+    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusCopyingToChip));
+    dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
     dlg.SendCommand("\rSprog\r");
     for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
         dlg.Wait(kProgramStepWait);
         ui.ProgressStepIt();
     }
+    return {TransferResult::Ok, line.Written(), {}};
 }
 
 /// ZEZ: "\rSload\r", then the file in chunks of up to 512 bytes, one per quiet period; the device's report
 /// from "Load beendet" on goes to the information display.
-void LoadChunks(CCorletteDlg& dlg, QFile& file)
+LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSload\r");
     dlg.Wait(kAfterLoadCommand);
-    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusLoading));
-    QByteArray reply;
+    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusLoading));
+    std::string reply;
     ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
 
-    if (!ReplyText(reply).contains(kLoadStarted)) {
-        ShowTransferError(dlg, text::kLoadNotStarted);
+    LoadEnd end;
+    bool cancelled = false;
+    if (!Contains(ReplyText(reply), kLoadStarted)) {
+        end = {TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted)};
     } else {
-        ui.ProgressSetRange(0, static_cast<uint16_t>(file.size() / static_cast<qint64>(kBlockSize)));
+        ui.ProgressSetRange(0, static_cast<uint16_t>(file.size() / kBlockSize));
         ui.ProgressSetStep(1);
         ui.ProgressSetPos(0);
-        std::array<char, kBlockSize> chunk{};
         LineWriter line(dlg);
-        for (qint64 n = file.read(chunk.data(), chunk.size());
-             n > 0 && !dlg.ShuttingDown() && !dlg.m_cancelTransfer; n = file.read(chunk.data(), chunk.size())) {
-            line.Write(chunk.data(), static_cast<size_t>(n));
+        size_t offset = 0;
+        while (offset < file.size() && !dlg.ShuttingDown() && !dlg.m_cancelTransfer) {
+            const size_t count = std::min(kBlockSize, file.size() - offset);
+            line.Write(file.data() + offset, count);
+            offset += count;
             ui.ProgressStepIt();
             ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
         }
+        cancelled = offset < file.size();
+        end.bytes = line.Written();
         dlg.Wait(kAfterLastChunk);
         ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
     }
 
-    QString report = ReplyText(reply);
-    const qsizetype finished = report.indexOf(kLoadFinished);
-    if (finished >= 0) {
-        report.remove(0, finished);
+    std::u16string report = ReplyText(reply);
+    const size_t finished = report.find(kLoadFinished);
+    if (finished != std::u16string::npos) {
+        report.erase(0, finished);
     }
-    dlg.ShowDeviceInfo(report.toStdU16String());
+    ShowOnDisplay(dlg, report);
+    if (end.result != TransferResult::Ok) {
+        return end;
+    }
+    if (cancelled) {
+        end.result = TransferResult::Cancelled;
+        return end;
+    }
+    if (finished == std::u16string::npos) {
+        end.result = TransferResult::Incomplete;  // the device sent no report of its load
+        return end;
+    }
+    // The report as the display shows it, on one line.
+    const DeviceInfoUpdate shown = ComputeDeviceInfo(report, false, dlg.m_english);
+    end.detail = Simplified(shown.leftPanel.value_or(report));
+    if (!Contains(end.detail, u"Load ")) {
+        end.result = TransferResult::Incomplete;
+    } else if (ReportsErrors(end.detail)) {
+        end.result = TransferResult::Refused;
+    }
+    return end;
+}
+
+LoadEnd LoadFile(CCorletteDlg& dlg)
+{
+    const std::u16string path = TextOf(dlg.m_autoLoadPath);
+    const platform::FileContents file = platform::ReadWholeFile(FilePath(path), kFirmwareFileCap);
+    if (file.error == platform::FileError::TooLarge) {
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
+    }
+    if (file.error != platform::FileError::None) {
+        // Removed or unreadable since it was armed.
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeOpened, path)};
+    }
+    if (file.bytes.empty()) {
+        // Emptied since it was armed: a load of nothing would still start the device's load.
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
+    }
+    return dlg.DeviceRow() == 0 ? LoadBlocks(dlg, file.bytes) : LoadChunks(dlg, file.bytes);
 }
 
 }  // namespace
@@ -171,25 +252,14 @@ void LoadChunks(CCorletteDlg& dlg, QFile& file)
 void LoadToFlashThread(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
+    BeginOutcome(dlg, TransferKind::Load);
     ui.Enable(kIdFirmwareToFile, false);
     ui.Enable(kIdCompareToFile, false);
     ui.Enable(kIdPortList, false);
     ui.Enable(kIdDeviceList, false);
 
-    const QString path = QString::fromStdU16String(dlg.m_autoLoadPath.Get());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Removed or unreadable since it was armed.
-        ShowTransferError(dlg, text::kFileCannotBeOpened, path);
-    } else if (file.size() == 0) {
-        // Emptied since it was armed: a load of nothing would still start the device's load.
-        ShowTransferError(dlg, text::kLoadLengthError);
-    } else if (dlg.DeviceRow() == 0) {
-        LoadBlocks(dlg, file);
-    } else {
-        LoadChunks(dlg, file);
-    }
-    file.close();
+    LoadEnd end = LoadFile(dlg);
+    EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     // The session that follows shows the device's new state without loading it again.
     dlg.m_sessionPolls = 1;

@@ -1,5 +1,9 @@
-#include <QSaveFile>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "platform/files.h"
+#include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/firmware_file.h"
@@ -16,26 +20,38 @@ constexpr auto kAfterStream = 200ms;
 constexpr int kReadsPerStep = 100;
 constexpr int kBarEnd = 1000;
 
-const QString kMakeFinished = QStringLiteral("Make beendet");
+constexpr std::u16string_view kMakeFinished = u"Make beendet";
+
+std::u16string Number(std::uint64_t value)
+{
+    return platform::NumberText(static_cast<unsigned long long>(value));
+}
+
+/// How a readout ended.
+struct ReadoutEnd {
+    TransferResult result = TransferResult::Cancelled;
+    std::uint64_t bytes = 0;
+    std::u16string detail;
+};
 
 /// "\rSmake\r", then a look every 100 ms until the device reports "Make beendet", at most for the bound.
-bool PrepareReadout(CCorletteDlg& dlg)
+/// Empty when the device got ready; else how the readout ended.
+std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
 {
     dlg.SendCommand("\rSmake\r");
-    QString reply;
+    std::u16string reply;
     const auto deadline = std::chrono::steady_clock::now() + MakeReadyTimeout();
     while (!dlg.ShuttingDown()) {
         dlg.Wait(kMakePollInterval);
-        reply += BytesToText(ReadBytesUntilQuiet(dlg, deadline));
-        if (reply.contains(kMakeFinished)) {
-            return true;
+        reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
+        if (reply.find(kMakeFinished) != std::u16string::npos) {
+            return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            ShowTransferError(dlg, text::kMakeNotReady);
-            return false;
+            return ReadoutEnd{TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kMakeNotReady)};
         }
     }
-    return false;
+    return ReadoutEnd{};
 }
 
 /// How the device's stream ended.
@@ -46,7 +62,7 @@ enum class StreamEnd {
 };
 
 struct FlashStream {
-    QByteArray bytes;
+    std::string bytes;
     StreamEnd end = StreamEnd::Stopped;
 };
 
@@ -55,7 +71,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSread\r");
-    const qint64 limit = ReadoutLimitBytes();
+    const std::uint64_t limit = ReadoutLimitBytes();
     FlashStream stream;
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
@@ -69,7 +85,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
         }
         const bool received = dlg.m_hPort.ReadByte(byte);
         if (received) {
-            stream.bytes.append(static_cast<char>(byte));
+            stream.bytes += static_cast<char>(byte);
         }
         if (reads % kReadsPerStep == 0) {
             ui.ProgressStepIt();  // the bar starts again from its beginning past its end
@@ -83,56 +99,69 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 }
 
 /// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
-/// where the bytes that came were kept. The target itself is left as it was.
-void ShowIncompleteReadout(CCorletteDlg& dlg, const QString& headline, const QByteArray& bytes)
+/// where the bytes that came were kept. The target itself is left as it was. The box's text.
+std::u16string ShowIncompleteReadout(CCorletteDlg& dlg, std::u16string headline, const std::string& bytes)
 {
-    const QString partialPath =
-        QString::fromStdU16String(dlg.m_readoutPath.Get()) + QStringLiteral(".partial");
-    const bool kept = WriteWholeFile(partialPath, bytes);
-    dlg.Ui().MessageBox((headline +
-                         QString::fromStdU16String(
-                             dlg.Say(kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten)) +
-                         partialPath)
-                            .toStdU16String(),
-                        dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+    const std::u16string partialPath = TextOf(dlg.m_readoutPath) + u".partial";
+    const bool kept = platform::WriteWholeFile(FilePath(partialPath), bytes) == platform::FileError::None;
+    std::u16string box = std::move(headline);
+    box += Say(dlg, kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten);
+    box += partialPath;
+    ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+    return box;
 }
 
 /// Reads the flash and reports it. Only a stream of whole packets that ended in silence replaces the target
 /// (through `file`, opened beside it); the bytes of any other stream go to "<target>.partial".
-void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
+ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, const std::u16string& path)
 {
     DialogControls& ui = dlg.Ui();
-    const QString path = QString::fromStdU16String(dlg.m_readoutPath.Get());
     const FlashStream stream = ReceiveFlash(dlg);
-    const qint64 total = stream.bytes.size();
+    const std::uint64_t total = stream.bytes.size();
     if (stream.end == StreamEnd::Stopped || dlg.ShuttingDown()) {
-        return;  // no verdict on a stream broken off; the old target stays
+        return {TransferResult::Cancelled, total, {}};  // no verdict on a stream broken off; the old target stays
     }
     if (stream.end == StreamEnd::Bound) {
-        ShowIncompleteReadout(
-            dlg, QString::fromStdU16String(dlg.Say(text::kReadoutNeverEnds)).arg(total) + path, stream.bytes);
-        return;
+        std::u16string headline =
+            platform::FormatText(Say(dlg, text::kReadoutNeverEnds), {Number(total)}) + path;
+        return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
     }
     ui.ProgressSetPos(kBarEnd);
     dlg.Wait(kAfterStream);
 
-    const qint64 packets = total / static_cast<qint64>(kBlockSize);
-    const qint64 rest = total % static_cast<qint64>(kBlockSize);
+    const std::uint64_t packets = total / kBlockSize;
+    const std::uint64_t rest = total % kBlockSize;
     if (rest != 0) {
-        ShowIncompleteReadout(
-            dlg, QString::fromStdU16String(dlg.Say(text::kReadoutErroneous)).arg(packets).arg(rest) + path,
-            stream.bytes);
-        return;
+        std::u16string headline = platform::FormatText(
+            Say(dlg, text::kReadoutErroneous), {Number(packets), Number(rest)}) + path;
+        return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
     }
     // Success only once the file holds every byte received and has taken the target's place.
-    if (!WriteAndCommit(file, stream.bytes)) {
-        ShowTransferError(dlg, text::kReadoutNotWritten, path);
-        return;
+    file.Write(stream.bytes);
+    if (file.Commit() != platform::FileError::None) {
+        return {TransferResult::FileProblem, total, ShowTransferError(dlg, text::kReadoutNotWritten, path)};
     }
     // No caption: the box shows the application's name.
-    ui.MessageBox(
-        (QString::fromStdU16String(dlg.Say(text::kReadoutReceived)).arg(packets) + path).toStdU16String(),
-        std::u16string(), MessageButtons::Ok, MessageIcon::Information);
+    std::u16string box =
+        platform::FormatText(Say(dlg, text::kReadoutReceived), {Number(packets)}) + path;
+    ShowBox(dlg, box, u"", MessageButtons::Ok, MessageIcon::Information);
+    return {TransferResult::Ok, total, std::move(box)};
+}
+
+ReadoutEnd ReadOut(CCorletteDlg& dlg)
+{
+    if (auto notReady = PrepareReadout(dlg)) {
+        return std::move(*notReady);
+    }
+    const std::u16string path = TextOf(dlg.m_readoutPath);
+    // Opened beside the target under a temporary name before the device sends, so that a folder where no
+    // file can be made is known before the flash is read; the target is replaced only by a whole flash, and
+    // a file not committed is removed when it goes.
+    platform::AtomicFileWriter file;
+    if (file.Open(FilePath(path)) != platform::FileError::None) {
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeCreated, path)};
+    }
+    return ReadFlashInto(dlg, file, path);
 }
 
 }  // namespace
@@ -140,27 +169,18 @@ void ReadFlashInto(CCorletteDlg& dlg, QSaveFile& file)
 void ReadoutThread(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
+    BeginOutcome(dlg, TransferKind::Readout);
     ui.Enable(kIdFirmwareToFile, false);
     ui.Enable(kIdCompareToFile, false);
     ui.Enable(kIdAutoLoadOn, false);
     ui.Enable(kIdAutoLoadOff, false);
-    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusReadout));
+    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusReadout));
     ui.ProgressSetRange(0, kBarEnd);
     ui.ProgressSetPos(0);
     ui.ProgressSetStep(3);
 
-    if (PrepareReadout(dlg)) {
-        const QString path = QString::fromStdU16String(dlg.m_readoutPath.Get());
-        // Opened beside the target under a temporary name before the device sends, so that a folder where
-        // no file can be made is known before the flash is read; the target is replaced only by a whole
-        // flash, and a file not committed is removed when it goes.
-        QSaveFile file(path);
-        if (!OpenForWholeWrite(file)) {
-            ShowTransferError(dlg, text::kFileCannotBeCreated, path);
-        } else {
-            ReadFlashInto(dlg, file);
-        }
-    }
+    ReadoutEnd end = ReadOut(dlg);
+    EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     EnableControlsAfterTransfer(dlg);
     // The timer starts a new session on the port, which stays in the readout configuration. The request

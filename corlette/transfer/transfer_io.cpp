@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 
@@ -12,7 +13,7 @@ namespace corlette {
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> g_makeReadyTimeoutMs{20000};
-std::atomic<qint64> g_readoutLimitBytes{qint64{16} * 1024 * 1024};
+std::atomic<std::uint64_t> g_readoutLimitBytes{std::uint64_t{16} * 1024 * 1024};
 
 constexpr auto kWriterLead = std::chrono::milliseconds(2);
 
@@ -25,7 +26,9 @@ LineWriter::LineWriter(CCorletteDlg& dlg)
 
 void LineWriter::Write(const char* data, size_t count)
 {
-    m_dlg.m_bulkBytesWritten += m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
+    const size_t written = m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
+    m_written += written;
+    m_dlg.m_bulkBytesWritten += written;
     const auto now = std::chrono::steady_clock::now();
     m_lineFree = std::max(m_lineFree, now) + m_byteTime * static_cast<int64_t>(count);
     if (m_lineFree - now > kWriterLead && !m_dlg.ShuttingDown()) {
@@ -37,79 +40,102 @@ namespace {
 
 /// One-byte reads appended to `bytes` until a read brings nothing or `deadline` passes; of `bytes` only the
 /// newest `limit` are kept.
-void ReadUntilQuietInto(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline, QByteArray& bytes,
-                        qsizetype limit)
+void ReadUntilQuietInto(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline, std::string& bytes,
+                        size_t limit)
 {
     uint8_t byte = 0;
     // A line that never falls quiet still ends the read when the controller goes away.
     while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
-        bytes.append(static_cast<char>(byte));
+        bytes += static_cast<char>(byte);
         if (bytes.size() >= 2 * limit) {
-            bytes.remove(0, bytes.size() - limit);  // seldom: the cut is paid for by `limit` appends
+            bytes.erase(0, bytes.size() - limit);  // seldom: the cut is paid for by `limit` appends
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             break;
         }
     }
     if (bytes.size() > limit) {
-        bytes.remove(0, bytes.size() - limit);
+        bytes.erase(0, bytes.size() - limit);
     }
 }
 
 }  // namespace
 
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg)
+std::string ReadBytesUntilQuiet(CCorletteDlg& dlg)
 {
     return ReadBytesUntilQuiet(dlg, std::chrono::steady_clock::now() + CCorletteDlg::kReadUntilQuietBound);
 }
 
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline)
+std::string ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline)
 {
-    QByteArray bytes;
-    ReadUntilQuietInto(dlg, deadline, bytes, std::numeric_limits<qsizetype>::max() / 2);
+    std::string bytes;
+    ReadUntilQuietInto(dlg, deadline, bytes, std::numeric_limits<size_t>::max() / 2);
     return bytes;
 }
 
-void ReadNewestUntilQuiet(CCorletteDlg& dlg, QByteArray& bytes, qsizetype limit)
+void ReadNewestUntilQuiet(CCorletteDlg& dlg, std::string& bytes, size_t limit)
 {
     ReadUntilQuietInto(dlg, std::chrono::steady_clock::now() + CCorletteDlg::kReadUntilQuietBound, bytes, limit);
 }
 
-QString BytesToText(const QByteArray& bytes)
+std::u16string Say(const CCorletteDlg& dlg, const Bilingual& text)
 {
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        text.append(QChar(platform::DeviceByteToChar(static_cast<uint8_t>(byte))));
-    }
-    return text;
+    return dlg.Say(text);
 }
 
-bool OpenForWholeWrite(QSaveFile& file)
+std::u16string TextOf(const SharedText& text)
 {
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return text.Get();
 }
 
-bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes)
+void SetTextOf(SharedText& shared, std::u16string_view text)
 {
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written) {
-        file.cancelWriting();
-    }
-    // commit() also ends a cancelled write; it removes the temporary file then.
-    return file.commit() && written;
+    shared.Set(std::u16string(text));
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+MessageResult ShowBox(CCorletteDlg& dlg, std::u16string_view text, std::u16string_view caption,
+                      MessageButtons buttons, MessageIcon icon)
 {
-    QSaveFile file(path);
-    return OpenForWholeWrite(file) && WriteAndCommit(file, bytes);
+    return dlg.Ui().MessageBox(std::u16string(text), std::u16string(caption), buttons, icon);
 }
 
-void ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, const QString& detail)
+void SetControlText(CCorletteDlg& dlg, int id, std::u16string_view text)
 {
-    dlg.Ui().MessageBox(dlg.Say(text) + detail.toStdU16String(), dlg.Say(text::kCaptionError),
-                        MessageButtons::Ok, MessageIcon::Hand);
+    dlg.Ui().SetText(id, std::u16string(text));
+}
+
+void ShowOnDisplay(CCorletteDlg& dlg, std::u16string_view deviceText)
+{
+    dlg.ShowDeviceInfo(std::u16string(deviceText));
+}
+
+std::string FilePath(std::u16string_view path)
+{
+    return platform::Utf16ToUtf8(path);
+}
+
+std::u16string ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, std::u16string_view detail)
+{
+    std::u16string box = Say(dlg, text);
+    box += detail;
+    ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+    return box;
+}
+
+void BeginOutcome(CCorletteDlg& dlg, TransferKind kind)
+{
+    TransferOutcome outcome;
+    outcome.kind = kind;
+    dlg.m_transferOutcome.Set(std::move(outcome));
+}
+
+void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail)
+{
+    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+        outcome.result = result;
+        outcome.bytes = bytes;
+        outcome.detail = std::move(detail);
+    });
 }
 
 void EnableControlsAfterTransfer(CCorletteDlg& dlg)
@@ -143,12 +169,12 @@ void SetMakeReadyTimeout(std::chrono::milliseconds timeout)
     g_makeReadyTimeoutMs = timeout.count();
 }
 
-qint64 ReadoutLimitBytes()
+std::uint64_t ReadoutLimitBytes()
 {
     return g_readoutLimitBytes.load();
 }
 
-void SetReadoutLimitBytes(qint64 bytes)
+void SetReadoutLimitBytes(std::uint64_t bytes)
 {
     g_readoutLimitBytes = bytes;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QSaveFile>
-#include <QString>
-
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "corlette/engine/dialog_controls.h"
+#include "corlette/engine/shared_text.h"
+#include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
 
 namespace corlette {
@@ -23,41 +25,52 @@ public:
     explicit LineWriter(CCorletteDlg& dlg);
     /// One write of all `count` bytes; returns once the line would have carried them (less the lead).
     void Write(const char* data, size_t count);
+    /// The bytes that went out through this writer.
+    std::uint64_t Written() const { return m_written; }
 
 private:
     CCorletteDlg& m_dlg;
     std::chrono::nanoseconds m_byteTime;
     std::chrono::steady_clock::time_point m_lineFree{};
+    std::uint64_t m_written = 0;
 };
 
 /// One-byte reads from the controller's port until a read brings nothing; the bytes as they came. A line
 /// that never falls quiet ends the read after CCorletteDlg::kReadUntilQuietBound, or at `deadline`.
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg);
-QByteArray ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline);
+std::string ReadBytesUntilQuiet(CCorletteDlg& dlg);
+std::string ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::time_point deadline);
 
 /// ReadBytesUntilQuiet appending to `bytes`, of which only the newest `limit` are kept: a device that never
 /// falls quiet cannot fill the memory.
-void ReadNewestUntilQuiet(CCorletteDlg& dlg, QByteArray& bytes, qsizetype limit);
+void ReadNewestUntilQuiet(CCorletteDlg& dlg, std::string& bytes, size_t limit);
 
-/// Received bytes as text, each byte one character by sign extension (0xE4 becomes U+FFE4).
-QString BytesToText(const QByteArray& bytes);
+/// The text in the dialog's language of this moment.
+std::u16string Say(const CCorletteDlg& dlg, const Bilingual& text);
 
-/// Opens `file` for a whole-file write: unbuffered, so that every write error reaches the write that caused
-/// it and none is left for a flush that commit would not report.
-bool OpenForWholeWrite(QSaveFile& file);
+/// A shared text (a chosen path, the device reply) as it stands now.
+std::u16string TextOf(const SharedText& text);
+void SetTextOf(SharedText& shared, std::u16string_view text);
 
-/// Writes `bytes` into `file` (opened by OpenForWholeWrite) and lets it take its target's place; true only
-/// when every byte reached the disk and the target was replaced. On false the old target stays as it was
-/// and the temporary file is gone.
-bool WriteAndCommit(QSaveFile& file, const QByteArray& bytes);
+/// Shows a device's text on the information display (CCorletteDlg::ShowDeviceInfo).
+void ShowOnDisplay(CCorletteDlg& dlg, std::u16string_view deviceText);
 
-/// `bytes` as the file `path`, written the same way: an old file at `path` is replaced only by a complete
-/// new one.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+/// A path as the file functions take it.
+std::string FilePath(std::u16string_view path);
+
+/// A message box of the dialog; the user's answer.
+MessageResult ShowBox(CCorletteDlg& dlg, std::u16string_view text, std::u16string_view caption,
+                      MessageButtons buttons, MessageIcon icon);
+/// Sets the text of control `id` (the status line, the path line).
+void SetControlText(CCorletteDlg& dlg, int id, std::u16string_view text);
 
 /// An error box (caption "Fehler" / "Error", hand icon) with `text` in the dialog's language and `detail`
-/// (a path, say) behind it.
-void ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, const QString& detail = {});
+/// (a path, say) behind it; the box's text.
+std::u16string ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, std::u16string_view detail = {});
+
+/// The start of a transfer of `kind`: its outcome runs from here.
+void BeginOutcome(CCorletteDlg& dlg, TransferKind kind);
+/// The end of the running transfer: `result`, the bytes moved and the box's text.
+void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail = {});
 
 /// Gives back the buttons a readout or verify took: "Firmware -> File", "Compare to File", and whichever of
 /// "Auto-Load on" / "Auto-Load off" fits the armed file.
@@ -74,7 +87,7 @@ void SetMakeReadyTimeout(std::chrono::milliseconds timeout);
 
 /// The most bytes a readout takes from the device (16 MiB unless changed, far above any flash of the
 /// devices; tests lower it). A device that sends past it is stopped with an error.
-qint64 ReadoutLimitBytes();
-void SetReadoutLimitBytes(qint64 bytes);
+std::uint64_t ReadoutLimitBytes();
+void SetReadoutLimitBytes(std::uint64_t bytes);
 
 }  // namespace corlette

@@ -1,7 +1,8 @@
-#include <QFile>
+#include <string>
+#include <string_view>
 
-#include <array>
-
+#include "platform/files.h"
+#include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/firmware_file.h"
@@ -16,59 +17,83 @@ namespace {
 constexpr auto kAfterVerifyCommand = 200ms;
 constexpr auto kAfterBlocks = 500ms;
 
-const QString kVerifyStarted = QStringLiteral("Verify gestartet");
-const QString kVerifyMarker = QStringLiteral("Verify");
+constexpr std::u16string_view kVerifyStarted = u"Verify gestartet";
+constexpr std::u16string_view kVerifyMarker = u"Verify";
+
+/// How a verify ended.
+struct VerifyEnd {
+    TransferResult result = TransferResult::Ok;
+    std::uint64_t bytes = 0;
+    std::u16string detail;
+};
 
 /// Reads the device's verdict on the blocks and shows it.
-void ReportComparison(CCorletteDlg& dlg, const QString& reply)
+VerifyEnd ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, std::uint64_t bytes)
 {
-    DialogControls& ui = dlg.Ui();
-    const std::u16string path = dlg.m_comparePath.Get();
-    const std::u16string caption = dlg.Say(text::kCaptionComparison);
-    const qsizetype marker = reply.indexOf(kVerifyMarker);
+    const std::u16string path = TextOf(dlg.m_comparePath);
+    const std::u16string caption = Say(dlg, text::kCaptionComparison);
+    const size_t marker = reply.find(kVerifyMarker);
     // A '?' before "Verify" reports a difference. Without "Verify" the device did not finish its comparison:
     // a '?' it sent still reports a difference, but silence is no proof of equality.
-    const QString kept = marker >= 0 ? reply.left(marker) : reply;
-    const bool differs = !kept.isEmpty() && kept.contains(u'?');
+    const std::u16string_view kept = reply.substr(0, marker);
+    const bool differs = kept.find(u'?') != std::u16string_view::npos;
+    VerifyEnd end{TransferResult::Ok, bytes, Say(dlg, text::kCompareMatchesBegin) + path};
+    MessageIcon icon = MessageIcon::Information;
     if (differs) {
-        ui.MessageBox(dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd) +
-                          kept.toStdU16String(),
-                      caption, MessageButtons::Ok, MessageIcon::Exclamation);
-    } else if (marker < 0) {
-        ui.MessageBox(dlg.Say(text::kCompareMatchesBegin) + path + dlg.Say(text::kCompareIncomplete), caption,
-                      MessageButtons::Ok, MessageIcon::Hand);
+        end.result = TransferResult::Different;
+        end.detail = Say(dlg, text::kCompareDiffersBegin) + path + Say(dlg, text::kCompareDiffersEnd);
+        end.detail += kept;
+        icon = MessageIcon::Exclamation;
+    } else if (marker == std::u16string_view::npos) {
+        end.result = TransferResult::Incomplete;
+        end.detail += Say(dlg, text::kCompareIncomplete);
+        icon = MessageIcon::Hand;
     } else {
-        ui.MessageBox(dlg.Say(text::kCompareMatchesBegin) + path + dlg.Say(text::kCompareMatchesEnd), caption,
-                      MessageButtons::Ok, MessageIcon::Information);
+        end.detail += Say(dlg, text::kCompareMatchesEnd);
     }
+    ShowBox(dlg, end.detail, caption, MessageButtons::Ok, icon);
+    return end;
 }
 
 /// "\rSverify\r", the image in 512-byte blocks, the device's answer.
-void Compare(CCorletteDlg& dlg, QFile& file)
+VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSverify\r");
     dlg.Wait(kAfterVerifyCommand);
-    if (!BytesToText(ReadBytesUntilQuiet(dlg)).contains(kVerifyStarted)) {
-        return;  // no start confirmation: no message, the session takes over again
+    if (platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg)).find(kVerifyStarted) == std::u16string::npos) {
+        return {TransferResult::NotStarted, 0, {}};  // no start confirmation: no message, the session takes over
     }
 
-    ui.ProgressSetRange(0, static_cast<uint16_t>(file.size() / static_cast<qint64>(kBlockSize)));
+    ui.ProgressSetRange(0, static_cast<uint16_t>(image.size() / kBlockSize));
     ui.ProgressSetStep(1);
     ui.ProgressSetPos(0);
-    std::array<char, kBlockSize> block{};
     LineWriter line(dlg);
-    while (!dlg.ShuttingDown() &&
-           file.read(block.data(), block.size()) == static_cast<qint64>(block.size())) {
+    for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
         if (dlg.m_cancelTransfer) {
-            return;  // stopped: a comparison of part of the file says nothing
+            return {TransferResult::Cancelled, line.Written(), {}};  // a comparison of part of the file says nothing
         }
-        line.Write(block.data(), block.size());
+        line.Write(image.data() + offset, kBlockSize);
         ui.ProgressStepIt();
     }
 
     dlg.Wait(kAfterBlocks);
-    ReportComparison(dlg, BytesToText(ReadBytesUntilQuiet(dlg)));
+    return ReportComparison(dlg, platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg)), line.Written());
+}
+
+VerifyEnd VerifyFile(CCorletteDlg& dlg)
+{
+    const std::u16string path = TextOf(dlg.m_comparePath);
+    const platform::FileContents file = platform::ReadWholeFile(FilePath(path), kFirmwareFileCap);
+    if (file.error != platform::FileError::None && file.error != platform::FileError::TooLarge) {
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeOpened, path)};
+    }
+    if (file.error == platform::FileError::TooLarge || !IsWholeBlockImage(file.bytes.size())) {
+        // Bytes after the last full block would never be compared, and an empty file would "match" any
+        // flash: such a file is refused before anything is sent.
+        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kCompareInvalidLength, path)};
+    }
+    return Compare(dlg, file.bytes);
 }
 
 }  // namespace
@@ -77,24 +102,15 @@ void VerifyThread(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
     dlg.m_transferActive = true;
+    BeginOutcome(dlg, TransferKind::Verify);
     ui.Enable(kIdFirmwareToFile, false);
     ui.Enable(kIdCompareToFile, false);
     ui.Enable(kIdAutoLoadOn, false);
     ui.Enable(kIdAutoLoadOff, false);
-    ui.SetText(kIdStatusLine, dlg.Say(text::kStatusVerify));
+    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusVerify));
 
-    const QString path = QString::fromStdU16String(dlg.m_comparePath.Get());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowTransferError(dlg, text::kFileCannotBeOpened, path);
-    } else if (!IsWholeBlockImage(file.size())) {
-        // Bytes after the last full block would never be compared, and an empty file would "match" any
-        // flash: such a file is refused before anything is sent.
-        ShowTransferError(dlg, text::kCompareInvalidLength, path);
-    } else {
-        Compare(dlg, file);
-    }
-    file.close();
+    VerifyEnd end = VerifyFile(dlg);
+    EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     EnableControlsAfterTransfer(dlg);
     RestartSession(dlg);

@@ -4,7 +4,6 @@
 // the program's own threads used during the load.
 //
 // Targets: measured / reference at most 1.03; processor time of the load under 10 % of one core.
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <dirent.h>
@@ -16,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "platform/files.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -136,20 +136,16 @@ int main()
     });
 
     // ---- Load ----
-    std::vector<char> image(kImageSize);
+    std::string image(kImageSize, '\0');
     for (size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
     }
     const std::string header = "SPIC32 Quorvane GmbH    ALDERON6-R2     ";
     std::copy(header.begin(), header.end(), image.begin());
     const QString imagePath = dir.filePath(QStringLiteral("bench.spic32"));
-    {
-        QFile file(imagePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(image.data(), static_cast<qint64>(image.size())) !=
-                                                    static_cast<qint64>(image.size())) {
-            std::fprintf(stderr, "serial_transfer_bench: cannot write %s\n", qPrintable(imagePath));
-            return 1;
-        }
+    if (platform::WriteWholeFile(imagePath.toStdString(), image) != platform::FileError::None) {
+        std::fprintf(stderr, "serial_transfer_bench: cannot write %s\n", qPrintable(imagePath));
+        return 1;
     }
     ui.AnswerNextFileDialog(imagePath);
     dlg->OnAutoLoadOn();
@@ -161,7 +157,7 @@ int main()
     const double processCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const double mainCpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
     const double simCpu = TaskCpuSeconds(simTask) - simBefore;
-    if (load < 0 || !ui.Boxes().empty()) {
+    if (load < 0 || !ui.Boxes().empty() || dlg->m_transferOutcome.Get().result != corlette::TransferResult::Ok) {
         std::fprintf(stderr, "serial_transfer_bench: the load did not complete cleanly (%.3f s)\n", load);
         std::vector<uint8_t> got;
         device->WithFlash([&got](std::vector<uint8_t>& f) { got = f; });
@@ -194,11 +190,9 @@ int main()
     ui.AnswerNextFileDialog(target);
     dlg->OnFirmwareToFile();
     const double readout = RunTransfer(*dlg);
-    QFile readFile(target);
-    const bool readBack =
-        readFile.open(QIODevice::ReadOnly) &&
-        readFile.readAll() == QByteArray(image.data(), static_cast<qsizetype>(image.size()));
-    if (readout < 0) {
+    const platform::FileContents readFile = platform::ReadWholeFile(target.toStdString(), 2 * image.size());
+    const bool readBack = readFile.error == platform::FileError::None && readFile.bytes == image;
+    if (readout < 0 || dlg->m_transferOutcome.Get().result != corlette::TransferResult::Ok) {
         std::fprintf(stderr, "serial_transfer_bench: the readout did not complete\n");
         return 1;
     }

@@ -1,24 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "corlette/engine/corlette_dlg.h"
+#include "platform/text.h"
 #include "corlette/transfer/firmware_file.h"
 
 namespace corlette {
 namespace {
 
 /// Received bytes as the session keeps them (each byte one character, by sign extension).
-QString Received(const std::string& bytes)
+std::u16string Received(const std::string& bytes)
 {
-    QString text;
-    for (const char c : bytes) {
-        text.append(QChar(platform::DeviceByteToChar(static_cast<uint8_t>(c))));
-    }
-    return text;
+    return platform::DeviceBytesToText(bytes);
 }
 
-QByteArray Bytes(const std::string& bytes)
+std::string Bytes(const std::string& bytes)
 {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return bytes;
 }
 
 const std::string kProducer = "Quorvane GmbH   ";  // 16 characters

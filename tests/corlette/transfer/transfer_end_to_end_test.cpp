@@ -63,7 +63,7 @@ protected:
         dlg.reset();  // joins the workers before the device goes
         ui.SetAfterWait({});
         SetMakeReadyTimeout(20s);
-        SetReadoutLimitBytes(qint64{16} * 1024 * 1024);
+        SetReadoutLimitBytes(std::uint64_t{16} * 1024 * 1024);
     }
 
     /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
@@ -483,7 +483,7 @@ struct IncompleteReadoutCase {
     const char* name;
     std::map<std::string, std::string> device;  ///< the simulated bootloader's fault modes
     size_t flashBytes = 8192;
-    qint64 readoutLimit = 0;   ///< 0: the usual bound
+    std::uint64_t readoutLimit = 0;  ///< 0: the usual bound
     bool oldTarget = false;    ///< the user agreed to replace an existing file
     bool stalePartial = false; ///< a ".partial" of an earlier readout is in the way
     rlim_t diskBytes = 0;      ///< 0: room enough
@@ -874,6 +874,125 @@ TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
     EXPECT_TRUE(dlg->m_comparePath.Get().empty());
     EXPECT_EQ(device->CommandCount("verify") + device->CommandCount("make"), 0u);
 }
+
+/// When a test stops a load with the cancel flag, as a front end does on Ctrl+C.
+enum class CancelAt { Never, BeforeCopy, AfterCopy };
+
+struct OutcomeCase {
+    const char* name;
+    TransferKind kind;
+    std::map<std::string, std::string> options = {};  ///< the simulated bootloader's fault modes
+    size_t flashBytes = 2048;                    ///< readout: what the device holds
+    bool sameFlash = true;                       ///< verify: flash and file agree
+    CancelAt cancel = CancelAt::Never;
+    TransferResult result = TransferResult::Ok;
+    std::uint64_t bytes = 0;
+    bool copyCommandSent = false;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutcomeTest : public TransferTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OutcomeTest, EveryEndLeavesItsResultBytesAndCopyFlag)
+{
+    const OutcomeCase& c = GetParam();
+    Start(Pic32Device(c.options), 0);
+    const Bytes image = Image(2048);
+    Bytes flash = c.kind == TransferKind::Readout ? Image(c.flashBytes) : image;
+    if (!c.sameFlash) {
+        flash[600] ^= 0x3C;
+    }
+    SetFlash(flash);
+    if (c.cancel != CancelAt::Never) {
+        // The cancel flag goes up at the transfer's first wait that finds it running in the wanted phase.
+        CCorletteDlg* controller = dlg.get();
+        BootloaderDevice* simulated = device.get();
+        const bool afterCopy = c.cancel == CancelAt::AfterCopy;
+        ui.SetAfterWait([controller, simulated, afterCopy] {
+            if (!controller->m_transferActive) {
+                return;
+            }
+            simulated->WaitUntilIdle(30s);
+            if (afterCopy == controller->m_transferOutcome.Get().copyCommandSent) {
+                controller->m_cancelTransfer = true;
+            }
+        });
+    }
+
+    switch (c.kind) {
+        case TransferKind::Load:
+            ArmAndLoad(WriteFile(QStringLiteral("fw.spic32"), image));
+            break;
+        case TransferKind::Readout:
+            Connect();
+            ui.AnswerNextFileDialog(dir.filePath(QStringLiteral("flash.spic32")));
+            dlg->OnFirmwareToFile();
+            ASSERT_TRUE(TickUntilBoxes(1));
+            break;
+        case TransferKind::Verify:
+            Connect();
+            ui.AnswerNextFileDialog(WriteFile(QStringLiteral("cmp.spic32"), image));
+            dlg->OnCompareToFile();
+            ASSERT_TRUE(TickUntilBoxes(1));
+            break;
+        case TransferKind::None:
+            FAIL();
+    }
+
+    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.bytes, c.bytes);
+    EXPECT_EQ(outcome.copyCommandSent, c.copyCommandSent);
+    EXPECT_EQ(device->CommandCount("prog"), c.copyCommandSent ? 1u : 0u);
+    // The detail is the text of the box the transfer ended with.
+    if (ui.Boxes().empty()) {
+        EXPECT_TRUE(outcome.detail.empty());
+    } else {
+        EXPECT_EQ(QString::fromStdU16String(outcome.detail), ui.Boxes().back().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, OutcomeTest,
+    ::testing::Values(
+        OutcomeCase{.name = "LoadOk", .kind = TransferKind::Load, .bytes = 2048, .copyCommandSent = true},
+        OutcomeCase{.name = "LoadRefusedByTheDevice",
+                    .kind = TransferKind::Load,
+                    .options = {{"load.drop_acks", "1"}},
+                    .result = TransferResult::Refused,
+                    .bytes = 2048},
+        OutcomeCase{.name = "LoadNotStarted",
+                    .kind = TransferKind::Load,
+                    .options = {{"load.silent", "1"}},
+                    .result = TransferResult::NotStarted},
+        OutcomeCase{.name = "LoadCancelledBeforeTheCopyCommand",
+                    .kind = TransferKind::Load,
+                    .cancel = CancelAt::BeforeCopy,
+                    .result = TransferResult::Cancelled},
+        // Past the copy command the load runs to its end: the chip holds the new firmware.
+        OutcomeCase{.name = "LoadCancelledAfterTheCopyCommand",
+                    .kind = TransferKind::Load,
+                    .cancel = CancelAt::AfterCopy,
+                    .bytes = 2048,
+                    .copyCommandSent = true},
+        OutcomeCase{.name = "ReadoutOk", .kind = TransferKind::Readout, .flashBytes = 8192, .bytes = 8192},
+        OutcomeCase{.name = "ReadoutCutShort",
+                    .kind = TransferKind::Readout,
+                    .flashBytes = 1000,
+                    .result = TransferResult::Incomplete,
+                    .bytes = 1000},
+        OutcomeCase{.name = "VerifyEqual", .kind = TransferKind::Verify, .bytes = 2048},
+        OutcomeCase{.name = "VerifyDifferent",
+                    .kind = TransferKind::Verify,
+                    .sameFlash = false,
+                    .result = TransferResult::Different,
+                    .bytes = 2048}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace corlette

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corlette {
+
+enum class TransferKind { None, Load, Readout, Verify };
+
+/// How a load, readout or verify ended.
+enum class TransferResult {
+    Running,      ///< not ended yet
+    Ok,           ///< load: the device took the whole file (PIC32: the copy command went out; ZEZ: the device
+                  ///< reported no errors); readout: the file holds the whole flash; verify: file and flash match
+    FileProblem,  ///< the file could not be opened or written, or its length does not fit; nothing was sent
+    Declined,     ///< load: the compatibility question was answered with Cancel; nothing was sent
+    NotStarted,   ///< the device did not confirm the start (load, verify) or never got ready (readout)
+    Refused,      ///< load: the device did not acknowledge every block, or reported errors
+    Incomplete,   ///< readout: the stream was not whole packets or never ended; verify: the device gave no
+                  ///< verdict; ZEZ load: the device sent no final report
+    Different,    ///< verify: the device reported a difference
+    Cancelled,    ///< stopped by the user or by the controller going away
+};
+
+/// What one transfer did, as the transfer thread saw it end.
+struct TransferOutcome {
+    TransferKind kind = TransferKind::None;
+    TransferResult result = TransferResult::Running;
+    /// Load and verify: the bytes of blocks or chunks that went to the device; readout: the bytes received.
+    std::uint64_t bytes = 0;
+    /// Load: "\rSprog\r" went out, so the chip may hold the new firmware even if the load is cut short.
+    bool copyCommandSent = false;
+    /// The text of the box that ended the transfer (empty when it ended without one); for a ZEZ load the
+    /// device's report as the information display shows it.
+    std::u16string detail;
+};
+
+}  // namespace corlette

@@ -218,14 +218,14 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
                 nextRetry = now + kPortRetryInterval;
                 // Held by another program, not ours to open, or no serial line: waiting will not mend it.
-                m_portProblem = PortOpenProblem(m_portPath, m_options.english);
+                m_portProblem = QString::fromStdU16String(PortOpenProblem(m_portPath.toStdString(), m_options.english));
                 if (!m_portProblem.isEmpty()) {
                     portFailed = true;
                     return true;
                 }
                 // Pick the port again from a fresh list, as after restoring the window.
                 dlg.OnShowWindow(true, 1);
-                const QString name = PortName(m_portPath);
+                const QString name = QString::fromStdU16String(PortName(m_portPath.toStdString()));
                 for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
                     if (m_ui.ComboRowText(kIdPortList, row) == name) {
                         m_ui.ComboSelect(kIdPortList, row);
@@ -243,7 +243,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
 DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
 {
     DeviceRecord record;
-    record.port = PortName(m_portPath);
+    record.port = QString::fromStdU16String(PortName(m_portPath.toStdString()));
     record.row = m_options.row;
     record.start = QDateTime::currentDateTimeUtc();
     QStringList panels;
@@ -375,7 +375,7 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
 
 qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
 {
-    m_ui.SetFileAnswer(m_options.file);
+    m_ui.SetFileAnswer(QString::fromStdString(m_options.file));
     m_ui.TakeBoxes();
     const uint64_t sentBefore = dlg.m_bulkBytesWritten;
     dlg.OnCompareToFile();
@@ -427,7 +427,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         return Clock::now() + m_options.wait;
     };
     auto arm = [&] {
-        m_ui.SetFileAnswer(m_options.file);
+        m_ui.SetFileAnswer(QString::fromStdString(m_options.file));
         dlg.OnAutoLoadOn();
     };
     if (!m_station.ClaimLoad()) {
@@ -562,7 +562,7 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         return;
     }
     const auto started = Clock::now();
-    m_ui.SetFileAnswer(m_options.file);
+    m_ui.SetFileAnswer(QString::fromStdString(m_options.file));
     m_ui.TakeBoxes();
     dlg.OnFirmwareToFile();
     FollowTransfer(dlg, Transfer::Readout);
@@ -581,7 +581,7 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         } else if (!received) {
             Fail(*record, Say(text::kNoEnd));
         } else {
-            record->bytes = QFileInfo(m_options.file).size();
+            record->bytes = QFileInfo(QString::fromStdString(m_options.file)).size();
         }
     }
     Finish(*record, started);
@@ -602,7 +602,7 @@ PortProgress PortJob::Progress()
 {
     const ControlsSnapshot snapshot = m_ui.Snapshot();
     PortProgress progress;
-    progress.port = PortName(m_portPath);
+    progress.port = QString::fromStdU16String(PortName(m_portPath.toStdString()));
     progress.status = OneLine(snapshot.status);
     std::lock_guard lock(m_mutex);
     progress.done = m_done;

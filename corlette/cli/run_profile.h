@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "corlette/engine/profile_settings.h"
 
@@ -19,7 +18,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<QString, QString> m_values;
+    std::map<std::u16string, std::u16string> m_values;
 };
 
 }  // namespace corlette::cli

@@ -1,10 +1,6 @@
 // The run report's text: keys, order, numbers and layout are what scripts and stations already parse.
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +8,7 @@
 #include "corlette/cli/cli_options.h"
 #include "corlette/cli/device_record.h"
 #include "corlette/cli/run_report.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -22,34 +19,19 @@ using corlette::cli::Options;
 
 class RunReportTest : public ::testing::Test {
 protected:
-    std::string PathIn(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
-
-    static void WriteBytes(const std::string& path, const std::string& bytes)
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-    }
-
-    static std::string ReadBytes(const std::string& path)
-    {
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-        return file.readAll().toStdString();
-    }
+    std::string PathIn(const char* name) const { return dir.File(name); }
 
     /// Writes the report of a run and returns the file's text.
     std::string ReportText(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
                            int exitCode)
     {
         const std::string path = PathIn("report.json");
-        EXPECT_TRUE(corlette::cli::WriteReport(QString::fromStdString(path),
-                                               corlette::cli::BuildReport(options, devices, interrupted,
-                                                                          exitCode)));
-        return ReadBytes(path);
+        EXPECT_TRUE(corlette::cli::WriteReport(
+            path, corlette::cli::BuildReport(options, devices, interrupted, exitCode)));
+        return dir.Read("report.json");
     }
 
-    static void SetFile(Options& options, const std::string& path) { options.file = QString::fromStdString(path); }
+    static void SetFile(Options& options, const std::string& path) { options.file = path; }
 
     static DeviceRecord Record(const char16_t* port, int row, DeviceResult result, long long startMs)
     {
@@ -74,10 +56,16 @@ protected:
         record.report = QString::fromUtf16(report);
     }
 
+    std::string FolderText() const
+    {
+        const auto utf8 = dir.Path().u8string();
+        return std::string(utf8.begin(), utf8.end());
+    }
+
     /// `text` with "@DIR@" for the test's folder and "@VERSION@" for the program's version.
     std::string Expected(std::string text) const
     {
-        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@DIR@", dir.path().toStdString()},
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@DIR@", FolderText()},
                                           std::pair<std::string, std::string>{"@VERSION@", QV_VERSION}}) {
             for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
                 text.replace(at, mark.size(), value);
@@ -87,13 +75,13 @@ protected:
         return text;
     }
 
-    QTemporaryDir dir;
+    platform_tests::TempFolder dir;
 };
 
 TEST_F(RunReportTest, StationLoadWithTwoDevices)
 {
+    dir.Write("fw.spic32", std::string(1024, 'A') + std::string(1024, 'B'));
     const std::string image = PathIn("fw.spic32");
-    WriteBytes(image, std::string(1024, 'A') + std::string(1024, 'B'));
     Options options;
     options.command = Command::Load;
     SetFile(options, image);
@@ -155,9 +143,12 @@ TEST_F(RunReportTest, StationLoadWithTwoDevices)
             "error": "interrupted (Ctrl+C)\tafter\u0001",
             "identification": {
                 "software": "QV380MUX \"A\\B\"/)"
-        "\xC3\xBC\xEF\xBE\x80" R"("
+                                          "\xC3\xBC\xEF\xBE\x80"
+                                          R"("
             },
-            "port": "ttyS)" "\xC3\xA4" R"(9",
+            "port": "ttyS)"
+                                          "\xC3\xA4"
+                                          R"(9",
             "result": "interrupted_after_copy",
             "seconds": 1e-05,
             "start": "2026-03-01T08:15:32.007Z"

@@ -30,7 +30,8 @@ constexpr auto kRedrawPeriod = 250ms;
 
 void PrintLine(std::FILE* stream, const std::string& line)
 {
-    std::fputs((line + '\n').c_str(), stream);
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
 }
 
 void PrintRecord(ProgressDisplay& display, const Options& options, const DeviceRecord& record)

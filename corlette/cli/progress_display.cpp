@@ -45,8 +45,9 @@ int TerminalWidth(std::FILE* stream)
 
 void PrintLine(std::FILE* stream, std::u16string_view line)
 {
-    const std::string bytes = platform::Utf16ToUtf8(line) + '\n';
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    // as printf's "%s\n": a line ends at a NUL character, its line end still follows
+    std::fputs(platform::Utf16ToUtf8(line).c_str(), stream);
+    std::fputc('\n', stream);
 }
 
 }  // namespace

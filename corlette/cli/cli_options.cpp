@@ -1,19 +1,24 @@
 #include "corlette/cli/cli_options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <QDir>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #include "corlette/cli/cli_texts.h"
+#include "corlette/cli/path_checks.h"
 #include "corlette/cli/port_names.h"
+#include "corlette/cli/text_parsing.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
+#include "platform/text.h"
 
 namespace corlette::cli {
 
@@ -49,61 +54,62 @@ struct Raw {
     bool quiet = false;
 };
 
-QString Say(const Bilingual& text, bool english)
+std::u16string Say(const Bilingual& text, bool english)
 {
-    return QString::fromUtf16(english ? text.english : text.german);
+    return english ? text.english : text.german;
 }
 
-std::string Failure(const QString& message)
+std::string Failure(std::u16string_view message)
 {
-    return "corlette-cli: " + message.toStdString() + "\n";
+    return "corlette-cli: " + platform::Utf16ToUtf8(message) + "\n";
+}
+
+std::u16string Path16(const std::string& path)
+{
+    return platform::Utf8ToUtf16(path);
 }
 
 std::optional<int> DeviceRow(const std::string& given)
 {
-    const QString wanted = QString::fromStdString(given).trimmed();
-    bool isNumber = false;
-    const int number = wanted.toInt(&isNumber);
-    if (isNumber) {
-        return number >= 0 && number < kDeviceRowCount ? std::optional<int>(number) : std::nullopt;
+    const std::u16string wanted = Trimmed(platform::Utf8ToUtf16(given));
+    if (const std::optional<int> number = WholeNumber(wanted)) {
+        return *number >= 0 && *number < kDeviceRowCount ? number : std::nullopt;
     }
     for (int row = 0; row < kDeviceRowCount; ++row) {
-        if (QString::fromUtf16(kDeviceRowNames[row]).compare(wanted, Qt::CaseInsensitive) == 0) {
+        if (EqualIgnoringCase(kDeviceRowNames[row], wanted)) {
             return row;
         }
     }
     return std::nullopt;
 }
 
-/// A folder this user may create files in (a readout's or a report's temporary file goes there first).
-bool FolderWritable(const QString& folder)
+std::u16string DeviceNames()
 {
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    return Joined(std::vector<std::u16string>(std::begin(kDeviceRowNames), std::end(kDeviceRowNames)), u", ");
 }
 
-/// Something that exists at `file` but is no regular file: a FIFO or a device would block a read or never
-/// end, a folder cannot be read or replaced as a file.
-bool ExistsButNotRegular(const QFileInfo& file)
+/// Whether the file opens for reading, and its size then.
+std::optional<std::int64_t> ReadableSize(const std::string& path)
 {
-    return file.exists() && !file.isFile();
-}
-
-QString DeviceNames()
-{
-    QStringList names;
-    for (const char16_t* name : kDeviceRowNames) {
-        names << QString::fromUtf16(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return names.join(QStringLiteral(", "));
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    ::close(fd);
+    return known ? std::optional<std::int64_t>(status.st_size) : std::nullopt;
 }
 
 /// Checks what the command works on; an error message, or empty.
-QString CheckInput(Options& options, const Raw& raw)
+std::u16string CheckInput(Options& options, const Raw& raw)
 {
+    using platform::FormatText;
     const bool english = options.english;
     const auto row = DeviceRow(raw.device);
     if (!row) {
-        return Say(text::kUnknownDevice, english).arg(QString::fromStdString(raw.device), DeviceNames());
+        return FormatText(Say(text::kUnknownDevice, english),
+                          {platform::Utf8ToUtf16(raw.device), DeviceNames()});
     }
     options.row = *row;
     if (options.command == Command::Ports) {
@@ -115,16 +121,16 @@ QString CheckInput(Options& options, const Raw& raw)
     for (const std::string& given : raw.ports) {
         const auto path = ResolvePort(given);
         if (!path) {
-            return Say(text::kUnknownPort, english).arg(QString::fromStdString(given));
+            return FormatText(Say(text::kUnknownPort, english), {platform::Utf8ToUtf16(given)});
         }
         if (std::find(options.portPaths.begin(), options.portPaths.end(), *path) != options.portPaths.end()) {
-            return Say(text::kPortTwice, english).arg(QString::fromStdString(given));
+            return FormatText(Say(text::kPortTwice, english), {platform::Utf8ToUtf16(given)});
         }
         options.portPaths.push_back(*path);
     }
     if ((options.command == Command::Readout || options.command == Command::Verify || options.verify) &&
         options.row != kRowPic32) {
-        return Say(text::kPic32Only, english).arg(QString::fromUtf16(kDeviceRowNames[kRowPic32]));
+        return FormatText(Say(text::kPic32Only, english), {kDeviceRowNames[kRowPic32]});
     }
     if (options.count != 0 && !options.watch) {
         return Say(text::kCountNeedsWatch, english);
@@ -132,57 +138,60 @@ QString CheckInput(Options& options, const Raw& raw)
     if (options.command == Command::Info) {
         return {};
     }
-    const QFileInfo file(QString::fromStdString(raw.file));
-    options.file = file.absoluteFilePath();
+    options.file = AbsolutePath(raw.file);
+    const std::string folder = FolderOf(options.file);
     if (options.command == Command::Readout) {
-        if (!file.absoluteDir().exists()) {
-            return Say(text::kNoFolder, english).arg(file.absolutePath());
+        if (!IsFolder(folder)) {
+            return FormatText(Say(text::kNoFolder, english), {Path16(folder)});
         }
-        if (ExistsButNotRegular(file)) {
-            return Say(text::kNotRegularFile, english).arg(options.file);
+        if (ExistsButNotRegular(options.file)) {
+            return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
         }
-        if (!FolderWritable(file.absolutePath())) {
-            return Say(text::kFolderNotWritable, english).arg(file.absolutePath());
+        if (!FolderWritable(folder)) {
+            return FormatText(Say(text::kFolderNotWritable, english), {Path16(folder)});
         }
         return {};
     }
     // Checked before the file is opened: opening a FIFO would wait for a writer.
-    if (ExistsButNotRegular(file)) {
-        return Say(text::kNotRegularFile, english).arg(options.file);
+    if (ExistsButNotRegular(options.file)) {
+        return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
     }
-    QFile probe(options.file);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        return Say(corlette::text::kFileCannotBeOpened, english).trimmed() + u' ' + options.file;
+    const std::optional<std::int64_t> size = ReadableSize(options.file);
+    if (!size) {
+        return Trimmed(Say(corlette::text::kFileCannotBeOpened, english)) + u' ' + Path16(options.file);
     }
-    options.fileSize = probe.size();
+    options.fileSize = *size;
     if (options.fileSize == 0) {
-        return Say(text::kFileEmpty, english).arg(options.file);
+        return FormatText(Say(text::kFileEmpty, english), {Path16(options.file)});
     }
-    if (options.row == kRowPic32 && options.fileSize % static_cast<qint64>(kBlockSize) != 0) {
-        return Say(text::kFileNotBlocks, english).arg(options.file).arg(options.fileSize);
+    if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {
+        return FormatText(
+            Say(text::kFileNotBlocks, english),
+            {Path16(options.file), platform::NumberText(static_cast<long long>(options.fileSize))});
     }
     return {};
 }
 
 /// The report is written through a temporary file beside it and renamed over the path: the folder must take
 /// new files and the path must not be a folder or a special file.
-QString CheckReportPath(const Options& options)
+std::u16string CheckReportPath(const Options& options)
 {
-    if (options.reportPath.isEmpty()) {
+    using platform::FormatText;
+    if (options.reportPath.empty()) {
         return {};
     }
-    const QFileInfo report(options.reportPath);
-    if (report.isDir()) {
-        return Say(text::kReportIsFolder, options.english).arg(options.reportPath);
+    const std::string folder = FolderOf(options.reportPath);
+    if (IsFolder(options.reportPath)) {
+        return FormatText(Say(text::kReportIsFolder, options.english), {Path16(options.reportPath)});
     }
-    if (!report.absoluteDir().exists()) {
-        return Say(text::kNoFolder, options.english).arg(report.absolutePath());
+    if (!IsFolder(folder)) {
+        return FormatText(Say(text::kNoFolder, options.english), {Path16(folder)});
     }
-    if (ExistsButNotRegular(report)) {
-        return Say(text::kNotRegularFile, options.english).arg(options.reportPath);
+    if (ExistsButNotRegular(options.reportPath)) {
+        return FormatText(Say(text::kNotRegularFile, options.english), {Path16(options.reportPath)});
     }
-    if (!FolderWritable(report.absolutePath())) {
-        return Say(text::kFolderNotWritable, options.english).arg(report.absolutePath());
+    if (!FolderWritable(folder)) {
+        return FormatText(Say(text::kFolderNotWritable, options.english), {Path16(folder)});
     }
     return {};
 }
@@ -200,19 +209,19 @@ bool EnglishByEnvironment()
     return true;
 }
 
-QString CommandName(Command command)
+std::u16string CommandName(Command command)
 {
     switch (command) {
         case Command::Ports:
-            return QStringLiteral("ports");
+            return u"ports";
         case Command::Info:
-            return QStringLiteral("info");
+            return u"info";
         case Command::Load:
-            return QStringLiteral("load");
+            return u"load";
         case Command::Readout:
-            return QStringLiteral("readout");
+            return u"readout";
         case Command::Verify:
-            return QStringLiteral("verify");
+            return u"verify";
     }
     return {};
 }
@@ -299,16 +308,15 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     options.verify = raw.verify;
     options.watch = raw.watch;
     options.count = raw.count;
-    options.reportPath =
-        raw.report.empty() ? QString() : QFileInfo(QString::fromStdString(raw.report)).absoluteFilePath();
+    options.reportPath = raw.report.empty() ? std::string() : AbsolutePath(raw.report);
     options.quiet = raw.quiet;
 
-    if (const QString problem = CheckInput(options, raw); !problem.isEmpty()) {
+    if (const std::u16string problem = CheckInput(options, raw); !problem.empty()) {
         outcome.exitCode = 2;
         outcome.err = Failure(problem);
         return outcome;
     }
-    if (const QString problem = CheckReportPath(options); !problem.isEmpty()) {
+    if (const std::u16string problem = CheckReportPath(options); !problem.empty()) {
         outcome.exitCode = 2;
         outcome.err = Failure(problem);
         return outcome;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +10,12 @@ namespace corlette::cli {
 
 enum class Command { Ports, Info, Load, Readout, Verify };
 
-/// A command line after parsing and checking: every file and port exists, the row is known.
+/// A command line after parsing and checking: every file and port exists, the row is known. Paths are UTF-8.
 struct Options {
     Command command = Command::Ports;
-    QString file;                    ///< absolute path (load, verify: the image; readout: the target)
-    qint64 fileSize = 0;             ///< load and verify
-    std::vector<QString> portPaths;  ///< device paths, in the order given
+    std::string file;                    ///< absolute path (load, verify: the image; readout: the target)
+    std::int64_t fileSize = 0;           ///< load and verify
+    std::vector<std::string> portPaths;  ///< device paths, in the order given
     int row = 0;
     std::chrono::seconds wait{60};
     bool waitGiven = false;
@@ -24,7 +23,7 @@ struct Options {
     bool verify = false;
     bool watch = false;
     int count = 0;  ///< 0: no limit
-    QString reportPath;
+    std::string reportPath;
     bool english = true;
     bool quiet = false;
 };
@@ -33,8 +32,8 @@ struct Options {
 struct ParseOutcome {
     std::optional<Options> options;
     int exitCode = 0;
-    std::string out;  ///< for standard output (help, version)
-    std::string err;  ///< for standard error (usage and input errors)
+    std::string out;  ///< for standard output (help, version), UTF-8
+    std::string err;  ///< for standard error (usage and input errors), UTF-8
 };
 
 /// Reads and checks the command line; nothing is opened but the files' metadata and the port list.
@@ -44,6 +43,6 @@ ParseOutcome ParseCommandLine(int argc, char** argv);
 bool EnglishByEnvironment();
 
 /// Name of a command as typed ("load").
-QString CommandName(Command command);
+std::u16string CommandName(Command command);
 
 }  // namespace corlette::cli

@@ -1,12 +1,16 @@
 #include "corlette/cli/device_record.h"
 
+#include <cstdio>
+
 #include "corlette/cli/cli_texts.h"
+#include "corlette/cli/text_parsing.h"
+#include "platform/text.h"
 
 namespace corlette::cli {
 
 namespace {
 
-QString Field(const DeviceRecord& record, const QString& key)
+std::u16string Field(const DeviceRecord& record, std::u16string_view key)
 {
     for (const auto& [name, value] : record.identification) {
         if (name == key) {
@@ -18,42 +22,42 @@ QString Field(const DeviceRecord& record, const QString& key)
 
 }  // namespace
 
-QString IdentificationSummary(const DeviceRecord& record)
+std::u16string IdentificationSummary(const DeviceRecord& record)
 {
-    QStringList parts;
-    const QStringList keys = record.row == 0
-                                 ? QStringList{QStringLiteral("hardware"), QStringLiteral("producer")}
-                                 : QStringList{QStringLiteral("software"), QStringLiteral("version")};
-    for (const QString& key : keys) {
-        const QString value = Field(record, key);
-        if (!value.isEmpty()) {
-            parts << value;
+    std::vector<std::u16string> parts;
+    const std::u16string_view pic32Keys[] = {u"hardware", u"producer"};
+    const std::u16string_view zezKeys[] = {u"software", u"version"};
+    for (const std::u16string_view key : record.row == 0 ? pic32Keys : zezKeys) {
+        std::u16string value = Field(record, key);
+        if (!value.empty()) {
+            parts.push_back(std::move(value));
         }
     }
-    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" / "));
+    return parts.empty() ? std::u16string(u"-") : Joined(parts, u" / ");
 }
 
-QString ResultLine(const DeviceRecord& record, bool english)
+std::u16string ResultLine(const DeviceRecord& record, bool english)
 {
-    QString verdict;
+    std::u16string verdict;
     switch (record.result) {
         case DeviceResult::Ok:
-            verdict = QStringLiteral("ok");
+            verdict = u"ok";
             break;
         case DeviceResult::Failed:
-            verdict = QStringLiteral("FAILED  ") + record.error;
+            verdict = u"FAILED  " + record.error;
             break;
         case DeviceResult::Interrupted:
-            verdict = QStringLiteral("FAILED  ") +
-                      QString::fromUtf16(english ? text::kInterrupted.english : text::kInterrupted.german);
+            verdict = std::u16string(u"FAILED  ") + (english ? text::kInterrupted.english : text::kInterrupted.german);
             break;
         case DeviceResult::InterruptedAfterCopy:
-            verdict = QStringLiteral("FAILED  ") + QString::fromUtf16(english ? text::kInterruptedAfterCopy.english
-                                                                              : text::kInterruptedAfterCopy.german);
+            verdict = std::u16string(u"FAILED  ") +
+                      (english ? text::kInterruptedAfterCopy.english : text::kInterruptedAfterCopy.german);
             break;
     }
-    return QStringLiteral("%1  %2  %3  %4 s")
-        .arg(record.port, IdentificationSummary(record), verdict, QString::number(record.seconds, 'f', 1));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", record.seconds);
+    return record.port + u"  " + IdentificationSummary(record) + u"  " + verdict + u"  " +
+           platform::Utf8ToUtf16(seconds) + u" s";
 }
 
 }  // namespace corlette::cli

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-#include <QStringList>
-
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,24 +19,24 @@ enum class DeviceResult {
 
 /// What one port did with one device (or, when none came, with the wait for it).
 struct DeviceRecord {
-    QString port;  ///< the name the dialog's port list shows
+    std::u16string port;  ///< the name the dialog's port list shows
     int row = 0;
     /// Fields of the identification the device reported, in the order it reported them.
-    std::vector<std::pair<QString, QString>> identification;
+    std::vector<std::pair<std::u16string, std::u16string>> identification;
     DeviceResult result = DeviceResult::Failed;
-    QString error;   ///< one line; empty unless failed or interrupted
-    QString report;  ///< what the device reported about the transfer, when it reports anything (one line)
-    QStringList information;  ///< info: the panels' "label: value" lines
-    qint64 bytes = 0;  ///< what went to the device (load, verify) or came from it (readout)
+    std::u16string error;   ///< one line; empty unless failed or interrupted
+    std::u16string report;  ///< what the device reported about the transfer, when it reports anything (one line)
+    std::vector<std::u16string> information;  ///< info: the panels' "label: value" lines
+    std::int64_t bytes = 0;  ///< what went to the device (load, verify) or came from it (readout)
     double seconds = 0;
-    QDateTime start;
+    std::optional<std::chrono::system_clock::time_point> start;  ///< when the device was found
 };
 
 /// The identification in a few words: hardware and producer of a PIC32 device, software and version of a
 /// ZEZ device; "-" when the device reported none.
-QString IdentificationSummary(const DeviceRecord& record);
+std::u16string IdentificationSummary(const DeviceRecord& record);
 
 /// The line a finished device gets: port, identification, "ok" or "FAILED  REASON", seconds.
-QString ResultLine(const DeviceRecord& record, bool english);
+std::u16string ResultLine(const DeviceRecord& record, bool english);
 
 }  // namespace corlette::cli

@@ -4,9 +4,9 @@
 
 namespace corlette::cli {
 
-QString OneLine(const QString& text)
+std::u16string OneLine(std::u16string_view text)
 {
-    return QString::fromStdU16String(Simplified(text.toStdU16String()));
+    return Simplified(text);
 }
 
 }  // namespace corlette::cli

@@ -1,58 +1,95 @@
 #include "corlette/cli/interrupt_signal.h"
 
-#include <time.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
-#include <cstdint>
+#include <thread>
+
+#include "platform/interrupt_source.h"
 
 namespace corlette::cli {
 
 namespace {
 
-// Monotonic milliseconds of the first signal; 0: none yet.
-std::atomic<int64_t> g_firstSignalMs{0};
-static_assert(std::atomic<int64_t>::is_always_lock_free);
+using Clock = std::chrono::steady_clock;
 
-constexpr int kInterruptedExitCode = 130;
 // A second signal this soon after the first is the same request delivered twice, not a second Ctrl+C.
-constexpr int64_t kRepeatWindowMs = 1000;
+constexpr auto kRepeatWindow = std::chrono::seconds(1);
+// How often the watcher looks whether the program is ending.
+constexpr auto kWatchPeriod = std::chrono::milliseconds(200);
 
-int64_t MonotonicMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000 + 1;  // never 0
-}
+/// Follows the interrupt count: remembers when the first came and ends the program on a later one.
+class InterruptWatcher {
+public:
+    InterruptWatcher()
+    {
+        // The signal mask of the calling thread is what every thread started later inherits: only the watcher
+        // takes the signals.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        platform::InstallInterruptHandlers(platform::SecondInterrupt::Count);
+        m_thread = std::thread([this, signals] {
+            ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+            Watch();
+        });
+    }
+    ~InterruptWatcher()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    InterruptWatcher(const InterruptWatcher&) = delete;
+    InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
-extern "C" void OnInterrupt(int)
+    bool Requested() const { return m_requested.load(); }
+
+private:
+    void Watch()
+    {
+        unsigned seen = 0;
+        Clock::time_point first;
+        while (!m_stop.load()) {
+            if (!platform::WaitForInterrupt(seen, kWatchPeriod)) {
+                continue;
+            }
+            const unsigned count = platform::InterruptCount();
+            if (seen == 0) {
+                first = Clock::now();
+                m_requested = true;
+            } else if (Clock::now() - first >= kRepeatWindow) {
+                ::_exit(platform::kInterruptedExitCode);
+            }
+            seen = count;
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_requested{false};
+    std::thread m_thread;
+};
+
+InterruptWatcher& Watcher()
 {
-    const int64_t now = MonotonicMs();
-    int64_t first = 0;
-    if (g_firstSignalMs.compare_exchange_strong(first, now)) {
-        return;
-    }
-    if (now - first >= kRepeatWindowMs) {
-        ::_exit(kInterruptedExitCode);
-    }
+    static InterruptWatcher watcher;
+    return watcher;
 }
 
 }  // namespace
 
 void InstallInterruptHandler()
 {
-    struct sigaction action {};
-    action.sa_handler = &OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    Watcher();
 }
 
 bool InterruptRequested()
 {
-    return g_firstSignalMs.load() != 0;
+    return Watcher().Requested();
 }
 
 }  // namespace corlette::cli

@@ -1,12 +1,9 @@
 // corlette-cli: the Corlette engine for scripts and production stations; see --help.
-#include <unistd.h>
-
-#include <QCoreApplication>
-
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "corlette/cli/cli_options.h"
@@ -17,6 +14,8 @@
 #include "corlette/cli/run_report.h"
 #include "corlette/cli/station.h"
 #include "corlette/engine/control_ids.h"
+#include "platform/console.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -29,27 +28,34 @@ constexpr int kExitInterrupted = 130;
 constexpr auto kLoopPeriod = 100ms;
 constexpr auto kRedrawPeriod = 250ms;
 
+void PrintLine(std::FILE* stream, const std::string& line)
+{
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
+}
+
 void PrintRecord(ProgressDisplay& display, const Options& options, const DeviceRecord& record)
 {
+    const std::u16string port = record.port;
     if (options.command == Command::Info && record.result == DeviceResult::Ok) {
-        display.Result(QStringLiteral("port: ") + record.port);
-        display.Result(QStringLiteral("device: ") +
-                       QString::fromUtf16(corlette::kDeviceRowNames[record.row]));
-        for (const QString& line : record.information) {
+        display.Result(u"port: " + port);
+        display.Result(u"device: " + std::u16string(corlette::kDeviceRowNames[record.row]));
+        for (const auto& line : record.information) {
             display.Result(line);
         }
         return;
     }
     display.Result(ResultLine(record, options.english));
-    if (!record.report.isEmpty() && options.command == Command::Load && record.row != corlette::kRowPic32) {
-        display.Result(record.port + QStringLiteral("  ") + record.report);
+    if (!record.report.empty() && options.command == Command::Load && record.row != corlette::kRowPic32) {
+        display.Result(port + u"  " + record.report);
     }
 }
 
 int Run(const Options& options)
 {
     InstallInterruptHandler();
-    ProgressDisplay display(::isatty(STDERR_FILENO) != 0, options.quiet, stderr, stdout);
+    ProgressDisplay display(platform::IsTerminal(platform::ConsoleStream::Error), options.quiet, stderr,
+                            stdout);
 
     std::mutex finishedMutex;
     std::deque<DeviceRecord> finished;
@@ -60,7 +66,7 @@ int Run(const Options& options)
 
     std::vector<std::unique_ptr<PortJob>> jobs;
     std::vector<std::thread> threads;
-    for (const QString& path : options.portPaths) {
+    for (const std::string& path : options.portPaths) {
         jobs.push_back(std::make_unique<PortJob>(options, path, station));
     }
     for (auto& job : jobs) {
@@ -112,11 +118,11 @@ int Run(const Options& options)
     }
     const bool interrupted = station.Interrupted();
     int exitCode = interrupted ? kExitInterrupted : failed ? kExitDeviceFailed : kExitOk;
-    if (!options.reportPath.isEmpty() &&
+    if (!options.reportPath.empty() &&
         !WriteReport(options.reportPath, BuildReport(options, records, interrupted, exitCode))) {
-        std::fprintf(stderr, "corlette-cli: %s: %s\n", qPrintable(options.reportPath),
-                     options.english ? "the report could not be written"
-                                     : "der Bericht konnte nicht geschrieben werden");
+        PrintLine(stderr, "corlette-cli: " + options.reportPath + ": " +
+                              (options.english ? "the report could not be written"
+                                               : "der Bericht konnte nicht geschrieben werden"));
         if (exitCode == kExitOk) {
             exitCode = kExitDeviceFailed;
         }
@@ -128,7 +134,6 @@ int Run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const ParseOutcome parsed = ParseCommandLine(argc, argv);
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);
@@ -136,12 +141,12 @@ int main(int argc, char** argv)
         return parsed.exitCode;
     }
     if (parsed.options->command == Command::Ports) {
-        for (const QString& name : ListPorts()) {
-            std::printf("%s\n", qPrintable(name));
+        for (const std::u16string& name : ListPorts()) {
+            PrintLine(stdout, platform::Utf16ToUtf8(name));
         }
         // a port left out for lack of permission is named on standard error, with the remedy
-        for (const QString& hint : PortAccessHints(parsed.options->english)) {
-            std::fprintf(stderr, "corlette-cli: %s\n", qPrintable(hint));
+        for (const std::u16string& hint : PortAccessHints(parsed.options->english)) {
+            PrintLine(stderr, "corlette-cli: " + platform::Utf16ToUtf8(hint));
         }
         return kExitOk;
     }

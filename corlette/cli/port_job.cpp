@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "platform/text.h"
 #include "corlette/cli/cli_texts.h"
 #include "corlette/cli/device_texts.h"
 #include "corlette/cli/port_names.h"
@@ -42,7 +43,7 @@ constexpr auto kMenuReplyWait = 500ms;
 constexpr auto kAfterResetPic32 = 2500ms;
 constexpr char kMenuCommand[] = "\rSmenu\r";
 constexpr char kResetCommand[] = "\rSreset\r";
-const QLatin1String kMenuMarker("Bootloader");
+constexpr std::u16string_view kMenuMarker = u"Bootloader";
 
 /// How long a condition has held without a break.
 class Stretch {
@@ -77,7 +78,7 @@ public:
     void Note()
     {
         const uint8_t polls = m_dlg.m_sessionPolls;
-        if (polls > m_polls && !m_dlg.m_deviceReply.Get().contains(kMenuMarker)) {
+        if (polls > m_polls && m_dlg.m_deviceReply.Get().find(kMenuMarker) == std::u16string::npos) {
             m_unanswered = true;
         }
         m_polls = polls;  // a search sets the count back to 0 for the next session
@@ -90,28 +91,13 @@ private:
     bool m_unanswered = false;
 };
 
-std::vector<QString> DeviceRows()
+std::vector<std::u16string> DeviceRows()
 {
-    std::vector<QString> rows;
+    std::vector<std::u16string> rows;
     for (const char16_t* name : kDeviceRowNames) {
-        rows.push_back(QString::fromUtf16(name));
+        rows.emplace_back(name);
     }
     return rows;
-}
-
-/// The engine's texts as the records hold them.
-QString ToQString(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QStringList ToQStringList(const std::vector<std::u16string>& texts)
-{
-    QStringList list;
-    for (const std::u16string& text : texts) {
-        list << ToQString(text);
-    }
-    return list;
 }
 
 /// The outcome of the transfer of `kind` the engine ran since the front end cleared it; nothing when none
@@ -132,14 +118,14 @@ bool IsFailureBox(const RaisedBox& box)
 
 /// The engine's own first line of a question ("This file is obviously incompatible to the connected
 /// device.").
-QString FirstLine(const QString& text)
+std::u16string FirstLine(std::u16string_view text)
 {
-    return OneLine(text.section(u'\n', 0, 0));
+    return OneLine(text.substr(0, text.find(u'\n')));
 }
 
 }  // namespace
 
-PortJob::PortJob(const Options& options, QString portPath, Station& station)
+PortJob::PortJob(const Options& options, std::string portPath, Station& station)
     : m_options(options),
       m_portPath(std::move(portPath)),
       m_station(station),
@@ -147,22 +133,22 @@ PortJob::PortJob(const Options& options, QString portPath, Station& station)
 {
 }
 
-QString PortJob::Say(const Bilingual& text) const
+std::u16string PortJob::Say(const Bilingual& text) const
 {
-    return QString::fromUtf16(m_options.english ? text.english : text.german);
+    return m_options.english ? text.english : text.german;
 }
 
 void PortJob::Run()
 {
     RunProfile profile;
-    profile.WriteInt(QStringLiteral("PrevDevice"), m_options.row);
-    profile.WriteString(QStringLiteral("PrevCOM"), m_portPath);
-    profile.WriteInt(QStringLiteral("PrevLang"), m_options.english ? 1 : 0);
+    profile.WriteInt(u"PrevDevice", m_options.row);
+    profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(m_portPath));
+    profile.WriteInt(u"PrevLang", m_options.english ? 1 : 0);
     {
         CCorletteDlg dlg(m_ui, profile);
         m_station.RegisterCancelFlag(&dlg.m_cancelTransfer);
-        dlg.SetPortScope({m_portPath.toStdString()});
-        dlg.SetExtraPortPaths({m_portPath.toStdString()});
+        dlg.SetPortScope({m_portPath});
+        dlg.SetExtraPortPaths({m_portPath});
         dlg.OnInitDialog();
         dlg.OnShowWindow(true, 0);
         switch (m_options.command) {
@@ -217,7 +203,7 @@ bool PortJob::Identified(CCorletteDlg& dlg)
     }
     // A PIC32 device identifies itself with its menu; a ZEZ device with the line that answered the probe.
     return m_options.row != kRowPic32 ||
-           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().startsWith(QLatin1String("Bootloader")));
+           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().starts_with(kMenuMarker));
 }
 
 PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
@@ -246,13 +232,13 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
                 nextRetry = now + kPortRetryInterval;
                 // Held by another program, not ours to open, or no serial line: waiting will not mend it.
                 m_portProblem = PortOpenProblem(m_portPath, m_options.english);
-                if (!m_portProblem.isEmpty()) {
+                if (!m_portProblem.empty()) {
                     portFailed = true;
                     return true;
                 }
                 // Pick the port again from a fresh list, as after restoring the window.
                 dlg.OnShowWindow(true, 1);
-                const QString name = PortName(m_portPath);
+                const std::u16string name = PortName(m_portPath);
                 for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
                     if (m_ui.ComboRowText(kIdPortList, row) == name) {
                         m_ui.ComboSelect(kIdPortList, row);
@@ -272,16 +258,16 @@ DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
     DeviceRecord record;
     record.port = PortName(m_portPath);
     record.row = m_options.row;
-    record.start = QDateTime::currentDateTimeUtc();
+    record.start = std::chrono::system_clock::now();
     for (const auto& [key, value] : dlg.m_identification.Get().fields) {
-        record.identification.emplace_back(ToQString(key), ToQString(value));
+        record.identification.emplace_back(key, value);
     }
     return record;
 }
 
-void PortJob::Fail(DeviceRecord& record, const QString& reason)
+void PortJob::Fail(DeviceRecord& record, const std::u16string& reason)
 {
-    if (record.result != DeviceResult::Failed || record.error.isEmpty()) {
+    if (record.result != DeviceResult::Failed || record.error.empty()) {
         record.result = DeviceResult::Failed;
         record.error = reason;
     }
@@ -345,9 +331,9 @@ bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
     dlg.ReadUntilQuiet();
     dlg.SendCommand(kMenuCommand);
     dlg.Wait(kMenuReplyWait);
-    QString reply;
+    std::u16string reply;
     dlg.ReadUntilQuiet(&reply);
-    const bool answered = reply.contains(kMenuMarker);
+    const bool answered = reply.find(kMenuMarker) != std::u16string::npos;
     if (answered) {
         dlg.SendCommand(kResetCommand);
         dlg.Wait(50ms);
@@ -373,10 +359,10 @@ void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
     }
 }
 
-QString PortJob::NoDeviceReason(CCorletteDlg& dlg) const
+std::u16string PortJob::NoDeviceReason(CCorletteDlg& dlg) const
 {
     return dlg.m_sessionActive ? Say(text::kNoIdentification)
-                               : Say(text::kNoDevice).arg(m_options.wait.count());
+                               : platform::FormatText(Say(text::kNoDevice), {platform::NumberText(static_cast<long long>(m_options.wait.count()))});
 }
 
 std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
@@ -401,9 +387,9 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
     return record;
 }
 
-qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
+std::int64_t PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
 {
-    m_ui.SetFileAnswer(m_options.file);
+    m_ui.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
     m_ui.TakeBoxes();
     dlg.m_transferOutcome.Set({});
     const uint64_t sentBefore = dlg.m_bulkBytesWritten;
@@ -412,25 +398,25 @@ qint64 PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
         FollowTransfer(dlg, Transfer::Verify);
     }
     const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Verify);
-    const auto sent = static_cast<qint64>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
+    const auto sent = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
     bool verdict = false;
     if (outcome) {
         switch (outcome->result) {
             case TransferResult::Ok:
                 verdict = true;
-                record.report = OneLine(ToQString(outcome->detail));
+                record.report = OneLine(outcome->detail);
                 break;
             case TransferResult::Different:
             case TransferResult::Incomplete:
                 verdict = true;
-                Fail(record, OneLine(ToQString(outcome->detail)));
+                Fail(record, OneLine(outcome->detail));
                 break;
             case TransferResult::Running:
             case TransferResult::Cancelled:
             case TransferResult::NotStarted:
                 break;
             default:
-                Fail(record, OneLine(ToQString(outcome->detail)));
+                Fail(record, OneLine(outcome->detail));
                 break;
         }
     } else {
@@ -451,7 +437,7 @@ void PortJob::RunInfo(CCorletteDlg& dlg)
     if (!record) {
         return;
     }
-    record->information = ToQStringList(dlg.m_identification.Get().lines);
+    record->information = dlg.m_identification.Get().lines;
     Finish(*record, started);
 }
 
@@ -503,10 +489,10 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             const bool copyStarted = FollowTransfer(dlg, Transfer::Load);
             const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Load);
             // What went to the device, which a failed or interrupted load leaves short of the file.
-            record.bytes = static_cast<qint64>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
+            record.bytes = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
             record.result = DeviceResult::Ok;
             if (outcome) {
-                const QString detail = ToQString(outcome->detail);
+                const std::u16string& detail = outcome->detail;
                 switch (outcome->result) {
                     case TransferResult::Ok:
                     case TransferResult::Running:
@@ -516,7 +502,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
                         Fail(record, FirstLine(detail));
                         break;
                     case TransferResult::Incomplete:
-                        Fail(record, detail.isEmpty() ? Say(text::kNoEnd) : OneLine(detail));
+                        Fail(record, detail.empty() ? Say(text::kNoEnd) : OneLine(detail));
                         break;
                     default:
                         Fail(record, OneLine(detail));
@@ -609,7 +595,7 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         return;
     }
     const auto started = Clock::now();
-    m_ui.SetFileAnswer(m_options.file);
+    m_ui.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
     m_ui.TakeBoxes();
     dlg.m_transferOutcome.Set({});
     dlg.OnFirmwareToFile();
@@ -619,9 +605,9 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
     if (outcome) {
         if (outcome->result == TransferResult::Ok) {
             received = true;
-            record->report = OneLine(ToQString(outcome->detail));
+            record->report = OneLine(outcome->detail);
         } else if (outcome->result != TransferResult::Cancelled) {
-            Fail(*record, OneLine(ToQString(outcome->detail)));
+            Fail(*record, OneLine(outcome->detail));
         }
     } else {
         FailOnBoxes(*record);
@@ -632,7 +618,7 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
         } else if (!received) {
             Fail(*record, Say(text::kNoEnd));
         } else {
-            record->bytes = static_cast<qint64>(outcome->bytes);
+            record->bytes = static_cast<std::int64_t>(outcome->bytes);
         }
     }
     Finish(*record, started);
@@ -664,7 +650,7 @@ PortProgress PortJob::Progress()
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_transferStart).count();
     if (m_transfer == Transfer::Readout) {
         // The bar of a readout runs round; every step stands for a hundred reads of one byte.
-        progress.bytes = static_cast<qint64>(snapshot.progressSteps) * 100;
+        progress.bytes = static_cast<std::int64_t>(snapshot.progressSteps) * 100;
     } else if (snapshot.progressHigh > snapshot.progressLow) {
         const double fraction = std::clamp(static_cast<double>(snapshot.progressPos - snapshot.progressLow) /
                                                (snapshot.progressHigh - snapshot.progressLow),
@@ -672,11 +658,11 @@ PortProgress PortJob::Progress()
         progress.percent = static_cast<int>(fraction * 100);
         // A PIC32 load's bar moves one step per four blocks and ends with the programming; every other bar
         // moves one step per block or chunk.
-        const qint64 bytesPerStep = static_cast<qint64>(kBlockSize) *
+        const std::int64_t bytesPerStep = static_cast<std::int64_t>(kBlockSize) *
                                     (m_transfer == Transfer::Load && m_options.row == kRowPic32 ? 4 : 1);
         progress.bytes =
-            std::min<qint64>(m_options.fileSize,
-                             static_cast<qint64>(snapshot.progressPos - snapshot.progressLow) * bytesPerStep);
+            std::min<std::int64_t>(m_options.fileSize,
+                             static_cast<std::int64_t>(snapshot.progressPos - snapshot.progressLow) * bytesPerStep);
         if (fraction > 0) {
             progress.secondsLeft = elapsed * (1 - fraction) / fraction;
         }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <mutex>
 #include <optional>
 
@@ -20,11 +20,11 @@ namespace corlette::cli {
 
 /// What a progress display shows of one port.
 struct PortProgress {
-    QString port;
-    QString status;  ///< the dialog's status line
+    std::u16string port;
+    std::u16string status;  ///< the dialog's status line
     bool transferring = false;
     int percent = -1;  ///< -1: unknown (readout)
-    qint64 bytes = 0;
+    std::int64_t bytes = 0;
     double bytesPerSecond = 0;
     double secondsLeft = -1;  ///< -1: unknown
     bool done = false;
@@ -36,7 +36,7 @@ struct PortProgress {
 /// device sees what the dialog would send.
 class PortJob {
 public:
-    PortJob(const Options& options, QString portPath, Station& station);
+    PortJob(const Options& options, std::string portPath, Station& station);
     PortJob(const PortJob&) = delete;
     PortJob& operator=(const PortJob&) = delete;
 
@@ -80,24 +80,24 @@ private:
     /// of the failure has been published then).
     std::optional<DeviceRecord> AwaitDevice(CCorletteDlg& dlg);
     /// "Compare to File" with the command's file during the session, and the device's verdict; the bytes sent.
-    qint64 Compare(CCorletteDlg& dlg, DeviceRecord& record);
+    std::int64_t Compare(CCorletteDlg& dlg, DeviceRecord& record);
     /// A record of a device whose work Ctrl+C cut short; `copyStarted`: the chip may hold the new firmware.
     void MarkInterrupted(DeviceRecord& record, bool copyStarted);
-    QString NoDeviceReason(CCorletteDlg& dlg) const;
+    std::u16string NoDeviceReason(CCorletteDlg& dlg) const;
     DeviceRecord NewRecord(CCorletteDlg& dlg);
-    void Fail(DeviceRecord& record, const QString& reason);
+    void Fail(DeviceRecord& record, const std::u16string& reason);
     /// A transfer that left no outcome (it never started): the first error box raised meanwhile is the
     /// reason.
     void FailOnBoxes(DeviceRecord& record);
     void Finish(DeviceRecord& record, std::chrono::steady_clock::time_point started);
-    QString Say(const Bilingual& text) const;
+    std::u16string Say(const Bilingual& text) const;
 
     const Options& m_options;
-    const QString m_portPath;
+    const std::string m_portPath;
     Station& m_station;
     TerminalControls m_ui;
     int m_devicesSeen = 0;
-    QString m_portProblem;  // why the port cannot be opened, after Wait::PortFailed
+    std::u16string m_portProblem;  // why the port cannot be opened, after Wait::PortFailed
 
     std::mutex m_mutex;  // guards the progress fields below
     Transfer m_transfer = Transfer::None;

@@ -1,58 +1,68 @@
 #include "corlette/cli/port_names.h"
 
-#include <QFileInfo>
-
+#include "corlette/cli/cli_texts.h"
+#include "corlette/cli/path_checks.h"
+#include "corlette/cli/run_profile.h"
+#include "corlette/cli/terminal_controls.h"
+#include "corlette/cli/text_parsing.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/port_failure_text.h"
 #include "platform/port_access.h"
 #include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
-#include "corlette/cli/cli_texts.h"
-#include "corlette/cli/run_profile.h"
-#include "corlette/cli/terminal_controls.h"
-#include "corlette/engine/corlette_dlg.h"
-#include "corlette/engine/port_failure_text.h"
+#include "platform/text.h"
 
 namespace corlette::cli {
 
-std::vector<QString> ListPorts()
+namespace {
+
+/// The remedy that follows the first paragraph of the dialog's box about a port this user may not open.
+std::u16string AccessRemedy(platform::SerialOpenError error, const std::string& path, bool english)
+{
+    const std::u16string box =
+        PortFailureText(error, platform::Utf8ToUtf16(path), platform::DescribePortAccess(path), english);
+    return AfterFirst(box, u"\n\n");
+}
+
+}  // namespace
+
+std::vector<std::u16string> ListPorts()
 {
     TerminalControls ui({}, false);
     RunProfile profile;
     CCorletteDlg dlg(ui, profile);
-    std::vector<QString> names;
-    for (const std::u16string& path : dlg.ScanPorts()) {
+    std::vector<std::u16string> names;
+    for (const auto& path : dlg.ScanPorts()) {
         if (!path.empty()) {
-            names.push_back(PortName(QString::fromStdU16String(path)));
+            names.push_back(PortName(platform::Utf16ToUtf8(path)));
         }
     }
     return names;
 }
 
-std::vector<QString> PortAccessHints(bool english)
+std::vector<std::u16string> PortAccessHints(bool english)
 {
-    std::vector<QString> hints;
+    std::vector<std::u16string> hints;
     for (const auto& candidate :
          platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
         platform::SerialPort port;
         const platform::SerialOpenError error = port.Open(candidate.path);
         if (error == platform::SerialOpenError::AccessDenied) {
-            hints.push_back(QString::fromStdU16String(
-                                PortFailureText(error, platform::Utf8ToUtf16(candidate.path),
-                                                platform::DescribePortAccess(candidate.path), english))
-                                .section(QStringLiteral("\n\n"), 1));
+            hints.push_back(AccessRemedy(error, candidate.path, english));
         }
     }
     return hints;
 }
 
-QString PortOpenProblem(const QString& path, bool english)
+std::u16string PortOpenProblem(const std::string& path, bool english)
 {
-    const auto say = [english](const Bilingual& text) {
-        return QString::fromUtf16(english ? text.english : text.german);
+    const auto say = [english](const Bilingual& text) -> std::u16string {
+        return english ? text.english : text.german;
     };
     platform::SerialPort port;
-    const platform::SerialOpenError error = port.Open(path.toStdString());
+    const platform::SerialOpenError error = port.Open(path);
     port.Close();
-    QString reason;
+    std::u16string reason;
     switch (error) {
         case platform::SerialOpenError::None:
         case platform::SerialOpenError::NotFound:
@@ -70,42 +80,39 @@ QString PortOpenProblem(const QString& path, bool english)
             reason = say(text::kPortOpenFailed);
             break;
     }
-    QString problem = say(text::kPortCannotOpen).arg(path, reason);
+    std::u16string problem =
+        platform::FormatText(say(text::kPortCannotOpen), {platform::Utf8ToUtf16(path), reason});
     if (error == platform::SerialOpenError::AccessDenied) {
         // The remedy after the box's first line: the group to join, or that only the owner may.
-        problem += u' ' + QString::fromStdU16String(
-                              PortFailureText(error, path.toStdU16String(),
-                                              platform::DescribePortAccess(path.toStdString()), english))
-                              .section(QStringLiteral("\n\n"), 1);
+        problem += u' ' + AccessRemedy(error, path, english);
     }
     return problem;
 }
 
-std::optional<QString> ResolvePort(const std::string& given)
+std::optional<std::string> ResolvePort(const std::string& given)
 {
     if (given.empty()) {
         return std::nullopt;
     }
     if (given.front() == '/') {
-        const QFileInfo info(QString::fromStdString(given));
-        if (info.exists() && !info.isDir()) {
-            return info.absoluteFilePath();
+        if (Exists(given) && !IsFolder(given)) {
+            return AbsolutePath(given);
         }
         return std::nullopt;
     }
-    const QString wanted = QString::fromStdString(given);
+    const std::u16string wanted = platform::Utf8ToUtf16(given);
     for (const auto& candidate :
          platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
-        if (QString::fromStdString(candidate.displayName).compare(wanted, Qt::CaseInsensitive) == 0) {
-            return QString::fromStdString(candidate.path);
+        if (EqualIgnoringCase(platform::Utf8ToUtf16(candidate.displayName), wanted)) {
+            return candidate.path;
         }
     }
     return std::nullopt;
 }
 
-QString PortName(const QString& path)
+std::u16string PortName(const std::string& path)
 {
-    return QString::fromStdString(platform::PortDisplayName(path.toStdString()));
+    return platform::Utf8ToUtf16(platform::PortDisplayName(path));
 }
 
 }  // namespace corlette::cli

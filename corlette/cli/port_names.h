@@ -1,30 +1,30 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace corlette::cli {
 
+/// Device paths are UTF-8; the names and texts shown are UTF-16.
+
 /// The ports the dialog's port list would show now (free serial ports and QV_EXTRA_SERIAL_PORTS), by the
 /// names it shows.
-std::vector<QString> ListPorts();
+std::vector<std::u16string> ListPorts();
 
 /// For each serial port this user may not open: why, and what to do about it (in the chosen language).
-std::vector<QString> PortAccessHints(bool english);
+std::vector<std::u16string> PortAccessHints(bool english);
 
 /// Why `path` cannot be opened as a serial port, when waiting will not mend it: another program holds it,
 /// this user may not open it (with whom to ask), or it is no serial line (/dev/null, a regular file). Empty
 /// when it opens, or when it is missing for now (an adapter being plugged in). In the chosen language.
-QString PortOpenProblem(const QString& path, bool english);
+std::u16string PortOpenProblem(const std::string& path, bool english);
 
 /// The device path of `given`: a device path ("/dev/ttyUSB0") that exists, or a name as the port list shows
 /// it ("ttyUSB0", case-insensitive), also for a port that another program holds now.
-std::optional<QString> ResolvePort(const std::string& given);
+std::optional<std::string> ResolvePort(const std::string& given);
 
 /// The name the port list shows for a device path.
-QString PortName(const QString& path);
+std::u16string PortName(const std::string& path);
 
 }  // namespace corlette::cli

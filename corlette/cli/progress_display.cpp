@@ -1,60 +1,80 @@
 #include "corlette/cli/progress_display.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/text.h"
 
 namespace corlette::cli {
 
 namespace {
 
-QString Size(double bytes)
+constexpr int kDefaultWidth = 80;
+
+std::u16string Ascii(const char* text)
 {
-    if (bytes >= 1024.0 * 1024.0) {
-        return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MiB");
-    }
-    return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KiB");
+    return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
-QString Duration(double seconds)
+std::u16string Size(double bytes)
+{
+    char text[64];
+    if (bytes >= 1024.0 * 1024.0) {
+        std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
+    }
+    return Ascii(text);
+}
+
+std::u16string Duration(double seconds)
 {
     const auto total = static_cast<long long>(seconds + 0.5);
-    return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    return Ascii(text);
 }
 
 int TerminalWidth(std::FILE* stream)
 {
-    winsize size{};
-    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
+    const platform::ConsoleStream which =
+        stream == stdout ? platform::ConsoleStream::Output : platform::ConsoleStream::Error;
+    const std::optional<int> width = platform::TerminalWidth(which);
+    return width && *width > 0 ? *width : kDefaultWidth;
+}
+
+void PrintLine(std::FILE* stream, std::u16string_view line)
+{
+    // as printf's "%s\n": a line ends at a NUL character, its line end still follows
+    std::fputs(platform::Utf16ToUtf8(line).c_str(), stream);
+    std::fputc('\n', stream);
 }
 
 }  // namespace
+
+std::u16string ProgressLine(const PortProgress& port)
+{
+    std::u16string line = port.port + u"  " + port.status;
+    if (!port.transferring || port.done) {
+        return line;
+    }
+    if (port.percent >= 0) {
+        line += u"  " + platform::NumberText(static_cast<long long>(port.percent)) + u"%";
+    }
+    line += u"  " + Size(static_cast<double>(port.bytes));
+    if (port.bytesPerSecond > 0) {
+        line += u"  " + Size(port.bytesPerSecond) + u"/s";
+    }
+    if (port.secondsLeft >= 0) {
+        line += u"  " + Duration(port.secondsLeft) + u" left";
+    }
+    return line;
+}
 
 ProgressDisplay::ProgressDisplay(bool terminal, bool quiet, std::FILE* progressStream,
                                  std::FILE* resultStream)
     : m_terminal(terminal), m_quiet(quiet), m_progress(progressStream), m_results(resultStream)
 {
-}
-
-QString ProgressDisplay::ProgressLine(const PortProgress& port)
-{
-    QString line = port.port + QStringLiteral("  ") + port.status;
-    if (!port.transferring || port.done) {
-        return line;
-    }
-    if (port.percent >= 0) {
-        line += QStringLiteral("  %1%").arg(port.percent);
-    }
-    line += QStringLiteral("  ") + Size(static_cast<double>(port.bytes));
-    if (port.bytesPerSecond > 0) {
-        line += QStringLiteral("  ") + Size(port.bytesPerSecond) + QStringLiteral("/s");
-    }
-    if (port.secondsLeft >= 0) {
-        line += QStringLiteral("  ") + Duration(port.secondsLeft) + QStringLiteral(" left");
-    }
-    return line;
 }
 
 void ProgressDisplay::Update(const std::vector<PortProgress>& ports)
@@ -64,32 +84,34 @@ void ProgressDisplay::Update(const std::vector<PortProgress>& ports)
     }
     if (!m_terminal) {
         for (const PortProgress& port : ports) {
-            if (port.status.isEmpty() || port.done || m_lastStatus[port.port] == port.status) {
+            const std::u16string& name = port.port;
+            const std::u16string& status = port.status;
+            if (status.empty() || port.done || m_lastStatus[name] == status) {
                 continue;
             }
-            m_lastStatus[port.port] = port.status;
-            std::fprintf(m_progress, "%s: %s\n", qPrintable(port.port), qPrintable(port.status));
+            m_lastStatus[name] = status;
+            PrintLine(m_progress, name + u": " + status);
         }
         std::fflush(m_progress);
         return;
     }
     Clear();
     // Lines are cut to the terminal's width, so that none wraps and the block can be redrawn in place.
-    const int width = TerminalWidth(m_progress) - 1;
+    const auto width = static_cast<std::size_t>(TerminalWidth(m_progress) - 1);
     for (const PortProgress& port : ports) {
         if (port.done) {
             continue;
         }
-        std::fprintf(m_progress, "%s\n", qPrintable(ProgressLine(port).left(width)));
+        PrintLine(m_progress, ProgressLine(port).substr(0, width));
         ++m_drawnLines;
     }
     std::fflush(m_progress);
 }
 
-void ProgressDisplay::Result(const QString& line)
+void ProgressDisplay::Result(std::u16string_view line)
 {
     Clear();
-    std::fprintf(m_results, "%s\n", qPrintable(line));
+    PrintLine(m_results, line);
     std::fflush(m_results);
 }
 

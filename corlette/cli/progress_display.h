@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdio>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "corlette/cli/port_job.h"
 
 namespace corlette::cli {
 
-/// Progress on standard error and results on standard output. On a terminal each port has a line that is
-/// redrawn in place; otherwise each change of a port's status is one plain line, without control
+/// Progress on standard error and results on standard output, both in UTF-8. On a terminal each port has a
+/// line that is redrawn in place; otherwise each change of a port's status is one plain line, without control
 /// characters. Results always go out as plain lines. Used from one thread.
 class ProgressDisplay {
 public:
@@ -20,19 +20,21 @@ public:
     /// Draws the ports' state (on a terminal, call it a few times a second).
     void Update(const std::vector<PortProgress>& ports);
     /// A result line on standard output; a drawn progress block is moved below it.
-    void Result(const QString& line);
+    void Result(std::u16string_view line);
     /// Removes the drawn block (before the program ends).
     void Clear();
 
 private:
-    static QString ProgressLine(const PortProgress& port);
-
     const bool m_terminal;
     const bool m_quiet;
     std::FILE* m_progress;
     std::FILE* m_results;
     int m_drawnLines = 0;
-    std::map<QString, QString> m_lastStatus;
+    std::map<std::u16string, std::u16string> m_lastStatus;
 };
+
+/// The line a port gets on a terminal: name, status and, while it transfers, percent, bytes, speed and time
+/// left.
+std::u16string ProgressLine(const PortProgress& port);
 
 }  // namespace corlette::cli

@@ -1,17 +1,27 @@
 #include "corlette/cli/run_profile.h"
 
+#include <optional>
+
+#include "corlette/cli/text_parsing.h"
+#include "platform/text.h"
+
 namespace corlette::cli {
 
 int RunProfile::GetInt(const std::u16string& name, int defaultValue)
 {
-    bool ok = false;
-    const int value = QString::fromStdU16String(GetString(name, std::u16string())).toInt(&ok);
-    return ok ? value : defaultValue;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.find(name);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    return WholeNumber(Trimmed(it->second)).value_or(defaultValue);
 }
 
 bool RunProfile::WriteInt(const std::u16string& name, int value)
 {
-    return WriteString(name, QString::number(value).toStdU16String());
+    std::lock_guard lock(m_mutex);
+    m_values[name] = platform::NumberText(static_cast<long long>(value));
+    return true;
 }
 
 std::u16string RunProfile::GetString(const std::u16string& name, const std::u16string& defaultValue)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "corlette/engine/profile_settings.h"
 

@@ -1,94 +1,116 @@
 #include "corlette/cli/run_report.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "corlette/cli/json_layout.h"
 #include "corlette/engine/control_ids.h"
+#include "platform/files.h"
+#include "platform/sha256.h"
+#include "platform/text.h"
 
 namespace corlette::cli {
 
 namespace {
 
-QString ResultName(DeviceResult result)
+std::string ResultName(DeviceResult result)
 {
     switch (result) {
         case DeviceResult::Ok:
-            return QStringLiteral("ok");
+            return "ok";
         case DeviceResult::Failed:
-            return QStringLiteral("failed");
+            return "failed";
         case DeviceResult::Interrupted:
-            return QStringLiteral("interrupted");
+            return "interrupted";
         case DeviceResult::InterruptedAfterCopy:
-            return QStringLiteral("interrupted_after_copy");
+            return "interrupted_after_copy";
     }
     return {};
 }
 
-QJsonObject FileEntry(const QString& path)
+/// The file's path, and its size and digest when it can be read.
+nlohmann::json FileEntry(const std::string& path)
 {
-    QJsonObject file{{QStringLiteral("path"), path}};
-    QFile input(path);
-    if (input.open(QIODevice::ReadOnly)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&input);
-        file[QStringLiteral("size")] = static_cast<double>(input.size());
-        file[QStringLiteral("sha256")] = QString::fromLatin1(hash.result().toHex());
+    nlohmann::json file{{"path", path}};
+    const platform::FileDigest digest = platform::Sha256OfFile(path);
+    std::error_code error;
+    const auto size =
+        std::filesystem::file_size(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    if (digest.error == platform::FileError::None && !error) {
+        file["size"] = static_cast<std::int64_t>(size);
+        file["sha256"] = platform::ToHex(digest.digest);
     }
     return file;
 }
 
+std::string StartText(const DeviceRecord& device)
+{
+    if (!device.start) {
+        return {};
+    }
+    return IsoUtcText(std::chrono::time_point_cast<std::chrono::milliseconds>(*device.start));
+}
+
 }  // namespace
 
-QJsonObject BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
-                        int exitCode)
+std::string IsoUtcText(std::chrono::system_clock::time_point moment)
 {
-    QJsonArray entries;
+    using namespace std::chrono;
+    const auto milliseconds = floor<std::chrono::milliseconds>(moment);
+    const auto day = floor<days>(milliseconds);
+    const year_month_day date(day);
+    const hh_mm_ss time(milliseconds - day);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return text;
+}
+
+nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
+                           int exitCode)
+{
+    nlohmann::json entries = nlohmann::json::array();
     for (const DeviceRecord& device : devices) {
-        QJsonObject identification;
+        nlohmann::json identification = nlohmann::json::object();
         for (const auto& [key, value] : device.identification) {
-            identification[key] = value;
+            identification[platform::Utf16ToUtf8(key)] = platform::Utf16ToUtf8(value);
         }
-        QJsonObject entry{
-            {QStringLiteral("port"), device.port},
-            {QStringLiteral("device_row"), device.row},
-            {QStringLiteral("device"), QString::fromUtf16(kDeviceRowNames[device.row])},
-            {QStringLiteral("identification"), identification},
-            {QStringLiteral("result"), ResultName(device.result)},
-            {QStringLiteral("error"), device.error},
-            {QStringLiteral("bytes"), static_cast<double>(device.bytes)},
-            {QStringLiteral("seconds"), device.seconds},
-            {QStringLiteral("start"), device.start.toString(Qt::ISODateWithMs)},
+        nlohmann::json entry{
+            {"port", platform::Utf16ToUtf8(device.port)},
+            {"device_row", device.row},
+            {"device", platform::Utf16ToUtf8(kDeviceRowNames[device.row])},
+            {"identification", identification},
+            {"result", ResultName(device.result)},
+            {"error", platform::Utf16ToUtf8(device.error)},
+            {"bytes", static_cast<std::int64_t>(device.bytes)},
+            {"seconds", device.seconds},
+            {"start", StartText(device)},
         };
         if (!device.report.isEmpty()) {
-            entry[QStringLiteral("device_report")] = device.report;
+            entry["device_report"] = platform::Utf16ToUtf8(device.report);
         }
-        entries.append(entry);
+        entries.push_back(std::move(entry));
     }
-    QJsonObject report{
-        {QStringLiteral("tool"), QStringLiteral("corlette-cli")},
-        {QStringLiteral("version"), QStringLiteral(QV_VERSION)},
-        {QStringLiteral("command"), CommandName(options.command)},
-        {QStringLiteral("devices"), entries},
-        {QStringLiteral("interrupted"), interrupted},
-        {QStringLiteral("exit_code"), exitCode},
+    nlohmann::json report{
+        {"tool", "corlette-cli"},
+        {"version", QV_VERSION},
+        {"command", platform::Utf16ToUtf8(CommandName(options.command))},
+        {"devices", entries},
+        {"interrupted", interrupted},
+        {"exit_code", exitCode},
     };
-    if (!options.file.isEmpty()) {
-        report[QStringLiteral("file")] = FileEntry(options.file);
+    if (!options.file.empty()) {
+        report["file"] = FileEntry(options.file);
     }
     return report;
 }
 
-bool WriteReport(const QString& path, const QJsonObject& report)
+bool WriteReport(const std::string& path, const nlohmann::json& report)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
-    return file.write(bytes) == bytes.size() && file.commit();
+    return platform::WriteWholeFile(path, IndentedJson(report)) == platform::FileError::None;
 }
 
 }  // namespace corlette::cli

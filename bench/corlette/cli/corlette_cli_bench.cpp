@@ -9,15 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "sim/bootloader/bootloader_device.h"
 
 extern char** environ;
@@ -72,10 +72,10 @@ Measurement RunCli(std::vector<std::string> arguments)
 }
 
 /// Loads the image into `count` fresh devices at once.
-Measurement LoadOnPorts(int count, const QString& image)
+Measurement LoadOnPorts(int count, const std::string& image)
 {
     std::vector<std::unique_ptr<BootloaderDevice>> devices;
-    std::vector<std::string> arguments{"load", image.toStdString(), "--quiet"};
+    std::vector<std::string> arguments{"load", image, "--quiet"};
     for (int i = 0; i < count; ++i) {
         DeviceSettings settings;
         settings.paceOutput = true;
@@ -94,21 +94,51 @@ Measurement LoadOnPorts(int count, const QString& image)
     return measurement;
 }
 
+/// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corlette-cli-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+        }
+    }
+    ~BenchFolder()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 }  // namespace
 
 int main()
 {
-    QTemporaryDir dir;
-    const QString image = dir.filePath(QStringLiteral("bench.spic32"));
+    BenchFolder dir;
+    if (dir.Path().empty()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    const std::string image = dir.Path() + "/bench.spic32";
     {
-        QByteArray bytes(kImageSize, '\0');
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
+        std::string bytes(kImageSize, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
         }
-        bytes.replace(0, 40, "SPIC32 Quorvane GmbH    ALDERON6-R2     ");
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(image));
+        const std::string header = "SPIC32 Quorvane GmbH    ALDERON6-R2     ";
+        bytes.replace(0, header.size(), header);
+        if (platform::WriteWholeFile(image, bytes) != platform::FileError::None) {
+            std::fprintf(stderr, "cannot write %s\n", image.c_str());
             return 1;
         }
     }

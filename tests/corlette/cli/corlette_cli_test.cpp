@@ -528,15 +528,13 @@ TEST_F(CorletteCliTest, IncompleteReadoutFailsAndKeepsItsBytesBesideTheTarget)
     }
 }
 
-TEST_F(CorletteCliTest, LinksNoGuiLibrary)
+TEST_F(CorletteCliTest, LinksNoQtLibrary)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(CORLETTE_CLI_PATH)});
     ASSERT_TRUE(ldd.waitForFinished(30'000));
     const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
-    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
-    EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.toStdString();
-    EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6")) << libraries.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+// The run report's text: keys, order, numbers and layout are what scripts and stations already parse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corlette/cli/cli_options.h"
+#include "corlette/cli/device_record.h"
+#include "corlette/cli/run_report.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using corlette::cli::Command;
+using corlette::cli::DeviceRecord;
+using corlette::cli::DeviceResult;
+using corlette::cli::Options;
+
+class RunReportTest : public ::testing::Test {
+protected:
+    std::string PathIn(const char* name) const { return dir.File(name); }
+
+    /// Writes the report of a run and returns the file's text.
+    std::string ReportText(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
+                           int exitCode)
+    {
+        const std::string path = PathIn("report.json");
+        EXPECT_TRUE(corlette::cli::WriteReport(
+            path, corlette::cli::BuildReport(options, devices, interrupted, exitCode)));
+        return dir.Read("report.json");
+    }
+
+    static void SetFile(Options& options, const std::string& path) { options.file = path; }
+
+    static DeviceRecord Record(const char16_t* port, int row, DeviceResult result, long long startMs)
+    {
+        DeviceRecord record;
+        record.port = port;
+        record.row = row;
+        record.result = result;
+        if (startMs >= 0) {
+            record.start = std::chrono::system_clock::time_point(std::chrono::milliseconds(startMs));
+        }
+        return record;
+    }
+
+    static void Identify(DeviceRecord& record, const char16_t* key, const char16_t* value)
+    {
+        record.identification.emplace_back(key, value);
+    }
+
+    static void SetTexts(DeviceRecord& record, const char16_t* error, const char16_t* report)
+    {
+        record.error = error;
+        record.report = report;
+    }
+
+    std::string FolderText() const
+    {
+        const auto utf8 = dir.Path().u8string();
+        return std::string(utf8.begin(), utf8.end());
+    }
+
+    /// `text` with "@DIR@" for the test's folder and "@VERSION@" for the program's version.
+    std::string Expected(std::string text) const
+    {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@DIR@", FolderText()},
+                                          std::pair<std::string, std::string>{"@VERSION@", QV_VERSION}}) {
+            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+                text.replace(at, mark.size(), value);
+                at += value.size();
+            }
+        }
+        return text;
+    }
+
+    platform_tests::TempFolder dir;
+};
+
+TEST_F(RunReportTest, StationLoadWithTwoDevices)
+{
+    dir.Write("fw.spic32", std::string(1024, 'A') + std::string(1024, 'B'));
+    const std::string image = PathIn("fw.spic32");
+    Options options;
+    options.command = Command::Load;
+    SetFile(options, image);
+
+    DeviceRecord loaded = Record(u"ttyUSB0", 0, DeviceResult::Ok, 1772352930250);  // 2026-03-01T08:15:30.250Z
+    Identify(loaded, u"producer", u"Quorvane GmbH");
+    Identify(loaded, u"hardware", u"ALDERON6-R2");
+    Identify(loaded, u"flash_version", u"3.10");
+    loaded.bytes = 2048;
+    loaded.seconds = 12.345;
+
+    DeviceRecord silent = Record(u"ttyUSB1", 1, DeviceResult::Failed, 1772352931000);
+    SetTexts(silent, u"No device answered in its bootloader within 8 s.", u"");
+    silent.seconds = 8;
+
+    DeviceRecord zez = Record(u"ttyS\u00e49", 2, DeviceResult::InterruptedAfterCopy, 1772352932007);
+    Identify(zez, u"software", u"QV380MUX \"A\\B\"/\u00fc\uff80");
+    SetTexts(zez, u"interrupted (Ctrl+C)\tafter\u0001", u"Load finished: 6 Pakete, 0 errors occurred");
+    zez.bytes = 100000;
+    zez.seconds = 0.00001;
+
+    // Keys in their order, four spaces a level, an empty object on two lines, whole numbers without a point,
+    // 1e-05 in exponent form, control characters escaped, "/" and non-ASCII characters as they are.
+    const std::string expected = Expected(R"({
+    "command": "load",
+    "devices": [
+        {
+            "bytes": 2048,
+            "device": "Alderon 6",
+            "device_row": 0,
+            "error": "",
+            "identification": {
+                "flash_version": "3.10",
+                "hardware": "ALDERON6-R2",
+                "producer": "Quorvane GmbH"
+            },
+            "port": "ttyUSB0",
+            "result": "ok",
+            "seconds": 12.345,
+            "start": "2026-03-01T08:15:30.250Z"
+        },
+        {
+            "bytes": 0,
+            "device": "QV380 MUX",
+            "device_row": 1,
+            "error": "No device answered in its bootloader within 8 s.",
+            "identification": {
+            },
+            "port": "ttyUSB1",
+            "result": "failed",
+            "seconds": 8,
+            "start": "2026-03-01T08:15:31.000Z"
+        },
+        {
+            "bytes": 100000,
+            "device": "Interface K2/3TX7",
+            "device_report": "Load finished: 6 Pakete, 0 errors occurred",
+            "device_row": 2,
+            "error": "interrupted (Ctrl+C)\tafter\u0001",
+            "identification": {
+                "software": "QV380MUX \"A\\B\"/)"
+                                          "\xC3\xBC\xEF\xBE\x80"
+                                          R"("
+            },
+            "port": "ttyS)"
+                                          "\xC3\xA4"
+                                          R"(9",
+            "result": "interrupted_after_copy",
+            "seconds": 1e-05,
+            "start": "2026-03-01T08:15:32.007Z"
+        }
+    ],
+    "exit_code": 1,
+    "file": {
+        "path": "@DIR@/fw.spic32",
+        "sha256": "20408ff12442cf3339b869d3c70c42ba0ace9ee79f523170e47958229aa310b1",
+        "size": 2048
+    },
+    "interrupted": false,
+    "tool": "corlette-cli",
+    "version": "@VERSION@"
+}
+)");
+    EXPECT_EQ(ReportText(options, {loaded, silent, zez}, false, 1), expected);
+}
+
+TEST_F(RunReportTest, InterruptedInfoWithoutFile)
+{
+    Options options;
+    options.command = Command::Info;
+    DeviceRecord unstarted = Record(u"ttyACM0", 3, DeviceResult::Interrupted, -1);
+    unstarted.seconds = 1e15;
+    EXPECT_EQ(ReportText(options, {}, true, 130), Expected(R"({
+    "command": "info",
+    "devices": [
+    ],
+    "exit_code": 130,
+    "interrupted": true,
+    "tool": "corlette-cli",
+    "version": "@VERSION@"
+}
+)"));
+    // A device that never started has no start time; a whole number of seconds up to 2^53 has no exponent.
+    EXPECT_EQ(ReportText(options, {unstarted}, true, 130), Expected(R"({
+    "command": "info",
+    "devices": [
+        {
+            "bytes": 0,
+            "device": "Corvid 4a/5a",
+            "device_row": 3,
+            "error": "",
+            "identification": {
+            },
+            "port": "ttyACM0",
+            "result": "interrupted",
+            "seconds": 1000000000000000,
+            "start": ""
+        }
+    ],
+    "exit_code": 130,
+    "interrupted": true,
+    "tool": "corlette-cli",
+    "version": "@VERSION@"
+}
+)"));
+}
+
+TEST_F(RunReportTest, FileThatCannotBeReadKeepsOnlyItsPath)
+{
+    Options options;
+    options.command = Command::Verify;
+    SetFile(options, PathIn("gone.spic32"));
+    EXPECT_EQ(ReportText(options, {}, false, 1), Expected(R"({
+    "command": "verify",
+    "devices": [
+    ],
+    "exit_code": 1,
+    "file": {
+        "path": "@DIR@/gone.spic32"
+    },
+    "interrupted": false,
+    "tool": "corlette-cli",
+    "version": "@VERSION@"
+}
+)"));
+}
+
+}  // namespace

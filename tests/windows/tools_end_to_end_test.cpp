@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ struct ToolCase {
     const char* name;
     std::function<void(ToolsEndToEnd&)> run;
 };
+
+void PrintTo(const ToolCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
 
 class ToolsEndToEnd : public ::testing::TestWithParam<ToolCase> {
 protected:
@@ -433,6 +439,6 @@ TEST_P(ToolsEndToEnd, Runs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolsEndToEnd, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ToolCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -58,6 +58,27 @@ bool Contains(const Bytes& haystack, const std::string& needle)
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
+/// Whether the program's output holds `line` as a whole line (ended by LF, or CR LF from a Windows program).
+bool HasLine(const std::string& text, const std::string& line)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string current = text.substr(start, end - start);
+        if (!current.empty() && current.back() == '\r') {
+            current.pop_back();
+        }
+        if (current == line) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 /// A firmware image the simulated PIC32 device takes as its own: its header names that device.
 Bytes CorletteImage(size_t size)
 {
@@ -145,6 +166,7 @@ public:
 
     DeviceSimulator& AddNetworkDevice(SimOptions options)
     {
+        options.password = kPassword;
         m_networkDevices.push_back(std::make_unique<DeviceSimulator>(std::move(options)));
         EXPECT_TRUE(m_networkDevices.back()->start());
         return *m_networkDevices.back();
@@ -173,7 +195,13 @@ public:
     std::string PortName(const BootloaderDevice& device, int comNumber, bool longForm = false)
     {
         if (!Wine()) {
-            return longForm ? device.PortPath() : device.PortPath().substr(std::string("/dev/").size());
+            if (longForm) {
+                return device.PortPath();
+            }
+            // a short name is one the port list shows, and pseudo-terminals are listed only when named
+            std::optional<std::string>& extra = m_extraEnvironment["QV_EXTRA_SERIAL_PORTS"];
+            extra = extra ? *extra + ":" + device.PortPath() : device.PortPath();
+            return device.PortPath().substr(std::string("/dev/").size());
         }
         const std::string com = "COM" + std::to_string(comNumber);
         const auto link = m_runner.WinePrefix() / "dosdevices" / ("com" + std::to_string(comNumber));
@@ -192,8 +220,7 @@ public:
     {
         const std::string name = PortName(device, comNumber);
         if (!Wine()) {
-            m_extraEnvironment["QV_EXTRA_SERIAL_PORTS"] = device.PortPath();
-            return true;
+            return true;  // PortName listed it
         }
         // the same entry as the platform tests' fixture makes for this port, so the list holds it once
         const ToolRun added =
@@ -336,9 +363,9 @@ void PortListShowsTheSimulatedPort(ToolsEndToEnd& t)
 {
     BootloaderDevice& device = t.AddBootloader();
     ASSERT_TRUE(t.ListPort(device, 5));
-    const ToolRun run = t.Corlette({"ports", "--lang", "en"});
+    const ToolRun run = t.Corlette({"ports"});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
-    EXPECT_TRUE(Contains("\n" + run.out, "\n" + t.PortName(device, 5) + "\n")) << Describe(run);
+    EXPECT_TRUE(HasLine(run.out, t.PortName(device, 5))) << Describe(run);
 }
 
 void InfoShowsTheIdentification(ToolsEndToEnd& t)
@@ -346,9 +373,9 @@ void InfoShowsTheIdentification(ToolsEndToEnd& t)
     BootloaderDevice& device = t.AddBootloader();
     const ToolRun run = t.Corlette({"info", "--port", t.PortName(device, 5), "--wait", "60", "--lang", "en"});
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
-    EXPECT_TRUE(Contains(run.out, "ALDERON6-R2")) << Describe(run);
-    EXPECT_TRUE(Contains(run.out, "Quorvane GmbH")) << Describe(run);
-    EXPECT_TRUE(Contains(run.out, "ALD6-FW")) << Describe(run);
+    for (const char* expected : {"Producer: Quorvane GmbH", "Hardware: ALDERON6-R2", "Version: 3.10"}) {
+        EXPECT_TRUE(HasLine(run.out, expected)) << expected << "\n" << Describe(run);
+    }
 }
 
 void LoadWithVerifyLeavesTheFileInFlash(ToolsEndToEnd& t)

@@ -48,7 +48,9 @@ stage_done "installs"
 echo "== plain build"
 bash scripts/build.sh build -DQV_WERROR=ON
 stage_done "plain build"
-run_ctest build
+# Two tests at a time: no test listens on a fixed port or shares a file with another, and the two long
+# pseudo-terminal suites then run side by side (about 7 minutes become about 4).
+run_ctest build -j2
 stage_done "plain tests"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

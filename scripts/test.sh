@@ -48,7 +48,9 @@ stage_done "installs"
 echo "== plain build"
 bash scripts/build.sh build -DQV_WERROR=ON
 stage_done "plain build"
-run_ctest build
+# Two tests at a time: no test listens on a fixed port or shares a file with another, and the two long
+# pseudo-terminal suites then run side by side (about 7 minutes become about 4).
+run_ctest build -j2
 stage_done "plain tests"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -72,10 +74,16 @@ run_ctest build-fuzz -L fuzz
 stage_done "fuzz runs"
 
 echo "== Windows (mingw-w64 cross build, tests under Wine)"
-# The COM port tests talk to the plain build's bootloader simulator; ctest's fixtures set up and remove a
-# fresh Wine prefix in build-win32.
+# The COM port tests talk to the plain build's bootloader simulator; the command-line tools' tests are the
+# plain build's tools_end_to_end_test, which hosts both simulators (networked devices on 127.0.0.1, bootloaders
+# on pseudo-terminals mapped as COM ports) and drives the .exe files under Wine. ctest's fixtures set up and
+# remove a fresh Wine prefix in build-win32.
+# >>> larkspan-cli.exe and corlette-cli.exe with their Wine tests: ON once both tools build without Qt <<<
+windows_tools=OFF
 bash scripts/build.sh build-win32 -DQV_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQV_LINUX_BOOTLOADER_SIM="$PWD/build/sim/bootloader/bootloader-sim"
+  -DQV_WINDOWS_TOOLS="$windows_tools" \
+  -DQV_LINUX_BOOTLOADER_SIM="$PWD/build/sim/bootloader/bootloader-sim" \
+  -DQV_LINUX_TOOLS_TEST="$PWD/build/tests/windows/tools_end_to_end_test"
 stage_done "Windows build"
 run_ctest build-win32
 stage_done "Windows tests"

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tool_tests {
+
+/// How a command-line tool under test is started: the Linux program itself, or the Windows program under
+/// Wine in a given prefix. Paths and serial port names are translated to what the program understands.
+class ToolRunner {
+public:
+    enum class Kind { Native, Wine };
+
+    /// From the environment: QV_TOOL_RUNNER (native or wine), QV_LARKSPAN_CLI, QV_CORLETTE_CLI and, for
+    /// Wine, WINEPREFIX. Empty when something is missing; `problem` says what.
+    static std::optional<ToolRunner> FromEnvironment(std::string& problem);
+
+    Kind GetKind() const { return m_kind; }
+    const std::string& LarkspanCli() const { return m_larkspanCli; }
+    const std::string& CorletteCli() const { return m_corletteCli; }
+    const std::filesystem::path& WinePrefix() const { return m_winePrefix; }
+
+    /// The command line that starts `program` with `arguments`.
+    std::vector<std::string> Command(const std::string& program, const std::vector<std::string>& arguments) const;
+    /// `path` as the program sees it (under Wine on drive Z:, which is the Linux root).
+    std::string ProgramPath(const std::filesystem::path& path) const;
+    /// Variables every run gets: English messages, and for Wine a quiet one without a display.
+    std::map<std::string, std::optional<std::string>> BaseEnvironment() const;
+
+private:
+    Kind m_kind = Kind::Native;
+    std::string m_larkspanCli;
+    std::string m_corletteCli;
+    std::filesystem::path m_winePrefix;
+};
+
+struct ToolRun {
+    int exitCode = -1;  ///< the program's exit code; -1 when it did not end normally or not in time
+    std::string out;
+    std::string err;
+};
+
+/// One started program with its output in files (never a pipe that could fill up). Ended (its process group
+/// killed) when the object goes.
+class ToolProcess {
+public:
+    /// `environment`: variables to set (a value) or remove (none) on top of this process's own.
+    ToolProcess(const std::vector<std::string>& command,
+                const std::map<std::string, std::optional<std::string>>& environment,
+                const std::filesystem::path& outputFolder);
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+    void Signal(int number) const;
+    /// Waits at most `bound` for the end; kills the program when it did not end by then.
+    ToolRun Finish(std::chrono::milliseconds bound);
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    std::filesystem::path m_outPath;
+    std::filesystem::path m_errPath;
+};
+
+}  // namespace tool_tests

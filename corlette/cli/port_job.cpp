@@ -227,7 +227,7 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
                 return false;
             }
             const bool portLost =
-                dlg.m_portPath.Get().isEmpty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
+                dlg.m_portPath.Get().empty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
             if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
                 nextRetry = now + kPortRetryInterval;
                 // Held by another program, not ours to open, or no serial line: waiting will not mend it.
@@ -451,7 +451,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
     };
     auto arm = [&] {
         dlg.m_transferOutcome.Set({});
-        m_ui.SetFileAnswer(m_options.file);
+        m_ui.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
         dlg.OnAutoLoadOn();
     };
     if (!m_station.ClaimLoad()) {

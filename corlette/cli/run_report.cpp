@@ -89,7 +89,7 @@ nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecor
             {"seconds", device.seconds},
             {"start", StartText(device)},
         };
-        if (!device.report.isEmpty()) {
+        if (!device.report.empty()) {
             entry["device_report"] = platform::Utf16ToUtf8(device.report);
         }
         entries.push_back(std::move(entry));

@@ -1,12 +1,10 @@
-// Our conversions checked against Qt and against the Qt-based code of both programs today: the case
-// tables hold what QString gives, and the code page and the device texts agree for every byte and
-// character.
+// Our conversions checked against Qt: the case tables hold what QString gives, and the device texts agree
+// with Qt's sign extension for every byte.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
 
-#include "larkspan/engine/windows_1252.h"
 #include "platform/text.h"
 #include "tests/platform/text_cases.h"
 
@@ -22,11 +20,6 @@ QString ToQString(const std::u16string& text)
 {
     // not QString::fromUtf16, which drops a leading byte order mark
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string FromQString(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
 TEST(QtAgrees, Utf8Decoding)
@@ -66,27 +59,6 @@ TEST(QtAgrees, Formatting)
             FAIL() << "no case for " << a.size() << " arguments";
         }
         EXPECT_EQ(result, ToQString(c.expected)) << c.what;
-    }
-}
-
-TEST(QtAgrees, Windows1252EveryByte)
-{
-    for (unsigned b = 0; b < 256; ++b) {
-        const std::string byte(1, static_cast<char>(b));
-        EXPECT_EQ(platform::Windows1252ToUtf16(byte), FromQString(larkspan::fromWindows1252(byte))) << b;
-    }
-}
-
-TEST(QtAgrees, Windows1252EveryCharacter)
-{
-    for (unsigned c = 0; c < 0x10000; ++c) {
-        const std::u16string text(1, static_cast<char16_t>(c));
-        const std::optional<std::string> theirs = larkspan::toWindows1252(ToQString(text));
-        const platform::Windows1252Result ours = platform::Utf16ToWindows1252(text);
-        ASSERT_EQ(ours.Ok(), theirs.has_value()) << c;
-        if (theirs) {
-            EXPECT_EQ(ours.bytes, *theirs) << c;
-        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -118,8 +119,8 @@ int main()
         }
     }
 
-    profile.WriteInt(QStringLiteral("PrevDevice"), 0);
-    profile.WriteString(QStringLiteral("PrevCOM"), QString::fromStdString(device->PortPath()));
+    profile.WriteInt(u"PrevDevice", 0);
+    profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(device->PortPath()));
     auto dlg = std::make_unique<CCorletteDlg>(ui, profile);
     dlg->SetExtraPortPaths({device->PortPath()});
     dlg->OnInitDialog();
@@ -147,7 +148,7 @@ int main()
         std::fprintf(stderr, "serial_transfer_bench: cannot write %s\n", qPrintable(imagePath));
         return 1;
     }
-    ui.AnswerNextFileDialog(imagePath);
+    ui.AnswerNextFileDialog(imagePath.toStdU16String());
     dlg->OnAutoLoadOn();
 
     const double processBefore = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -163,7 +164,7 @@ int main()
         device->WithFlash([&got](std::vector<uint8_t>& f) { got = f; });
         std::fprintf(stderr, "  flash holds %zu bytes\n", got.size());
         for (const auto& box : ui.Boxes()) {
-            std::fprintf(stderr, "  box: %s\n", qPrintable(box.text));
+            std::fprintf(stderr, "  box: %s\n", platform::Utf16ToUtf8(box.text).c_str());
         }
         return 1;
     }
@@ -187,7 +188,7 @@ int main()
         return 1;
     }
     const QString target = dir.filePath(QStringLiteral("readout.spic32"));
-    ui.AnswerNextFileDialog(target);
+    ui.AnswerNextFileDialog(target.toStdU16String());
     dlg->OnFirmwareToFile();
     const double readout = RunTransfer(*dlg);
     const platform::FileContents readFile = platform::ReadWholeFile(target.toStdString(), 2 * image.size());

@@ -199,14 +199,14 @@ TEST_F(SerialLinkTest, QuietReadEndsOnALineThatNeverFallsQuiet)
     // The transfers' quiet reads (load and verify replies) end the same way.
     ASSERT_TRUE(WaitForBytesAtThePort(1));
     const auto transferStart = Clock::now();
-    const QByteArray transferReply = ReadBytesUntilQuiet(dlg);
+    const std::string transferReply = ReadBytesUntilQuiet(dlg);
     const auto transferRead = Clock::now() - transferStart;
     const bool stillBabbling = !stop;
     stop = true;
     babbler.join();
     EXPECT_TRUE(stillBabbling);
     EXPECT_FALSE(text.empty());
-    EXPECT_FALSE(transferReply.isEmpty());
+    EXPECT_FALSE(transferReply.empty());
     // The bound is the point here; the margin covers a machine that lets the reader wait its turn.
     EXPECT_LT(sessionRead, CCorletteDlg::kReadUntilQuietBound + 15s);
     EXPECT_LT(transferRead, CCorletteDlg::kReadUntilQuietBound + 15s);
@@ -220,7 +220,7 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
         const char* name;
         std::string kept;  // collected before this read
         std::string incoming;
-        qsizetype limit;
+        size_t limit;
         std::string expected;
     };
     const std::string chatter(3000, '*');
@@ -235,9 +235,9 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(pty.Write(c.incoming), c.incoming.size());
         ASSERT_TRUE(WaitForBytesAtThePort(static_cast<int>(c.incoming.size())));
-        QByteArray reply = QByteArray::fromStdString(c.kept);
+        std::string reply = c.kept;
         ReadNewestUntilQuiet(dlg, reply, c.limit);
-        EXPECT_EQ(reply.toStdString(), c.expected);
+        EXPECT_EQ(reply, c.expected);
         EXPECT_EQ(BytesWaitingAtThePort(), 0);
     }
 }

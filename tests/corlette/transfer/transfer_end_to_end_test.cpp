@@ -929,13 +929,13 @@ TEST_P(OutcomeTest, EveryEndLeavesItsResultBytesAndCopyFlag)
             break;
         case TransferKind::Readout:
             Connect();
-            ui.AnswerNextFileDialog(dir.filePath(QStringLiteral("flash.spic32")));
+            ui.AnswerNextFileDialog(dir.filePath(QStringLiteral("flash.spic32")).toStdU16String());
             dlg->OnFirmwareToFile();
             ASSERT_TRUE(TickUntilBoxes(1));
             break;
         case TransferKind::Verify:
             Connect();
-            ui.AnswerNextFileDialog(WriteFile(QStringLiteral("cmp.spic32"), image));
+            ui.AnswerNextFileDialog(WriteFile(QStringLiteral("cmp.spic32"), image).toStdU16String());
             dlg->OnCompareToFile();
             ASSERT_TRUE(TickUntilBoxes(1));
             break;
@@ -953,7 +953,7 @@ TEST_P(OutcomeTest, EveryEndLeavesItsResultBytesAndCopyFlag)
     if (ui.Boxes().empty()) {
         EXPECT_TRUE(outcome.detail.empty());
     } else {
-        EXPECT_EQ(QString::fromStdU16String(outcome.detail), ui.Boxes().back().text);
+        EXPECT_EQ(outcome.detail, ui.Boxes().back().text);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "corlette/cli/json_layout.h"
+#include "platform/json_text.h"
 #include "corlette/engine/control_ids.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
@@ -110,7 +110,7 @@ nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecor
 
 bool WriteReport(const std::string& path, const nlohmann::json& report)
 {
-    return platform::WriteWholeFile(path, IndentedJson(report)) == platform::FileError::None;
+    return platform::WriteWholeFile(path, platform::IndentedJson(report)) == platform::FileError::None;
 }
 
 }  // namespace corlette::cli

@@ -1,10 +1,10 @@
 #include "larkspan/cli/run_report.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -52,130 +52,6 @@ const char* causeKey(LinkFailure cause)
             return "stopped";
     }
     return "";
-}
-
-void appendEscaped(std::string& out, const std::string& text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    out += c;  // everything else as it is, UTF-8 included
-                }
-        }
-    }
-    out += '"';
-}
-
-/// A number as the report has always written it: the fewest digits that give the value back, without a
-/// trailing ".0" and without an exponent for the durations a run can take.
-void appendNumber(std::string& out, double value)
-{
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    const double thousandths = value * 1000.0;
-    if (std::fabs(value) < 1e15 && thousandths == std::round(thousandths)) {
-        const long long whole = std::llround(std::fabs(thousandths));
-        std::string text = std::to_string(whole / 1000);
-        if (const long long fraction = whole % 1000; fraction != 0) {
-            std::string digits = std::to_string(fraction);
-            digits.insert(0, 3 - digits.size(), '0');
-            while (digits.back() == '0') {
-                digits.pop_back();
-            }
-            text += '.' + digits;
-        }
-        if (value < 0 && whole != 0) {
-            out += '-';
-        }
-        out += text;
-        return;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendValue(std::string& out, const json& value, int depth)
-{
-    const std::string indent(static_cast<size_t>(4 * depth), ' ');
-    const std::string inner(static_cast<size_t>(4 * (depth + 1)), ' ');
-    switch (value.type()) {
-        case json::value_t::object: {
-            out += "{\n";
-            size_t left = value.size();
-            for (const auto& [key, item] : value.items()) {
-                out += inner;
-                appendEscaped(out, key);
-                out += ": ";
-                appendValue(out, item, depth + 1);
-                out += --left > 0 ? ",\n" : "\n";
-            }
-            out += indent + '}';
-            break;
-        }
-        case json::value_t::array: {
-            out += "[\n";
-            size_t left = value.size();
-            for (const json& item : value) {
-                out += inner;
-                appendValue(out, item, depth + 1);
-                out += --left > 0 ? ",\n" : "\n";
-            }
-            out += indent + ']';
-            break;
-        }
-        case json::value_t::string:
-            appendEscaped(out, value.get_ref<const std::string&>());
-            break;
-        case json::value_t::boolean:
-            out += value.get<bool>() ? "true" : "false";
-            break;
-        case json::value_t::number_integer:
-            out += std::to_string(value.get<std::int64_t>());
-            break;
-        case json::value_t::number_unsigned:
-            out += std::to_string(value.get<std::uint64_t>());
-            break;
-        case json::value_t::number_float:
-            appendNumber(out, value.get<double>());
-            break;
-        case json::value_t::null:
-        case json::value_t::binary:
-        case json::value_t::discarded:
-            out += "null";
-            break;
-    }
 }
 
 }  // namespace
@@ -227,10 +103,7 @@ json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
 
 std::string reportText(const json& report)
 {
-    std::string text;
-    appendValue(text, report, 0);
-    text += '\n';
-    return text;
+    return platform::IndentedJson(report);
 }
 
 bool writeReport(std::u16string_view path, const json& report)

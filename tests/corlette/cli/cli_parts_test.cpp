@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "corlette/cli/json_layout.h"
+#include "platform/json_text.h"
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/progress_display.h"
 #include "corlette/cli/run_report.h"
@@ -46,7 +46,7 @@ TEST(CliPartsTest, ReportNumbersKeepTheirForm)
         {1e21, "1e+21"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(JsonNumber(c.value), c.text) << c.text;
+        EXPECT_EQ(platform::JsonNumber(c.value), c.text) << c.text;
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace corlette::cli {
+namespace platform {
 
 /// The text of a JSON document as the run report has always been laid out: members in the order of their
 /// keys, four spaces a level, an empty object or array still on two lines, whole numbers up to 2^53 without
@@ -15,4 +15,4 @@ std::string IndentedJson(const nlohmann::json& document);
 /// A number as the layout writes it.
 std::string JsonNumber(double value);
 
-}  // namespace corlette::cli
+}  // namespace platform

@@ -1,10 +1,11 @@
-#include "corlette/cli/json_layout.h"
+#include "platform/json_text.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
-namespace corlette::cli {
+namespace platform {
 
 namespace {
 
@@ -181,4 +182,4 @@ std::string IndentedJson(const nlohmann::json& document)
     return out;
 }
 
-}  // namespace corlette::cli
+}  // namespace platform

@@ -127,4 +127,9 @@ std::vector<std::string> ExtraSerialPortsFromEnvironment()
     return value == nullptr ? std::vector<std::string>{} : SplitPortList(value, ';');
 }
 
+std::optional<std::string> DirectPortPath(const std::string& given)
+{
+    return ComDevicePath(given);
+}
+
 }  // namespace platform

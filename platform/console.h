@@ -15,6 +15,10 @@ bool IsTerminal(ConsoleStream stream);
 /// The terminal's width in columns; nothing when the stream is no terminal or does not tell.
 std::optional<int> TerminalWidth(ConsoleStream stream);
 
+/// The terminal's height in rows (of its window on Windows); nothing when the stream is no terminal or does
+/// not tell.
+std::optional<int> TerminalRows(ConsoleStream stream);
+
 enum class PasswordError {
     None,
     NotATerminal,  ///< standard input is no terminal: there is no one to ask

@@ -82,6 +82,15 @@ std::optional<int> TerminalWidth(ConsoleStream stream)
     return static_cast<int>(size.ws_col);
 }
 
+std::optional<int> TerminalRows(ConsoleStream stream)
+{
+    winsize size{};
+    if (!IsTerminal(stream) || ::ioctl(DescriptorOf(stream), TIOCGWINSZ, &size) != 0 || size.ws_row == 0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(size.ws_row);
+}
+
 PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt)
 {
     PasswordInput input;

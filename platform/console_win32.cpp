@@ -78,6 +78,16 @@ std::optional<int> TerminalWidth(ConsoleStream stream)
     return width > 0 ? std::optional<int>(width) : std::nullopt;
 }
 
+std::optional<int> TerminalRows(ConsoleStream stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (stream == ConsoleStream::Input || !GetConsoleScreenBufferInfo(HandleOf(stream), &info)) {
+        return std::nullopt;
+    }
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    return rows > 0 ? std::optional<int>(rows) : std::nullopt;
+}
+
 PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt)
 {
     PasswordInput input;

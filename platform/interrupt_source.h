@@ -21,6 +21,12 @@ enum class SecondInterrupt {
 /// refused them.
 bool InstallInterruptHandlers(SecondInterrupt second);
 
+/// Keeps Ctrl+C and SIGTERM away from the calling thread and the threads it starts later, so that their
+/// system calls are not cut short; one thread then takes them with TakeInterruptsOnThisThread. Windows
+/// delivers them on a thread of its own: there both do nothing.
+void KeepInterruptsFromThisThread();
+void TakeInterruptsOnThisThread();
+
 /// Counts one interrupt as the handlers do (for a Stop button, or a test); safe inside a signal handler.
 void CountInterrupt();
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -95,6 +96,31 @@ bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
         while (::read(wake, buffer, sizeof buffer) > 0) {
         }
     }
+}
+
+namespace {
+
+sigset_t InterruptSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+}  // namespace
+
+void KeepInterruptsFromThisThread()
+{
+    const sigset_t signals = InterruptSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void TakeInterruptsOnThisThread()
+{
+    const sigset_t signals = InterruptSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 }  // namespace platform

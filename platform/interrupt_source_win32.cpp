@@ -60,4 +60,8 @@ bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout)
     return g_counted.wait_for(lock, timeout, [seen] { return detail::g_interrupts.load() > seen; });
 }
 
+void KeepInterruptsFromThisThread() {}
+
+void TakeInterruptsOnThisThread() {}
+
 }  // namespace platform

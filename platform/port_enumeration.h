@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,13 @@ std::vector<std::string> ExtraSerialPortsFromEnvironment();
 
 /// The short name a port list shows: "\\.\COM3" gives "COM3", "/dev/ttyUSB0" gives "ttyUSB0".
 std::string PortDisplayName(const std::string& path);
+
+/// The device path of a COM port written as "COM12" or "\\.\COM12" (any case): "\\.\COM12"; nothing for
+/// anything else.
+std::optional<std::string> ComDevicePath(const std::string& given);
+
+/// A port the user named directly, as the system opens it, without asking the port list: on Windows a COM
+/// port in either form (ComDevicePath), whether listed or not; nothing elsewhere.
+std::optional<std::string> DirectPortPath(const std::string& given);
 
 }  // namespace platform

@@ -77,4 +77,9 @@ std::vector<std::string> ExtraSerialPortsFromEnvironment()
     return value == nullptr ? std::vector<std::string>{} : SplitPortList(value, ':');
 }
 
+std::optional<std::string> DirectPortPath(const std::string&)
+{
+    return std::nullopt;  // a device path is a file's path here, checked as one
+}
+
 }  // namespace platform

@@ -94,12 +94,27 @@ void AddDosDevicePorts(std::set<std::string>& names)
     }
 }
 
+// A device the DOS device table does not hold may still be there for CreateFile (Wine maps a COM port added
+// while it runs only so). Asked for no access, it tells without reading or writing; a port held by another
+// program is there too.
+bool DeviceOpens(const std::string& path)
+{
+    const HANDLE handle = ::CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
+    }
+    ::CloseHandle(handle);
+    return true;
+}
+
 // An extra path names something that exists: a DOS device ("\\.\COM7") or a file system path.
 bool Exists(const std::string& path)
 {
     if (path.rfind(kDevicePrefix, 0) == 0) {
         char target[1024];
-        return ::QueryDosDeviceA(path.substr(kDevicePrefix.size()).c_str(), target, sizeof target) != 0;
+        return ::QueryDosDeviceA(path.substr(kDevicePrefix.size()).c_str(), target, sizeof target) != 0 ||
+               DeviceOpens(path);
     }
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -125,6 +140,11 @@ std::vector<std::string> ExtraSerialPortsFromEnvironment()
 {
     const char* value = std::getenv("QV_EXTRA_SERIAL_PORTS");
     return value == nullptr ? std::vector<std::string>{} : SplitPortList(value, ';');
+}
+
+std::optional<std::string> DirectPortPath(const std::string& given)
+{
+    return ComDevicePath(given);
 }
 
 }  // namespace platform

@@ -78,8 +78,8 @@ echo "== Windows (mingw-w64 cross build, tests under Wine)"
 # plain build's tools_end_to_end_test, which hosts both simulators (networked devices on 127.0.0.1, bootloaders
 # on pseudo-terminals mapped as COM ports) and drives the .exe files under Wine. ctest's fixtures set up and
 # remove a fresh Wine prefix in build-win32.
-# >>> larkspan-cli.exe and corlette-cli.exe with their Wine tests: ON once both tools build without Qt <<<
-windows_tools=OFF
+# >>> larkspan-cli.exe and corlette-cli.exe with their Wine tests <<<
+windows_tools=ON
 bash scripts/build.sh build-win32 -DQV_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQV_WINDOWS_TOOLS="$windows_tools" \
   -DQV_LINUX_BOOTLOADER_SIM="$PWD/build/sim/bootloader/bootloader-sim" \

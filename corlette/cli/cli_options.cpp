@@ -1,9 +1,5 @@
 #include "corlette/cli/cli_options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace corlette::cli {
@@ -91,14 +88,11 @@ std::u16string DeviceNames()
 /// Whether the file opens for reading, and its size then.
 std::optional<std::int64_t> ReadableSize(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    platform::ReadableFile file;
+    if (file.Open(path) != platform::FileError::None) {
         return std::nullopt;
     }
-    struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    ::close(fd);
-    return known ? std::optional<std::int64_t>(status.st_size) : std::nullopt;
+    return file.Size();
 }
 
 /// Checks what the command works on; an error message, or empty.

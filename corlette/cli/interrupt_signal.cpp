@@ -1,11 +1,8 @@
 #include "corlette/cli/interrupt_signal.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/interrupt_source.h"
@@ -28,14 +25,10 @@ public:
     {
         // The signal mask of the calling thread is what every thread started later inherits: only the watcher
         // takes the signals.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        platform::KeepInterruptsFromThisThread();
         platform::InstallInterruptHandlers(platform::SecondInterrupt::Count);
-        m_thread = std::thread([this, signals] {
-            ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        m_thread = std::thread([this] {
+            platform::TakeInterruptsOnThisThread();
             Watch();
         });
     }
@@ -63,7 +56,7 @@ private:
                 first = Clock::now();
                 m_requested = true;
             } else if (Clock::now() - first >= kRepeatWindow) {
-                ::_exit(platform::kInterruptedExitCode);
+                std::_Exit(platform::kInterruptedExitCode);
             }
             seen = count;
         }

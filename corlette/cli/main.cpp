@@ -15,6 +15,7 @@
 #include "corlette/cli/station.h"
 #include "corlette/engine/control_ids.h"
 #include "platform/console.h"
+#include "platform/program_arguments.h"
 #include "platform/text.h"
 
 namespace {
@@ -134,7 +135,9 @@ int Run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    const ParseOutcome parsed = ParseCommandLine(argc, argv);
+    platform::UseUtf8Console();
+    platform::ProgramArguments arguments(argc, argv);
+    const ParseOutcome parsed = ParseCommandLine(arguments.Count(), arguments.Values());
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);
     if (!parsed.options) {

@@ -1,34 +1,50 @@
 #include "corlette/cli/path_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
+
+#include "platform/file_access.h"
 
 namespace corlette::cli {
 
 namespace {
 
-bool Status(const std::string& path, struct stat& status)
+namespace fs = std::filesystem;
+
+// '/' everywhere; Windows also takes '\'.
+constexpr char kSeparators[] = {'/', static_cast<char>(fs::path::preferred_separator), '\0'};
+
+bool IsSeparator(char c)
 {
-    return ::stat(path.c_str(), &status) == 0;
+    return c == kSeparators[0] || c == kSeparators[1];
+}
+
+/// The UTF-8 path as the system's path type takes it (on Windows its wide characters).
+fs::path SystemPath(const std::string& path)
+{
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8Path(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace
 
 std::string AbsolutePath(const std::string& path)
 {
-    std::filesystem::path full(path);
+    fs::path full = SystemPath(path);
     if (full.is_relative()) {
         std::error_code error;
-        const std::filesystem::path current = std::filesystem::current_path(error);
-        full = error ? std::filesystem::path("/") / full : current / full;
+        const fs::path current = fs::current_path(error);
+        full = error ? fs::path("/") / full : current / full;
     }
-    std::string cleaned = full.lexically_normal().string();
-    const bool trailing = !path.empty() && path.back() == '/';
+    std::string cleaned = Utf8Path(full.lexically_normal());
+    const bool trailing = !path.empty() && IsSeparator(path.back());
     // A path that names a folder through "." or ".." gets no separator of its own.
-    if (!trailing && cleaned.size() > 1 && cleaned.back() == '/') {
+    if (!trailing && cleaned.size() > 1 && IsSeparator(cleaned.back())) {
         cleaned.pop_back();
     }
     return cleaned;
@@ -36,34 +52,37 @@ std::string AbsolutePath(const std::string& path)
 
 std::string FolderOf(const std::string& absolutePath)
 {
-    const std::size_t slash = absolutePath.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) {
+    const std::size_t slash = absolutePath.find_last_of(kSeparators);
+    if (slash == std::string::npos) {
         return "/";
+    }
+    // a file in a root folder ("/", "C:\") lies in that root, separator included
+    const std::string root = Utf8Path(SystemPath(absolutePath).root_path());
+    if (slash < root.size()) {
+        return root.empty() ? "/" : root;
     }
     return absolutePath.substr(0, slash);
 }
 
 bool Exists(const std::string& path)
 {
-    struct stat status {};
-    return Status(path, status);
+    return platform::KindOfPath(path) != platform::PathKind::Missing;
 }
 
 bool IsFolder(const std::string& path)
 {
-    struct stat status {};
-    return Status(path, status) && S_ISDIR(status.st_mode);
+    return platform::KindOfPath(path) == platform::PathKind::Folder;
 }
 
 bool ExistsButNotRegular(const std::string& path)
 {
-    struct stat status {};
-    return Status(path, status) && !S_ISREG(status.st_mode);
+    const platform::PathKind kind = platform::KindOfPath(path);
+    return kind != platform::PathKind::Missing && kind != platform::PathKind::RegularFile;
 }
 
 bool FolderWritable(const std::string& folder)
 {
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return platform::FolderTakesNewFile(folder) == platform::Access::Allowed;
 }
 
 }  // namespace corlette::cli

@@ -94,6 +94,10 @@ std::optional<std::string> ResolvePort(const std::string& given)
     if (given.empty()) {
         return std::nullopt;
     }
+    // a COM port on Windows, also one the list does not show; opening it tells whether it is there
+    if (std::optional<std::string> direct = platform::DirectPortPath(given)) {
+        return direct;
+    }
     if (given.front() == '/') {
         if (Exists(given) && !IsFolder(given)) {
             return AbsolutePath(given);

@@ -1,20 +1,16 @@
 #include "corlette/engine/corlette_dlg.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "corlette/engine/control_ids.h"
+#include "platform/thread_priority.h"
 
 namespace corlette {
 
 namespace {
 
-// A raised priority where the system permits it (a negative nice value of this thread); refused quietly.
+// A raised priority where the system permits it; refused quietly.
 void RaiseThisThreadsPriority()
 {
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    (void)::setpriority(PRIO_PROCESS, tid, -10);
+    (void)platform::SetCurrentThreadPriority(platform::ThreadPriority::Highest);
 }
 
 }  // namespace

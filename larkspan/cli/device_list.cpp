@@ -1,11 +1,10 @@
 #include "larkspan/cli/device_list.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 #include <set>
 
 #include "larkspan/engine/larkspan_settings.h"
+#include "platform/address_literal.h"
 
 namespace larkspan::cli {
 
@@ -73,8 +72,7 @@ bool isIpv6Address(std::string_view text)
             }
         }
     }
-    in6_addr parsed{};
-    return ::inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+    return platform::IsIpv6Literal(address);
 }
 
 /// A name or IPv4 address, or (`ipv6`) an IPv6 address; the target keeps the default port and login.

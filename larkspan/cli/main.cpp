@@ -17,6 +17,7 @@
 #include "larkspan/cli/stop_signal.h"
 #include "platform/console.h"
 #include "platform/interrupt_source.h"
+#include "platform/program_arguments.h"
 #include "platform/text.h"
 
 namespace {
@@ -47,8 +48,10 @@ bool canDrawLive()
 
 int main(int argc, char* argv[])
 {
+    platform::UseUtf8Console();
     installStopHandler();
-    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    platform::ProgramArguments arguments(argc, argv);
+    const ParsedCommandLine parsed = parseCommandLine(arguments.Count(), arguments.Values());
     if (!parsed.options) {
         return parsed.exitCode;
     }

@@ -1,21 +1,14 @@
 #include "larkspan/cli/password_source.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "larkspan/cli/stop_signal.h"
 #include "larkspan/engine/larkspan_settings.h"
 #include "platform/console.h"
-#include "platform/posix_io.h"
+#include "platform/first_line.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -40,58 +33,23 @@ struct FirstLine {
 /// The first line of a regular file, or of a pipe (read only up to its first line end or its end).
 FirstLine firstLineOf(const std::string& path)
 {
-    // not blocking in open: a named pipe without a writer would hold it without a bound
-    platform::posix::UniqueFd file(platform::posix::RetryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
-    struct stat info {};
-    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 ||
-        !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
-        return {};
-    }
-    const bool pipe = S_ISFIFO(info.st_mode);
-    const auto deadline = std::chrono::steady_clock::now() + kPipeLineTimeout;
-    std::string line(kMaxLineBytes, '\0');
-    size_t got = 0;
-    while (got < line.size()) {
-        const ssize_t n = platform::posix::RetryOnInterrupt(
-            [&] { return ::read(file.Get(), line.data() + got, line.size() - got); });
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-            if (pipe && std::memchr(line.data(), '\n', got) != nullptr) {
-                break;  // the rest of a pipe is no business of ours
-            }
-            continue;
-        }
-        if (n == 0 && (!pipe || got > 0)) {
-            break;  // the end of the file, or of the pipe after its bytes
-        }
-        // A named pipe that no one has opened for writing yet reads as empty: wait for its writer too.
-        if (n < 0 && (!pipe || (errno != EAGAIN && errno != EWOULDBLOCK))) {
-            return {};
-        }
-        if (stopSignalled()) {
-            return {std::nullopt, false, true};
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
+    using Outcome = platform::FirstLine::Outcome;
+    platform::FirstLine first = platform::ReadFirstLine(path, kMaxLineBytes, kPipeLineTimeout, kPipePollStep,
+                                                        [] { return stopSignalled(); });
+    switch (first.outcome) {
+        case Outcome::Line:
+            break;
+        case Outcome::SilentPipe:
             return {std::nullopt, true, false};
-        }
-        const auto step = std::min(deadline, std::chrono::steady_clock::now() + kPipePollStep);
-        const int revents = platform::posix::PollUntil(file.Get(), POLLIN, step);
-        if (revents < 0 && errno != EINTR) {
+        case Outcome::Interrupted:
+            return {std::nullopt, false, true};
+        case Outcome::Unreadable:
             return {};
-        }
-        if (revents > 0 && (revents & POLLHUP) != 0 && (revents & POLLIN) == 0) {
-            break;  // its writer closed it without a byte
-        }
     }
-    line.resize(got);
-    if (const size_t end = line.find('\n'); end != std::string::npos) {
-        line.resize(end);
+    if (!first.line.empty() && first.line.back() == '\r') {
+        first.line.pop_back();
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return {line, false, false};
+    return {std::move(first.line), false, false};
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "larkspan/cli/progress_board.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 
 #include "larkspan/cli/cli_texts.h"
+#include "platform/console.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -87,10 +85,11 @@ struct TerminalSize {
 TerminalSize terminalSize()
 {
     TerminalSize size;
-    winsize window{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-        size.columns = window.ws_col;
-        size.rows = window.ws_row;
+    const auto columns = platform::TerminalWidth(platform::ConsoleStream::Error);
+    const auto rows = platform::TerminalRows(platform::ConsoleStream::Error);
+    if (columns && rows) {
+        size.columns = *columns;
+        size.rows = *rows;
     }
     return size;
 }

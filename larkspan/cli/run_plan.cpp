@@ -1,13 +1,13 @@
 #include "larkspan/cli/run_plan.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <set>
 #include <system_error>
 
 #include "larkspan/cli/cli_texts.h"
 #include "larkspan/cli/null_stream.h"
 #include "larkspan/engine/wire_frames.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -27,7 +27,26 @@ std::u16string q(std::string_view text)
 
 fs::path fsPath(std::u16string_view path)
 {
-    return fs::path(platform::Utf16ToUtf8(path));
+    const std::string utf8 = platform::Utf16ToUtf8(path);
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Path(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+/// '/' everywhere; Windows also takes '\'.
+bool isSeparator(char16_t c)
+{
+    return c == u'/' || c == static_cast<char16_t>(fs::path::preferred_separator);
+}
+
+/// The length of the root ("/", "C:\") an absolute path starts with.
+std::size_t rootLength(std::u16string_view path)
+{
+    return platform::Utf8ToUtf16(utf8Path(fsPath(path).root_path())).size();
 }
 
 /// `path` from the current folder, without "." and ".." steps and doubled separators; a trailing separator
@@ -42,32 +61,40 @@ std::u16string absolutePath(std::u16string_view path)
     if (error) {
         absolute = fsPath(path);
     }
-    std::string clean = absolute.lexically_normal().string();
-    const bool folder = !path.empty() && path.back() == u'/';
-    while (clean.size() > 1 && clean.back() == '/') {
+    std::u16string clean = platform::Utf8ToUtf16(utf8Path(absolute.lexically_normal()));
+    const bool folder = !path.empty() && isSeparator(path.back());
+    const std::size_t root = std::max<std::size_t>(rootLength(clean), 1);
+    while (clean.size() > root && isSeparator(clean.back())) {
         clean.pop_back();
     }
-    if (folder && clean != "/") {
-        clean += '/';
+    if (folder && clean.size() > root) {
+        clean += static_cast<char16_t>(fs::path::preferred_separator);
     }
-    return platform::Utf8ToUtf16(clean);
+    return clean;
 }
 
 /// The folder an absolute path lies in (a path with a trailing separator lies in itself).
 std::u16string folderOf(std::u16string_view absolute)
 {
     std::u16string folder(absolute);
-    const std::size_t slash = folder.rfind(u'/');
-    if (slash == std::u16string::npos) {
+    const auto separator = std::find_if(folder.rbegin(), folder.rend(), isSeparator);
+    if (separator == folder.rend()) {
         return {};
     }
-    folder.resize(slash == 0 ? 1 : slash);
+    const auto slash = static_cast<std::size_t>(folder.rend() - separator - 1);
+    // a file in a root folder ("/", "C:\") lies in that root, separator included
+    folder.resize(std::max(slash + 1 == rootLength(folder) ? slash + 1 : slash, std::size_t{1}));
     return folder;
 }
 
-bool accessible(std::u16string_view path, int mode)
+bool mayWrite(std::u16string_view path)
 {
-    return ::access(platform::Utf16ToUtf8(path).c_str(), mode) == 0;
+    return platform::MayWrite(platform::Utf16ToUtf8(path)) == platform::Access::Allowed;
+}
+
+bool mayRead(std::u16string_view path)
+{
+    return platform::MayRead(platform::Utf16ToUtf8(path)) == platform::Access::Allowed;
 }
 
 /// The folder of `path` (absolute) must exist and take new files; `path` itself, when it exists, must be a
@@ -76,7 +103,7 @@ std::u16string problemWithTarget(const std::u16string& path, Language language)
 {
     const std::u16string folder = folderOf(path);
     std::error_code error;
-    if (!fs::is_directory(fsPath(folder), error) || !accessible(folder, W_OK)) {
+    if (!fs::is_directory(fsPath(folder), error) || !mayWrite(folder)) {
         return cliText(language, CliText::FolderUnwritable, {folder});
     }
     const fs::file_status status = fs::status(fsPath(path), error);
@@ -210,7 +237,7 @@ LarkspanSettings settingsForRun(const std::filesystem::path& startDir)
     LarkspanSettings settings = loadSettings(startDir, diag, SettingsAccess::ReadOnly);
     // the defaults' host is the window's guess for a fresh install; a run takes a host only from the file
     const platform::FileContents file =
-        platform::ReadWholeFile((startDir / kSettingsFileName).string(), kSettingsReadLimit);
+        platform::ReadWholeFile(utf8Path(startDir / kSettingsFileName), kSettingsReadLimit);
     const std::optional<std::string> host = readSettingValue(file.bytes, "IP_ADDR:");
     if (!host || host->empty()) {
         settings.host.clear();
@@ -261,7 +288,7 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
         const fs::path given = fsPath(plan.fileArgument);
         std::error_code error;
         const fs::file_status status = fs::status(given, error);
-        if (!fs::exists(status) || !accessible(plan.fileArgument, R_OK)) {
+        if (!fs::exists(status) || !mayRead(plan.fileArgument)) {
             return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
         }
         if (!fs::is_regular_file(status)) {

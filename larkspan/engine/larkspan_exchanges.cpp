@@ -1,12 +1,6 @@
 #include "larkspan/engine/larkspan_exchanges.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
@@ -18,7 +12,8 @@
 
 #include "larkspan/engine/backup_pages.h"
 #include "platform/files.h"
-#include "platform/posix_io.h"
+#include "platform/file_access.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace larkspan {
@@ -28,8 +23,6 @@ namespace {
 /// Requests for the login answered before a further one counts as an unexpected answer.
 constexpr int kMaxLoginRequests = 8;
 
-using platform::posix::RetryOnInterrupt;
-using platform::posix::UniqueFd;
 
 std::u16string number(long long value)
 {
@@ -52,48 +45,21 @@ bool isSomethingElseThanAFile(const std::string& path)
 std::string absoluteFolder(const std::string& path)
 {
     std::error_code ignored;
-    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ignored);
+    std::filesystem::path full =
+        std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
     full = full.lexically_normal();
     if (!full.has_filename()) {
         full = full.parent_path();
     }
-    return full.parent_path().string();
+    const std::u8string folder = full.parent_path().u8string();
+    return std::string(folder.begin(), folder.end());
 }
 
 /// True when the folder of `path` is there but takes no new file from this user: the backup is written
 /// beside its target first, so such a folder cannot hold one.
 bool folderTakesNoNewFile(const std::string& path)
 {
-    return ::access(absoluteFolder(path).c_str(), W_OK | X_OK) != 0 &&
-           (errno == EACCES || errno == EPERM || errno == EROFS);
-}
-
-/// Opens a regular file for reading; a FIFO put in its place after the look is not waited on. Invalid when
-/// it cannot be opened or is no regular file.
-UniqueFd openRegularFile(const std::string& path, long long& size)
-{
-    UniqueFd fd(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
-    struct stat info {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return UniqueFd();
-    }
-    size = static_cast<long long>(info.st_size);
-    return fd;
-}
-
-/// Reads exactly `size` bytes from the start of the open file into `target`.
-bool readWholeOpenFile(int fd, char* target, long long size)
-{
-    long long done = 0;
-    while (done < size) {
-        const ssize_t n = RetryOnInterrupt(
-            [&] { return ::pread(fd, target + done, static_cast<size_t>(size - done), static_cast<off_t>(done)); });
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    return platform::FolderTakesNewFile(absoluteFolder(path)) == platform::Access::Denied;
 }
 
 }  // namespace
@@ -335,12 +301,13 @@ ExchangeOutcome LarkspanExchanges::upload()
     if (isSomethingElseThanAFile(pathText)) {
         return fileProblem(ExtraText::NotARegularFile);
     }
-    long long size = 0;
-    UniqueFd file = openRegularFile(pathText, size);
-    if (!file.Valid()) {
+    // a FIFO put in its place after the look is not waited on
+    platform::ReadableFile file;
+    if (file.Open(pathText) != platform::FileError::None) {
         showText(BoxKind::Error, 27);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
+    const long long size = file.Size();
     const std::u16string readFailed = transferFailure(ExtraText::FileReadFailed, false);
     if (size == 0) {
         // an empty image would leave the device with nothing after it dropped its old one
@@ -356,7 +323,7 @@ ExchangeOutcome LarkspanExchanges::upload()
     const std::optional<UploadMode> mode = chooseUploadMode(pathText);
     if (!mode) {
         showText(BoxKind::Error, 34);
-        file.Reset();
+        file.Close();
         restart();
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
@@ -395,8 +362,8 @@ ExchangeOutcome LarkspanExchanges::upload()
         endStep(m_uploadPath, kUploadButton, 17, readFailed);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
-    if (!readWholeOpenFile(file.Get(), image.data(), size)) {
-        file.Reset();
+    if (!file.ReadAt(0, image.data(), static_cast<std::size_t>(size))) {
+        file.Close();
         endStep(m_uploadPath, kUploadButton, 17, readFailed);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
@@ -451,7 +418,7 @@ ExchangeOutcome LarkspanExchanges::upload()
     const EndBlock endBlock = buildEndBlock();
     const bool endSent = m_session.sendBytes(endBlock.data(), endBlock.size());
     endBlockSent = true;
-    file.Reset();
+    file.Close();
     if (!endSent) {
         m_diag.flush();
         showText(BoxKind::Error, 34);

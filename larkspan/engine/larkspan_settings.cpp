@@ -1,40 +1,26 @@
 #include "larkspan/engine/larkspan_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <climits>
 
 #include "platform/files.h"
-#include "platform/posix_io.h"
+#include "platform/file_access.h"
+#include "platform/readable_file.h"
 #include "platform/text.h"
 
 namespace larkspan {
 
 namespace {
 
-using platform::posix::RetryOnInterrupt;
-using platform::posix::UniqueFd;
-
-bool writeAllToFd(int fd, std::string_view bytes)
+std::string utf8Path(const std::filesystem::path& path)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            RetryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::string pathText(const std::filesystem::path& path)
 {
-    return path.string();
+    return utf8Path(path);
 }
 
 /// The file's bytes as the program's own text (UTF-8): a file that is valid UTF-8 with non-ASCII bytes was
@@ -147,47 +133,36 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
     settings.settingsPath = startDir / kSettingsFileName;
     settings.readOnly = access == SettingsAccess::ReadOnly;
 
-    // O_NONBLOCK: a FIFO or a device in the file's place must not hold the start; such a file is not read
-    const int openFlags =
-        settings.readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-    UniqueFd file(RetryOnInterrupt([&] { return ::open(settings.settingsPath.c_str(), openFlags, 0644); }));
-    if (!file.Valid()) {
+    // A FIFO or a device in the file's place must not hold the start; such a file is not read. The file
+    // holds six short lines; of a larger one only the first part is read.
+    const std::string path = utf8Path(settings.settingsPath);
+    platform::FileStart start = platform::ReadFileStart(path, kSettingsReadLimit);
+    const bool missing = start.error == platform::FileError::NotFound;
+    if (start.error != platform::FileError::None && !(missing && !settings.readOnly)) {
         return settings;
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // the window keeps its settings in the file: one it may not write is not its file
+    if (!settings.readOnly && !missing && platform::MayWrite(path) != platform::Access::Allowed) {
         return settings;
     }
-    if (settings.readOnly && info.st_size == 0) {
-        return settings;
-    }
-    if (info.st_size == 0) {
-        const std::vector<std::string> lines = settingsLines(settings);
-        for (const std::string& line : lines) {
-            if (!writeAllToFd(file.Get(), toWindows1252Lossy(line))) {
-                break;
-            }
+    if (start.size == 0) {
+        // an empty or missing file gets the defaults
+        if (settings.readOnly) {
+            return settings;
         }
-        diag << lines.back();
+        const std::vector<std::string> lines = settingsLines(settings);
+        std::string bytes;
+        for (const std::string& line : lines) {
+            bytes += toWindows1252Lossy(line);
+        }
+        if (platform::RewriteFile(path, bytes) == platform::FileError::None) {
+            diag << lines.back();
+        }
         return settings;
     }
 
-    // The file holds six short lines; of a larger one only the first part is read.
-    const bool cut = static_cast<unsigned long long>(info.st_size) > kSettingsReadLimit;
-    std::string bytes(cut ? kSettingsReadLimit : static_cast<size_t>(info.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            RetryOnInterrupt([&] { return ::read(file.Get(), bytes.data() + got, bytes.size() - got); });
-        if (n < 0) {
-            return settings;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
+    const bool cut = static_cast<unsigned long long>(start.size) > kSettingsReadLimit;
+    std::string& bytes = start.bytes;
     // the file is read as one text: it ends at its first zero byte
     if (const size_t zero = bytes.find('\0'); zero != std::string::npos) {
         bytes.resize(zero);
@@ -231,7 +206,7 @@ void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
     // The old file stays until the new one is complete. A start directory that takes no new file but whose
     // settings file may be written: the file is rewritten in place, as the settings of such a place were
     // always kept.
-    if (platform::RewriteFile(settings.settingsPath.string(), bytes) != platform::FileError::None) {
+    if (platform::RewriteFile(utf8Path(settings.settingsPath), bytes) != platform::FileError::None) {
         return;
     }
     for (const std::string& line : lines) {

@@ -2,6 +2,7 @@
 // the width is the terminal's; Ctrl+C and SIGTERM are counted.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -158,6 +159,7 @@ TEST(ConsolePosix, TerminalAndWidth)
     EXPECT_TRUE(platform::IsTerminal(ConsoleStream::Input));
     EXPECT_TRUE(platform::IsTerminal(ConsoleStream::Error));
     EXPECT_EQ(platform::TerminalWidth(ConsoleStream::Error), 93);
+    EXPECT_EQ(platform::TerminalRows(ConsoleStream::Error), 30);
 }
 
 TEST(ConsolePosix, NoTerminalNoPrompt)
@@ -168,11 +170,43 @@ TEST(ConsolePosix, NoTerminalNoPrompt)
     ::dup2(fds[0], STDIN_FILENO);
     EXPECT_FALSE(platform::IsTerminal(ConsoleStream::Input));
     EXPECT_EQ(platform::TerminalWidth(ConsoleStream::Input), std::nullopt);
+    EXPECT_EQ(platform::TerminalRows(ConsoleStream::Input), std::nullopt);
     EXPECT_EQ(platform::ReadPasswordWithoutEcho(u"Password: ").error, PasswordError::NotATerminal);
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+/// Whether `signal` is blocked in the calling thread.
+bool Blocked(int signal)
+{
+    sigset_t current;
+    sigemptyset(&current);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &current);
+    return sigismember(&current, signal) == 1;
+}
+
+TEST(InterruptPosix, KeptFromAThreadAndItsChildrenUntilOneTakesThem)
+{
+    // in a thread of its own, so that the test's own mask stays as it was
+    std::thread([] {
+        platform::KeepInterruptsFromThisThread();
+        EXPECT_TRUE(Blocked(SIGINT));
+        EXPECT_TRUE(Blocked(SIGTERM));
+        bool childBlocked = false;
+        bool childTook = true;
+        std::thread([&] {
+            childBlocked = Blocked(SIGINT) && Blocked(SIGTERM);
+            platform::TakeInterruptsOnThisThread();
+            childTook = !Blocked(SIGINT) && !Blocked(SIGTERM);
+        }).join();
+        EXPECT_TRUE(childBlocked);
+        EXPECT_TRUE(childTook);
+        EXPECT_TRUE(Blocked(SIGINT));  // taking them in the child leaves the parent's mask alone
+        platform::TakeInterruptsOnThisThread();
+        EXPECT_FALSE(Blocked(SIGINT));
+    }).join();
 }
 
 TEST(InterruptPosix, FirstAndSecondSignalAreToldApart)

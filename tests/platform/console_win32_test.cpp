@@ -45,6 +45,7 @@ TEST(ConsoleWin32, APipeIsNoTerminalAndGetsNoPrompt)
     ASSERT_TRUE(pipe.Ok());
     EXPECT_FALSE(platform::IsTerminal(platform::ConsoleStream::Input));
     EXPECT_EQ(platform::TerminalWidth(platform::ConsoleStream::Input), std::nullopt);
+    EXPECT_EQ(platform::TerminalRows(platform::ConsoleStream::Input), std::nullopt);
     EXPECT_EQ(platform::ReadPasswordWithoutEcho(u"Password: ").error, platform::PasswordError::NotATerminal);
 }
 

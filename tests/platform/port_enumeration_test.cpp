@@ -26,6 +26,13 @@ TEST(PortEnumerationTest, ExtraPathsAreListedOnceAfterTheRealPortsWhenTheyExist)
     EXPECT_EQ(ports, platform::EnumerateSerialPorts({pty.SlavePath()})) << "the order is stable";
 }
 
+TEST(PortEnumerationTest, ACOMNameIsNoDevicePathHere)
+{
+    for (const char* given : {"COM5", "\\\\.\\COM12", "/dev/ttyS0", "pts/3"}) {
+        EXPECT_EQ(platform::DirectPortPath(given), std::nullopt) << given;
+    }
+}
+
 TEST(PortEnumerationTest, EnvironmentNamesExtraPorts)
 {
     ::setenv("QV_EXTRA_SERIAL_PORTS", "/dev/pts/3::/tmp/x", 1);

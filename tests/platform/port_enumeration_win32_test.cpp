@@ -34,6 +34,13 @@ TEST(PortEnumerationTest, ExtraPathsAreListedOnceAfterTheSystemsPortsWhenTheyExi
     EXPECT_EQ(ports.back(), (PortCandidate{"\\\\.\\NUL", "NUL"}));
 }
 
+TEST(PortEnumerationTest, ACOMPortIsOpenedByItsDevicePathListedOrNot)
+{
+    EXPECT_EQ(platform::DirectPortPath("COM12"), std::optional<std::string>("\\\\.\\COM12"));
+    EXPECT_EQ(platform::DirectPortPath("\\\\.\\com5"), std::optional<std::string>("\\\\.\\COM5"));
+    EXPECT_EQ(platform::DirectPortPath("ttyS0"), std::nullopt);
+}
+
 TEST(PortEnumerationTest, EnvironmentNamesExtraPortsSeparatedBySemicolons)
 {
     ::_putenv_s("QV_EXTRA_SERIAL_PORTS", "\\\\.\\COM7;;C:\\sim\\port");

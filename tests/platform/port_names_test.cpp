@@ -20,6 +20,39 @@ TEST(PortDisplayNameTest, StripsTheDevicePrefix)
     }
 }
 
+TEST(PortNamesTest, BothFormsOfACOMPortGiveItsDevicePath)
+{
+    struct Case {
+        const char* given;
+        const char* path;  ///< nullptr: no COM port
+    };
+    const Case cases[] = {
+        {"COM5", "\\\\.\\COM5"},
+        {"com12", "\\\\.\\COM12"},
+        {"\\\\.\\COM12", "\\\\.\\COM12"},
+        {"\\\\.\\cOm255", "\\\\.\\COM255"},
+        {"COM256", nullptr},
+        {"COM0", nullptr},
+        {"COM05", nullptr},
+        {"COM", nullptr},
+        {"COM1x", nullptr},
+        {"COM1234567", nullptr},
+        {"LPT1", nullptr},
+        {"\\\\.\\", nullptr},
+        {"/dev/ttyS0", nullptr},
+        {"pts/3", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> path = platform::ComDevicePath(c.given);
+        if (c.path == nullptr) {
+            EXPECT_EQ(path, std::nullopt) << c.given;
+        } else {
+            EXPECT_EQ(path, std::optional<std::string>(c.path)) << c.given;
+        }
+    }
+}
+
 TEST(PortNamesTest, NumbersSortByValueAfterTheNamePart)
 {
     struct Case {

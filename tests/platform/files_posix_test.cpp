@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unprivileged_child.h"
 
 namespace {
 
@@ -132,34 +133,6 @@ TEST(FilesPosix, UnreadableFileIsAccessDenied)
     EXPECT_EQ(platform::ReadWholeFile(folder.File("secret"), 100).error, FileError::AccessDenied);
 }
 
-/// Runs `body` in a child process whose user the permission bits bind (root becomes nobody: root writes into
-/// every folder). The child's exit code is `body`'s result; -1 when it could not run as such a user.
-int RunUnprivileged(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return -1;
-    }
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(125);
-        }
-        const int result = body();
-        std::fflush(nullptr);
-        ::_exit(result);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 /// Two file errors in one exit code.
 int ErrorPair(FileError first, FileError second)
 {
@@ -179,11 +152,11 @@ TEST(FilesPosix, RewriteFileInAFolderThatTakesNoNewFile)
     ASSERT_EQ(::stat(folder.File("settings").c_str(), &before), 0);
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
 
-    const int inPlace = RunUnprivileged([&] {
+    const int inPlace = platform_tests::RunUnprivileged([&] {
         return ErrorPair(platform::RewriteFile(folder.File("settings"), "new"),
                          platform::RewriteFile(folder.File("missing"), "new"));
     });
-    const int locked = RunUnprivileged([&] {
+    const int locked = platform_tests::RunUnprivileged([&] {
         return ErrorPair(platform::RewriteFile(folder.File("locked"), "new"), FileError::None);
     });
     ::chmod(folder.Path().c_str(), 0755);

@@ -24,7 +24,7 @@
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/larkspan/engine/fake_larkspan_ui.h"
 #include "tests/larkspan/engine/u16_text.h"
-#include "tests/larkspan/engine/unprivileged_child.h"
+#include "tests/platform/unprivileged_child.h"
 #include "tests/platform/temp_folder.h"
 
 using namespace larkspan;
@@ -974,7 +974,7 @@ TEST_F(Exchange, DownloadIntoAFolderThatTakesNoNewFileIsRefusedBeforeTheRequest)
                              u16(folder.string()) + u"!\nPlease choose another folder.\n" +
                              path + u" was left unchanged.\n";
 
-    const int result = larkspan::testing::runUnprivileged([&] {
+    const int result = platform_tests::RunUnprivileged([&] {
         // as far as the window knows, a device is connected; nothing may be sent to it
         m_session.connected = 1;
         m_ui.downloadFile = path;

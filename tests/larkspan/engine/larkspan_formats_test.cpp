@@ -15,7 +15,7 @@
 #include "larkspan/engine/wire_frames.h"
 #include "platform/text.h"
 #include "tests/larkspan/engine/u16_text.h"
-#include "tests/larkspan/engine/unprivileged_child.h"
+#include "tests/platform/unprivileged_child.h"
 #include "tests/platform/temp_folder.h"
 
 using namespace larkspan;
@@ -198,7 +198,7 @@ TEST_F(SettingsFile, WritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
     settings.settingsPath = file();
     settings.lang = "en";
     settings.host = "127.0.0.1";
-    const int result = larkspan::testing::runUnprivileged([&] {
+    const int result = platform_tests::RunUnprivileged([&] {
         writeSettings(settings, m_diag);
         return 0;
     });

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <functional>
 
-namespace larkspan::testing {
+namespace platform_tests {
 
 /// Runs `body` in a child process as a user whom permission bits bind: as root, the child becomes nobody
 /// (root may write into any folder, so a folder that refuses new files could not be shown otherwise). The
 /// child's exit code is `body`'s result; -1 when the child could not run or change its user.
-inline int runUnprivileged(const std::function<int()>& body)
+inline int RunUnprivileged(const std::function<int()>& body)
 {
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -39,4 +39,4 @@ inline int runUnprivileged(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace larkspan::testing
+}  // namespace platform_tests

@@ -48,9 +48,7 @@ stage_done "installs"
 echo "== plain build"
 bash scripts/build.sh build -DQV_WERROR=ON
 stage_done "plain build"
-# Two tests at a time: no test listens on a fixed port or shares a file with another, and the two long
-# pseudo-terminal suites then run side by side (about 7 minutes become about 4).
-run_ctest build -j2
+run_ctest build
 stage_done "plain tests"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

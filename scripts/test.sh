@@ -48,13 +48,15 @@ stage_done "installs"
 echo "== plain build"
 bash scripts/build.sh build -DQV_WERROR=ON
 stage_done "plain build"
-run_ctest build
+# Two tests at a time: no test listens on a fixed port or shares a file with another, and the two long
+# pseudo-terminal suites then run side by side (about 7 minutes become about 4).
+run_ctest build -j2
 stage_done "plain tests"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 bash scripts/build.sh build-asan -DQV_WERROR=ON -DQV_SANITIZE=address
 stage_done "ASan+UBSan build"
-run_ctest build-asan
+run_ctest build-asan -j2
 stage_done "ASan+UBSan tests"
 
 echo "== ThreadSanitizer (threaded tests)"

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
+#include "tests/corlette/common/settings_read_back.h"
 
 namespace corlette {
 namespace {
@@ -78,14 +79,15 @@ TEST_P(ProfileTest, WhatQSettingsStoredIsWhatTheEngineStartsWith)
     EXPECT_EQ(platform::Utf16ToUtf8(dlg.m_portPath.Get()), expectedPort);
 
     // What the engine stores at start and on a change, QSettings reads back.
-    EXPECT_EQ(QSettings(QStringLiteral("Quorvane"), kApplication).value(QStringLiteral("PrevCOM")).toString(),
+    const QString file = QSettings(QStringLiteral("Quorvane"), kApplication).fileName();
+    EXPECT_EQ(testing::ReadSettingsAfresh(file, m_configDir.path())->value(QStringLiteral("PrevCOM")).toString(),
               QString::fromStdString(expectedPort));
     dlg.OnLanguageGerman();
     ui.ComboSelect(kIdDeviceList, 3);
     dlg.OnDeviceListCloseUp();
-    QSettings after(QStringLiteral("Quorvane"), kApplication);
-    EXPECT_EQ(after.value(QStringLiteral("PrevLang")).toInt(), 0);
-    EXPECT_EQ(after.value(QStringLiteral("PrevDevice")).toInt(), 3);
+    const auto after = testing::ReadSettingsAfresh(file, m_configDir.path());
+    EXPECT_EQ(after->value(QStringLiteral("PrevLang")).toInt(), 0);
+    EXPECT_EQ(after->value(QStringLiteral("PrevDevice")).toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,6 +39,7 @@
 #include "corlette/qt/template_controls.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/corlette/common/settings_read_back.h"
 
 namespace corlette {
 namespace {
@@ -110,7 +111,12 @@ protected:
         m_settings = SettingsPtr();
         return *m_settings;
     }
-    QVariant Stored(const QString& name) { return Settings().value(name); }
+    /// What is stored now (never a value QSettings kept from an earlier read).
+    std::unique_ptr<QSettings> ReadBack()
+    {
+        return testing::ReadSettingsAfresh(SettingsPtr()->fileName(), m_scratchDir.path());
+    }
+    QVariant Stored(const QString& name) { return ReadBack()->value(name); }
     void Store(const QString& name, const QVariant& value)
     {
         Settings().setValue(name, value);
@@ -135,7 +141,7 @@ protected:
         auto dialog = CreateDialogWithPorts(paths);
         dialog->show();
         // The start-up ends by storing the chosen port.
-        const bool started = QTest::qWaitFor([] { return SettingsPtr()->contains(QStringLiteral("PrevCOM")); },
+        const bool started = QTest::qWaitFor([this] { return ReadBack()->contains(QStringLiteral("PrevCOM")); },
                                              kUiTimeoutMs);
         EXPECT_TRUE(started);
         return dialog;
@@ -162,6 +168,7 @@ protected:
     }
 
     QTemporaryDir m_settingsDir;
+    QTemporaryDir m_scratchDir;
     std::unique_ptr<QSettings> m_settings;
 };
 
@@ -239,7 +246,7 @@ TEST_F(DialogTest, EveryControlOfTheTemplateAfterInitialisation)
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const ExpectedControl& e = kExpected[i];
         QWidget* w = controls[i];
-        SCOPED_TRACE(testing::Message() << "control " << e.id << " at place " << i);
+        SCOPED_TRACE(::testing::Message() << "control " << e.id << " at place " << i);
         EXPECT_EQ(w->property(kControlIdProperty).toInt(), e.id);
         EXPECT_EQ(w->parentWidget(), dialog.ClientArea());
         EXPECT_TRUE(IsKind(w, e.kind));
@@ -294,7 +301,7 @@ TEST_F(DialogTest, EveryControlOfTheTemplateAfterInitialisation)
     EXPECT_EQ(dialog.SystemMenu()->actions()[0]->text(), QStringLiteral("&Info - Bootloader for QV"));
 
     // Nothing was stored by building the dialog.
-    EXPECT_TRUE(Settings().allKeys().isEmpty());
+    EXPECT_TRUE(ReadBack()->allKeys().isEmpty());
 }
 
 TEST_F(DialogTest, InfoDialogTemplate)
@@ -317,7 +324,7 @@ TEST_F(DialogTest, InfoDialogTemplate)
     ASSERT_EQ(controls.size(), static_cast<qsizetype>(std::size(expected)));
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const Expected& e = expected[i];
-        SCOPED_TRACE(testing::Message() << "place " << i);
+        SCOPED_TRACE(::testing::Message() << "place " << i);
         EXPECT_EQ(controls[i]->property(kControlIdProperty).toInt(), e.id);
         EXPECT_EQ(ControlText(controls[i]), S(e.text));
         EXPECT_EQ(controls[i]->pos(), QPoint(DialogUnitsToPixelsX(e.x, units), DialogUnitsToPixelsY(e.y, units)));
@@ -371,7 +378,7 @@ TEST_F(DialogTest, StartUpSelectsStoredPortAndLanguage)
     EXPECT_EQ(Q(dialog->Text(kIdQuit)), QStringLiteral("Quit"));
     EXPECT_EQ(Q(dialog->Text(kIdPathLine)), QStringLiteral("no file path chosen (Auto-Load off)"));
     EXPECT_EQ(Q(dialog->Text(kIdLeftPanel)), QStringLiteral("No active device is connected!"));
-    EXPECT_FALSE(Settings().contains(QStringLiteral("PrevDevice")));
+    EXPECT_FALSE(ReadBack()->contains(QStringLiteral("PrevDevice")));
 }
 
 TEST_F(DialogTest, StoredPortThatIsGoneFallsBackToTheFirstRowAndIsRewritten)
@@ -387,8 +394,8 @@ TEST_F(DialogTest, StoredPortThatIsGoneFallsBackToTheFirstRowAndIsRewritten)
     ASSERT_FALSE(dialog->Controller()->m_portRowPaths.empty());
     EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), Q(dialog->Controller()->m_portRowPaths[0]));
     // First run in German: no language and no device row stored.
-    EXPECT_FALSE(Settings().contains(QStringLiteral("PrevLang")));
-    EXPECT_FALSE(Settings().contains(QStringLiteral("PrevDevice")));
+    EXPECT_FALSE(ReadBack()->contains(QStringLiteral("PrevLang")));
+    EXPECT_FALSE(ReadBack()->contains(QStringLiteral("PrevDevice")));
     EXPECT_EQ(Q(dialog->Text(kIdDeviceLabel)), S(u"Gerät:"));
 }
 

@@ -1,7 +1,5 @@
 #include "platform/settings_ini_file.h"
 
-#include <limits>
-
 #include "platform/files.h"
 #include "platform/settings_ini.h"
 #include "platform/text.h"
@@ -30,29 +28,7 @@ std::optional<std::int32_t> ParseSettingsInt(std::u16string_view text)
     while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
-    bool negative = false;
-    if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
-        negative = text.front() == u'-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (const char16_t c : text) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - u'0');
-        if (value > 1LL + std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
-        }
-    }
-    value = negative ? -value : value;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(value);
+    return WholeNumber(text);
 }
 
 IniSettingsFile::IniSettingsFile(std::string path) : m_path(std::move(path)) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -263,6 +264,33 @@ std::u16string FormatText(std::u16string_view pattern, std::initializer_list<std
         ++i;
     }
     return text;
+}
+
+std::optional<std::int32_t> WholeNumber(std::u16string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - u'0');
+        if (value > 1LL + std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    value = negative ? -value : value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 std::u16string NumberText(long long value)

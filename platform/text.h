@@ -48,4 +48,8 @@ std::u16string FormatText(std::u16string_view pattern, std::initializer_list<std
 std::u16string NumberText(long long value);
 std::u16string NumberText(unsigned long long value);
 
+/// A whole decimal number with an optional sign and nothing around it; nothing when the text is none or the
+/// number is out of a 32-bit int's range.
+std::optional<std::int32_t> WholeNumber(std::u16string_view text);
+
 }  // namespace platform

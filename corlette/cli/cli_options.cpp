@@ -69,7 +69,7 @@ std::u16string Path16(const std::string& path)
 std::optional<int> DeviceRow(const std::string& given)
 {
     const std::u16string wanted = Trimmed(platform::Utf8ToUtf16(given));
-    if (const std::optional<int> number = WholeNumber(wanted)) {
+    if (const std::optional<int> number = platform::WholeNumber(wanted)) {
         return *number >= 0 && *number < kDeviceRowCount ? number : std::nullopt;
     }
     for (int row = 0; row < kDeviceRowCount; ++row) {

@@ -14,7 +14,7 @@ int RunProfile::GetInt(const std::u16string& name, int defaultValue)
     if (it == m_values.end()) {
         return defaultValue;
     }
-    return WholeNumber(Trimmed(it->second)).value_or(defaultValue);
+    return platform::WholeNumber(Trimmed(it->second)).value_or(defaultValue);
 }
 
 bool RunProfile::WriteInt(const std::u16string& name, int value)

@@ -1,7 +1,5 @@
 #include "corlette/cli/text_parsing.h"
 
-#include <limits>
-
 namespace corlette::cli {
 
 namespace {
@@ -31,33 +29,6 @@ std::u16string Trimmed(std::u16string_view text)
         --end;
     }
     return std::u16string(text.substr(begin, end - begin));
-}
-
-std::optional<int> WholeNumber(std::u16string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (const char16_t c : text) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - u'0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) {
-            return std::nullopt;
-        }
-    }
-    value = negative ? -value : value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
 }
 
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)

@@ -10,9 +10,6 @@ namespace corlette::cli {
 /// `text` without the white space (any Unicode space, tabs and line ends) at its start and end.
 std::u16string Trimmed(std::u16string_view text);
 
-/// A whole decimal number with an optional sign, nothing around it; nothing when it is none or out of range.
-std::optional<int> WholeNumber(std::u16string_view text);
-
 /// Whether two texts are equal when letters A to Z are taken without their case.
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 

@@ -13,6 +13,7 @@
 #include "corlette/cli/progress_display.h"
 #include "corlette/cli/run_report.h"
 #include "corlette/cli/text_parsing.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(CliPartsTest, WholeNumbersAndNames)
         {u"\uff11", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WholeNumber(c.text), c.number);
+        EXPECT_EQ(platform::WholeNumber(c.text), c.number);
     }
     EXPECT_EQ(Trimmed(u" \t\u00a0QV380 mux\u3000\n"), u"QV380 mux");
     EXPECT_TRUE(EqualIgnoringCase(u"QV380 MUX", u"qv380 mux"));

@@ -15,7 +15,6 @@
 #include <ostream>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "sim/network/larkspan_device_sim.h"
@@ -73,8 +72,7 @@ struct WindowCase {
     const char* name;
     /// The device's behaviour; its port is always chosen free on 127.0.0.1.
     std::function<void(SimOptions&)> device;
-    /// Writes the files the case needs into the start folder and gives the script; "{port}" and "{dir}" (the
-    /// start folder as Windows names it) are filled in.
+    /// Writes the files the case needs into the start folder and gives the script; "{port}" is filled in.
     std::function<std::string(LarkspanWindowUnderWine&)> script;
     std::function<void(LarkspanWindowUnderWine&, const WindowRun&)> check;
 };
@@ -146,6 +144,8 @@ public:
     {
         const WindowCase& tested = GetParam();
         m_options.password = kPassword;
+        // the device waits for the program as long as a box may stay open on a busy machine
+        m_options.clientTimeout = kDeviceBound;
         if (tested.device) {
             tested.device(m_options);
         }
@@ -159,11 +159,9 @@ public:
                                               "\r\nDATAPATH:" + m_runner->ProgramPath(m_dir) + "\r\n");
 
         std::string script = tested.script(*this);
-        for (const auto& [slot, value] :
-             {std::pair<std::string, std::string>{"{port}", Port()}, {"{dir}", m_runner->ProgramPath(m_dir)}}) {
-            for (size_t at = script.find(slot); at != std::string::npos; at = script.find(slot, at + value.size())) {
-                script.replace(at, slot.size(), value);
-            }
+        const std::string slot = "{port}";
+        for (size_t at = script.find(slot); at != std::string::npos; at = script.find(slot, at + Port().size())) {
+            script.replace(at, slot.size(), Port());
         }
         WindowSession session;
         session.program = m_program;
@@ -296,7 +294,8 @@ std::string StopDuringUpload(LarkspanWindowUnderWine& t)
            "box Notion Upload now?\n"
            "answer 1\n"
            "back\n"
-           // the caption counts 512-byte units; then Esc asks, and No lets the upload go on
+           // the caption counts 512-byte units, each for four pages; then Esc asks, and No lets the upload go
+           // on
            "expect 101 2\n"
            // another command waits: a word in the status bar says why
            "click 103\n"
@@ -356,7 +355,7 @@ const std::vector<WindowCase> kCases = {
      &CheckDownload},
     {"RefusesAWrongPasswordAndStartsAnew", nullptr, &WrongPassword, &CheckWrongPassword},
     // a device that takes its time for each page, so that the upload runs while the user asks to stop it
-    {"AsksBeforeStoppingAnUpload", [](SimOptions& options) { options.pageDelay = 100ms; }, &StopDuringUpload,
+    {"AsksBeforeStoppingAnUpload", [](SimOptions& options) { options.pageDelay = 200ms; }, &StopDuringUpload,
      &CheckStopped},
     {"ChoosingDeutschStartsTheProgramAnewInGerman", nullptr, &SwitchToGerman, &CheckGerman},
 };

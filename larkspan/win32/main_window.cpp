@@ -207,10 +207,12 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             m_session.closeDevice();
             PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        case WM_NCDESTROY: {
+            HWND window = m_window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             m_window = nullptr;
-            return 0;
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
         case WM_LBUTTONDOWN:
             return 0;
         default:

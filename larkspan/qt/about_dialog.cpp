@@ -4,27 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "larkspan/engine/window_layout.h"
 #include "platform/dialog_units.h"
 
 namespace larkspan {
 
-namespace {
-
-const char* const kAboutText =
-    "\nLarkspan\n\nDas Programm fuehrt einen Software-Update fuer netzwerkfaehige Quorvane Geraete "
-    "durch.\nBitte "
-    "nur auf Anweisung von Quorvane und mit von Quorvane zur Verfuegung gestellten Firmware-Dateien "
-    "anwenden!\n\nDie Firmware-Aktualisierung erfolgt ueber die Upload-Funktion und Auswahl der gewuenschten "
-    "Datei.\n\nMit Hilfe der Download-Fuktion kann die Konfiguration eines Geraetes in eine Datei gesichert "
-    "werden.\nDiese Sicherung kann in jedes gleichartige Geraet mit der Upload-Funktion zurueckgespielt "
-    "werden.\n\nFolgende Quorvane-Geraete werden unterstuetzt:\n- QV410B\n- Tessel V\n";
-
-}  // namespace
-
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dialog401"));
-    setWindowTitle(QStringLiteral("About Larkspan"));
+    setWindowTitle(QString::fromLatin1(kAboutCaption));
     // the dialog font ("MS Sans Serif", 8 points) and its units, as every dialog template is laid out
     setFont(platform::DialogFont());
     const platform::DialogBaseUnits units = platform::BaseUnitsOf(font());
@@ -33,7 +21,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     };
     setFixedSize(rect(0, 0, 259, 250).size());
 
-    auto* group = new QGroupBox(QStringLiteral("Ueber dieses Program ..."), this);
+    auto* group = new QGroupBox(QString::fromLatin1(kAboutGroupText), this);
     group->setGeometry(rect(7, 7, 245, 236));
 
     auto* label = new QLabel(QString::fromLatin1(kAboutText), this);

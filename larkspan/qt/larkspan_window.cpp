@@ -17,12 +17,14 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include "larkspan/engine/window_layout.h"
+
 namespace larkspan {
 
 namespace {
 
-constexpr int kClientWidth = 544;
-constexpr int kClientHeight = 550;
+/// Height of a one-line control: a field, a button, the closed language box.
+constexpr int kFieldRowHeight = 20;
 /// At most one repaint per screen frame while a transfer runs.
 constexpr qint64 kFrameMilliseconds = 16;
 /// How long the word about a refused command stays in the status bar.
@@ -71,12 +73,12 @@ private:
 
 QFont arialFont()
 {
-    QFont font(QStringLiteral("Arial"));
+    QFont font(QString::fromUtf16(kFieldFontFace));
     // Arial where it is installed, else a face of about its width
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                       QStringLiteral("DejaVu Sans Condensed")});
-    // a character cell 15 pixels high
-    font.setPixelSize(13);
+    // a character cell kFieldFontHeight pixels high: a 13-pixel em and the face's leading
+    font.setPixelSize(kFieldFontHeight - 2);
     return font;
 }
 
@@ -114,19 +116,16 @@ LarkspanWindow::~LarkspanWindow()
 
 void LarkspanWindow::buildMenus()
 {
-    const auto addItem = [this](QMenu* menu, int textNumber, int id) {
-        QAction* action = menu->addAction(tr(textNumber));
-        action->setObjectName(QStringLiteral("id%1").arg(id));
-        action->setData(id);
-        connect(action, &QAction::triggered, this, [this, id] { command(id); });
-    };
-    QMenu* file = menuBar()->addMenu(tr(0));
-    addItem(file, 1, 110);
-    addItem(file, 2, 111);
-    addItem(file, 3, 113);
-    addItem(file, 4, 114);
-    QMenu* help = menuBar()->addMenu(tr(5));
-    addItem(help, 6, 191);
+    for (const MenuPopup& popup : menuPopups()) {
+        QMenu* menu = menuBar()->addMenu(tr(popup.textNumber));
+        for (const MenuItem& item : popup.items) {
+            QAction* action = menu->addAction(tr(item.textNumber));
+            const int id = item.id;
+            action->setObjectName(QStringLiteral("id%1").arg(id));
+            action->setData(id);
+            connect(action, &QAction::triggered, this, [this, id] { command(id); });
+        }
+    }
 
     m_stopAction = new QAction(this);
     m_stopAction->setObjectName(QStringLiteral("stopTransfer"));
@@ -150,61 +149,77 @@ void LarkspanWindow::buildControls()
     setCentralWidget(client);
 
     const QFont guiFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    const auto place = [this](QWidget* widget, int id, int x, int y, int w, int h, const QFont& font) {
+    const auto initialText = [this](const ControlPlace& place) {
+        switch (place.initial) {
+            case InitialText::TableText:
+                return tr(place.textNumber);
+            case InitialText::Host:
+                return QString::fromUtf8(m_settings.host.c_str());
+            case InitialText::PortText:
+                return QString::fromUtf8(m_settings.portText.c_str());
+            case InitialText::Login:
+                return QString::fromUtf8(m_settings.login.c_str());
+            case InitialText::Empty:
+            case InitialText::LanguageRows:
+                break;
+        }
+        return QString();
+    };
+
+    for (const ControlPlace& place : controlPlaces()) {
+        const int id = place.id;
+        QWidget* widget = nullptr;
+        switch (place.kind) {
+            case ControlKind::Label: {
+                QString caption = initialText(place);
+                caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                auto* label = new QLabel(caption, client);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                label->setWordWrap(true);
+                widget = label;
+                break;
+            }
+            case ControlKind::Field:
+            case ControlKind::PasswordField: {
+                auto* field = new QLineEdit(initialText(place), client);
+                if (place.kind == ControlKind::PasswordField) {
+                    field->setEchoMode(QLineEdit::Password);
+                }
+                widget = field;
+                break;
+            }
+            case ControlKind::LanguageBox: {
+                auto* languageBox = new LanguageBox(client);
+                languageBox->setEditable(true);
+                languageBox->setInsertPolicy(QComboBox::NoInsert);
+                for (const char16_t* row : kLanguageRows) {
+                    languageBox->addItem(QString::fromUtf16(row));
+                }
+                languageBox->setCurrentIndex(m_settings.english() ? kEnglishRow : 0);
+                m_languageBox = languageBox;
+                widget = languageBox;
+                break;
+            }
+            case ControlKind::Button: {
+                auto* button = new QPushButton(initialText(place), client);
+                button->setAutoDefault(false);
+                connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
+                widget = button;
+                break;
+            }
+        }
         widget->setObjectName(QStringLiteral("id%1").arg(id));
-        widget->setGeometry(x, y, w, h);
-        widget->setFont(font);
+        // a closed drop-down list is one line high; the rest of its height is the list that opens below
+        const int height = place.kind == ControlKind::LanguageBox ? kFieldRowHeight : place.height;
+        widget->setGeometry(place.x, place.y, place.width, height);
+        widget->setFont(place.font == ControlFont::Field ? arialFont() : guiFont);
         m_controls.insert(id, widget);
-    };
-    const auto label = [&](int id, const QString& caption, int x, int y, int w, int h, const QFont& font) {
-        auto* widget = new QLabel(caption, client);
-        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        widget->setWordWrap(true);
-        place(widget, id, x, y, w, h, font);
-    };
-    const auto edit = [&](int id, const QString& initial, int x, int y, int w, int h) {
-        auto* widget = new QLineEdit(initial, client);
-        place(widget, id, x, y, w, h, arialFont());
-        return widget;
-    };
-    const auto button = [&](int id, int textNumber, int x, int y) {
-        auto* widget = new QPushButton(tr(textNumber), client);
-        widget->setAutoDefault(false);
-        place(widget, id, x, y, 80, 20, guiFont);
-        connect(widget, &QPushButton::clicked, this, [this, id] { command(id); });
-    };
+    }
 
-    label(201, tr(7), 20, 20, 200, 20, guiFont);
-    QLineEdit* host = edit(302, QString::fromUtf8(m_settings.host.c_str()), 20, 40, 400, 20);
-    label(202, tr(8), 440, 20, 80, 20, guiFont);
-    QLineEdit* port = edit(303, QString::fromUtf8(m_settings.portText.c_str()), 440, 40, 80, 20);
-    label(203, tr(9), 20, 80, 120, 20, guiFont);
-    QLineEdit* login = edit(304, QString::fromUtf8(m_settings.login.c_str()), 20, 100, 120, 20);
-    label(204, tr(10), 160, 80, 120, 20, guiFont);
-    QLineEdit* password = edit(305, QString(), 160, 100, 120, 20);
-    password->setEchoMode(QLineEdit::Password);
-    label(205, tr(11), 420, 80, 80, 20, guiFont);
-
-    auto* languageBox = new LanguageBox(client);
-    languageBox->setEditable(true);
-    languageBox->setInsertPolicy(QComboBox::NoInsert);
-    languageBox->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
-    languageBox->setCurrentIndex(m_settings.english() ? 1 : 0);
-    place(languageBox, 308, 420, 100, 100, 20, arialFont());
-    m_languageBox = languageBox;
-
-    label(206, tr(12), 20, 140, 500, 20, guiFont);
-    edit(306, QString(), 20, 160, 500, 20);
-    label(207, tr(13), 20, 250, 500, 20, guiFont);
-    edit(307, QString(), 20, 270, 500, 20);
-    QString hint = tr(14);
-    hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    label(208, hint, 20, 310, 500, 100, arialFont());
-
-    button(100, 15, 300, 100);
-    button(101, 17, 20, 200);
-    button(103, 18, 120, 200);
-    button(104, 19, 440, 430);
+    auto* host = qobject_cast<QLineEdit*>(m_controls.value(kHostField));
+    auto* port = qobject_cast<QLineEdit*>(m_controls.value(kPortField));
+    auto* login = qobject_cast<QLineEdit*>(m_controls.value(kLoginField));
+    auto* languageBox = static_cast<LanguageBox*>(m_languageBox);
 
     connect(host, &QLineEdit::textChanged, this, [this](const QString& value) {
         m_settings.host = cutToLimit(value.toUtf8().toStdString(), kHostLimit);

@@ -1,0 +1,79 @@
+#include "larkspan/engine/window_layout.h"
+
+#include <array>
+
+namespace larkspan {
+
+namespace {
+
+constexpr std::array<MenuItem, 4> kFileItems = {{
+    {kConnectItem, 1},
+    {kUploadItem, 2},
+    {kDownloadItem, 3},
+    {kExitItem, 4},
+}};
+constexpr std::array<MenuItem, 1> kHelpItems = {{{kAboutItem, 6}}};
+
+constexpr std::array<MenuPopup, 2> kMenuBar = {{
+    {0, kFileItems},
+    {5, kHelpItems},
+}};
+
+using K = ControlKind;
+using I = InitialText;
+using F = ControlFont;
+
+constexpr std::array<ControlPlace, 19> kControls = {{
+    {201, K::Label, I::TableText, 7, 20, 20, 200, 20, F::Gui, false, false},
+    {302, K::Field, I::Host, -1, 20, 40, 400, 20, F::Field, true, false},
+    {202, K::Label, I::TableText, 8, 440, 20, 80, 20, F::Gui, false, false},
+    {303, K::Field, I::PortText, -1, 440, 40, 80, 20, F::Field, true, false},
+    {203, K::Label, I::TableText, 9, 20, 80, 120, 20, F::Gui, false, false},
+    {304, K::Field, I::Login, -1, 20, 100, 120, 20, F::Field, true, true},
+    {204, K::Label, I::TableText, 10, 160, 80, 120, 20, F::Gui, false, false},
+    {305, K::PasswordField, I::Empty, -1, 160, 100, 120, 20, F::Field, true, false},
+    {205, K::Label, I::TableText, 11, 420, 80, 80, 20, F::Gui, false, false},
+    {308, K::LanguageBox, I::LanguageRows, -1, 420, 100, 100, 100, F::Field, true, false},
+    {206, K::Label, I::TableText, 12, 20, 140, 500, 20, F::Gui, false, false},
+    {306, K::Field, I::Empty, -1, 20, 160, 500, 20, F::Field, false, false},
+    {207, K::Label, I::TableText, 13, 20, 250, 500, 20, F::Gui, false, false},
+    {307, K::Field, I::Empty, -1, 20, 270, 500, 20, F::Field, false, false},
+    {208, K::Label, I::TableText, 14, 20, 310, 500, 100, F::Field, false, false},
+    {100, K::Button, I::TableText, 15, 300, 100, 80, 20, F::Gui, false, false},
+    {101, K::Button, I::TableText, 17, 20, 200, 80, 20, F::Gui, false, false},
+    {103, K::Button, I::TableText, 18, 120, 200, 80, 20, F::Gui, false, false},
+    {104, K::Button, I::TableText, 19, 440, 430, 80, 20, F::Gui, false, false},
+}};
+
+}  // namespace
+
+const char* const kAboutText =
+    "\nLarkspan\n\nDas Programm fuehrt einen Software-Update fuer netzwerkfaehige Quorvane Geraete "
+    "durch.\nBitte "
+    "nur auf Anweisung von Quorvane und mit von Quorvane zur Verfuegung gestellten Firmware-Dateien "
+    "anwenden!\n\nDie Firmware-Aktualisierung erfolgt ueber die Upload-Funktion und Auswahl der gewuenschten "
+    "Datei.\n\nMit Hilfe der Download-Fuktion kann die Konfiguration eines Geraetes in eine Datei gesichert "
+    "werden.\nDiese Sicherung kann in jedes gleichartige Geraet mit der Upload-Funktion zurueckgespielt "
+    "werden.\n\nFolgende Quorvane-Geraete werden unterstuetzt:\n- QV410B\n- Tessel V\n";
+
+std::span<const MenuPopup> menuPopups()
+{
+    return kMenuBar;
+}
+
+std::span<const ControlPlace> controlPlaces()
+{
+    return kControls;
+}
+
+const ControlPlace* controlPlace(int id)
+{
+    for (const ControlPlace& place : kControls) {
+        if (place.id == id) {
+            return &place;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace larkspan

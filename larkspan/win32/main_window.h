@@ -1,0 +1,114 @@
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "larkspan/engine/device_session.h"
+#include "larkspan/engine/larkspan_exchanges.h"
+#include "larkspan/engine/larkspan_settings.h"
+#include "larkspan/engine/larkspan_ui.h"
+#include "larkspan/engine/text_table.h"
+#include "larkspan/win32/file_choice.h"
+
+namespace larkspan::win32 {
+
+/// Window class of the main window.
+inline constexpr const wchar_t* kWindowClass = L"Larkspan";
+/// The status bar under the controls: why a command waits or was refused during an exchange.
+inline constexpr int kStatusBarId = 900;
+/// The command Esc gives in the window (as in a dialog).
+inline constexpr int kEscapeCommand = IDCANCEL;
+
+/// The main window: fields, language box, buttons and menus at their fixed places; it runs every command on
+/// its own thread and serves the exchanges with the device.
+class MainWindow : public LarkspanUi {
+public:
+    MainWindow(HINSTANCE instance, LarkspanSettings& settings, DeviceSession& session, std::ostream& diag);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    /// Registers the window class; false when that failed.
+    static bool registerClass(HINSTANCE instance);
+    /// Creates and shows the window; false when it could not be created.
+    bool create(int showMode);
+    /// Sets the big and small icon from `iconFile` when it is there, else the built-in icon; a file that
+    /// gives no icon of a size is reported in a box per icon.
+    void loadIcons(const std::wstring& iconFile);
+    /// Takes the keyboard messages of the window (Tab between the fields, Esc); true when `msg` was handled.
+    bool translateDialogKeys(MSG& msg);
+    HWND handle() const { return m_window; }
+
+    // LarkspanUi
+    void showBox(BoxKind kind, const std::u16string& text) override;
+    bool confirmUpload(const std::u16string& text) override;
+    std::u16string fieldText(int id) override;
+    void setFieldText(int id, const std::u16string& text) override;
+    void setCaption(int id, const std::u16string& text) override;
+    std::optional<std::u16string> chooseUploadFile() override;
+    std::optional<std::u16string> chooseDownloadFile() override;
+    void pump(bool repaint) override;
+    void restart() override;
+    bool stopRequested() override { return m_stopRequested; }
+
+private:
+    /// What the window does once a stopped transfer has ended.
+    enum class AfterStop { Stay, Close, Exit };
+
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void buildMenus();
+    void buildControls();
+    /// Runs the command with `id` of a button, a menu item or a field's notification `code`.
+    void command(int id, int code);
+    void fieldChanged(int id);
+    void languageChosen(bool listClosing);
+    void runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer);
+    void setExchangeRunning(bool running, bool transfer);
+    /// Asks whether to stop the running transfer; on yes the exchange stops at its next step.
+    void askToStop(AfterStop after);
+    /// A command that cannot run during an exchange: a beep and a word in the status bar.
+    void refuseCommand();
+    void showBusyNotice();
+    void showStatus(const std::u16string& text);
+    void switchLanguage(int row);
+    void startNewInstance();
+    void closeWindow();
+    void flushCaptions();
+    int messageBox(const std::u16string& text, const char* title, UINT style);
+    void updateCursor();
+    HWND control(int id) const { return GetDlgItem(m_window, id); }
+    std::u16string tr(int number) const { return text(m_language, number); }
+
+    HINSTANCE m_instance;
+    LarkspanSettings& m_settings;
+    DeviceSession& m_session;
+    std::ostream& m_diag;
+    Language m_language;
+    LarkspanExchanges m_exchanges;
+    HWND m_window = nullptr;
+    HMENU m_menu = nullptr;
+    /// One Arial font per control that uses it, deleted with the window.
+    std::vector<HFONT> m_fonts;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    FileChoice m_files;
+    /// Captions set during an exchange wait here for the next frame.
+    std::map<int, std::u16string> m_pendingCaptions;
+    DWORD m_lastRepaint = 0;
+    bool m_busy = false;
+    bool m_transferRunning = false;
+    bool m_stopRequested = false;
+    bool m_askingToStop = false;
+    bool m_closeAfterExchange = false;
+    bool m_exitAfterExchange = false;
+    bool m_switching = false;
+    /// While a box waits for the user during an exchange, the pointer is the normal one.
+    int m_boxesOpen = 0;
+};
+
+}  // namespace larkspan::win32

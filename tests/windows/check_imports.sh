@@ -8,7 +8,7 @@ shift
 
 # Windows' own libraries (names compared in upper case). The C runtime is Windows' msvcrt.dll or the
 # Universal C Runtime's api-ms-win-crt-* forwarders, both part of every supported Windows.
-allowed='^(KERNEL32|ADVAPI32|WS2_32|BCRYPT|USER32|MSVCRT|UCRTBASE|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
+allowed='^(KERNEL32|ADVAPI32|WS2_32|BCRYPT|USER32|GDI32|COMCTL32|COMDLG32|MSVCRT|UCRTBASE|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
 
 status=0
 for program in "$@"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and tear-down of the Windows tests under Wine, run by ctest as fixtures:
-#   wine_fixture.sh prefix-up PREFIX          a fresh Wine prefix with its wineserver running
+#   wine_fixture.sh prefix-up PREFIX          a fresh Wine prefix with its wineserver running, windows on Wine's
+#                                             null display driver
 #   wine_fixture.sh prefix-down PREFIX        stops that wineserver and removes the prefix
 #   wine_fixture.sh com-up PREFIX SIM NAME [stalled]
 #                                             a bootloader simulator on a pseudo-terminal mapped as COM port NAME
@@ -45,6 +46,21 @@ case $action in
       echo "wineboot failed; see $prefix.boot.log" >&2
       exit 1
     fi
+    # Windows without an X server: Wine's null display driver keeps every window in memory, where the window
+    # tests drive them (with no display and no such setting Wine refuses to create a window at all). The
+    # desktop process wineboot left chose its driver already: the server starts anew, with the setting saved.
+    if ! timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f \
+      </dev/null >>"$prefix.boot.log" 2>&1; then
+      echo "the null display driver could not be set; see $prefix.boot.log" >&2
+      exit 1
+    fi
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+    timeout 30 wineserver -w >/dev/null 2>&1 || true
+    if ! grep -q '"Graphics"="null"' "$prefix/user.reg"; then
+      echo "the null display driver setting was not saved in $prefix/user.reg" >&2
+      exit 1
+    fi
+    setsid wineserver -p </dev/null >>"$prefix.server.log" 2>&1
     ;;
   prefix-down)
     timeout 30 wineserver -k >/dev/null 2>&1 || true

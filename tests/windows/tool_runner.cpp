@@ -86,6 +86,14 @@ std::optional<ToolRunner> ToolRunner::FromEnvironment(std::string& problem)
     return runner;
 }
 
+ToolRunner ToolRunner::ForWine(const std::filesystem::path& prefix)
+{
+    ToolRunner runner;
+    runner.m_kind = Kind::Wine;
+    runner.m_winePrefix = prefix;
+    return runner;
+}
+
 std::vector<std::string> ToolRunner::Command(const std::string& program,
                                              const std::vector<std::string>& arguments) const
 {
@@ -128,7 +136,8 @@ std::map<std::string, std::optional<std::string>> ToolRunner::BaseEnvironment() 
 
 ToolProcess::ToolProcess(const std::vector<std::string>& command,
                          const std::map<std::string, std::optional<std::string>>& environment,
-                         const std::filesystem::path& outputFolder)
+                         const std::filesystem::path& outputFolder,
+                         const std::filesystem::path& workingDirectory)
 {
     static std::atomic<unsigned> counter{0};
     const std::string stem = "run-" + std::to_string(counter++);
@@ -140,6 +149,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& command,
     std::vector<char*> envp = Pointers(variables);
     const std::string outPath = m_outPath.string();
     const std::string errPath = m_errPath.string();
+    const std::string directory = workingDirectory.string();
 
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -149,6 +159,9 @@ ToolProcess::ToolProcess(const std::vector<std::string>& command,
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(127);
+        }
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
             ::_exit(127);
         }
         // the test blocks no signal of the program's
@@ -211,6 +224,38 @@ ToolRun ToolProcess::Finish(std::chrono::milliseconds bound)
         run.err += "\n[did not end within " + std::to_string(bound.count()) + " ms]";
     }
     return run;
+}
+
+WineComPort::WineComPort(const std::filesystem::path& prefix, int number, const std::string& target)
+    : m_number(number), m_link(prefix / "dosdevices" / ("com" + std::to_string(number)))
+{
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(m_link)) {
+        m_previousTarget = std::filesystem::read_symlink(m_link);
+    }
+    std::filesystem::remove(m_link, ignored);
+    std::filesystem::create_symlink(target, m_link);
+}
+
+WineComPort::~WineComPort()
+{
+    std::error_code ignored;
+    std::filesystem::remove(m_link, ignored);
+    if (!m_previousTarget.empty()) {
+        std::filesystem::create_symlink(m_previousTarget, m_link, ignored);
+    }
+}
+
+std::string WineComPort::Name(bool longForm) const
+{
+    const std::string com = "COM" + std::to_string(m_number);
+    return longForm ? "\\\\.\\" + com : com;
+}
+
+std::vector<std::string> ListComPortCommand(int number)
+{
+    return {"reg", "add", "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "/v", "QvTest_com" + std::to_string(number),
+            "/t",  "REG_SZ", "/d", "COM" + std::to_string(number), "/f"};
 }
 
 }  // namespace tool_tests

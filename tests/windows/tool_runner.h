@@ -20,6 +20,8 @@ public:
     /// From the environment: QV_TOOL_RUNNER (native or wine), QV_LARKSPAN_CLI, QV_CORLETTE_CLI and, for
     /// Wine, WINEPREFIX. Empty when something is missing; `problem` says what.
     static std::optional<ToolRunner> FromEnvironment(std::string& problem);
+    /// Windows programs under Wine in `prefix`, without the command-line tools.
+    static ToolRunner ForWine(const std::filesystem::path& prefix);
 
     Kind GetKind() const { return m_kind; }
     const std::string& LarkspanCli() const { return m_larkspanCli; }
@@ -50,10 +52,11 @@ struct ToolRun {
 /// killed) when the object goes.
 class ToolProcess {
 public:
-    /// `environment`: variables to set (a value) or remove (none) on top of this process's own.
+    /// `environment`: variables to set (a value) or remove (none) on top of this process's own. The program
+    /// starts in `workingDirectory`, or in this process's own when it is empty.
     ToolProcess(const std::vector<std::string>& command,
                 const std::map<std::string, std::optional<std::string>>& environment,
-                const std::filesystem::path& outputFolder);
+                const std::filesystem::path& outputFolder, const std::filesystem::path& workingDirectory = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
@@ -70,5 +73,27 @@ private:
     std::filesystem::path m_outPath;
     std::filesystem::path m_errPath;
 };
+
+/// A COM port of a Wine prefix mapped to a Linux device (a pseudo-terminal) for as long as the object lives;
+/// what the port's name led to before comes back when it goes.
+class WineComPort {
+public:
+    WineComPort(const std::filesystem::path& prefix, int number, const std::string& target);
+    ~WineComPort();
+    WineComPort(const WineComPort&) = delete;
+    WineComPort& operator=(const WineComPort&) = delete;
+
+    /// "COM5", or with `longForm` the device path "\\.\COM5".
+    std::string Name(bool longForm = false) const;
+
+private:
+    int m_number;
+    std::filesystem::path m_link;
+    std::filesystem::path m_previousTarget;  ///< empty: there was none
+};
+
+/// The `reg` command (a program of Wine's own) that lists COM port `number` where Windows' serial drivers list
+/// their ports, under the same entry as the platform tests' fixture makes, so the list holds it once.
+std::vector<std::string> ListComPortCommand(int number);
 
 }  // namespace tool_tests

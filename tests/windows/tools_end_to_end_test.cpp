@@ -37,6 +37,7 @@ using sim::bootloader::DeviceSettings;
 using tool_tests::ToolProcess;
 using tool_tests::ToolRun;
 using tool_tests::ToolRunner;
+using tool_tests::WineComPort;
 using Bytes = std::vector<uint8_t>;
 
 constexpr auto kRunBound = 180s;  // every run ends long before, even under Wine on a busy machine
@@ -128,12 +129,10 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        // the COM ports go back to what they were (the platform tests' fixture maps COM5 too)
-        for (auto link = m_comLinks.rbegin(); link != m_comLinks.rend(); ++link) {
-            std::filesystem::remove(link->path, ignored);
-            if (!link->previousTarget.empty()) {
-                std::filesystem::create_symlink(link->previousTarget, link->path, ignored);
-            }
+        // the COM ports go back to what they were, the last mapped first (the platform tests' fixture maps COM5
+        // too)
+        while (!m_comPorts.empty()) {
+            m_comPorts.pop_back();
         }
         std::filesystem::remove_all(m_dir, ignored);
     }
@@ -203,29 +202,19 @@ public:
             extra = extra ? *extra + ":" + device.PortPath() : device.PortPath();
             return device.PortPath().substr(std::string("/dev/").size());
         }
-        const std::string com = "COM" + std::to_string(comNumber);
-        const auto link = m_runner.WinePrefix() / "dosdevices" / ("com" + std::to_string(comNumber));
-        std::error_code ignored;
-        ComLink saved{link, std::filesystem::is_symlink(link) ? std::filesystem::read_symlink(link)
-                                                              : std::filesystem::path()};
-        std::filesystem::remove(link, ignored);
-        std::filesystem::create_symlink(device.PortPath(), link);
-        m_comLinks.push_back(std::move(saved));
-        return longForm ? "\\\\.\\" + com : com;
+        m_comPorts.push_back(std::make_unique<WineComPort>(m_runner.WinePrefix(), comNumber, device.PortPath()));
+        return m_comPorts.back()->Name(longForm);
     }
 
     /// Makes the port list show `device`: natively through QV_EXTRA_SERIAL_PORTS, under Wine where Windows'
     /// serial drivers list their ports.
     bool ListPort(const BootloaderDevice& device, int comNumber)
     {
-        const std::string name = PortName(device, comNumber);
+        PortName(device, comNumber);
         if (!Wine()) {
             return true;  // PortName listed it
         }
-        // the same entry as the platform tests' fixture makes for this port, so the list holds it once
-        const ToolRun added =
-            RunWineProgram({"reg", "add", "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "/v",
-                            "QvTest_com" + std::to_string(comNumber), "/t", "REG_SZ", "/d", name, "/f"});
+        const ToolRun added = RunWineProgram(tool_tests::ListComPortCommand(comNumber));
         EXPECT_EQ(added.exitCode, 0) << Describe(added);
         return added.exitCode == 0;
     }
@@ -263,11 +252,7 @@ public:
 private:
     ToolRunner m_runner;
     std::filesystem::path m_dir;
-    struct ComLink {
-        std::filesystem::path path;
-        std::filesystem::path previousTarget;  ///< empty: there was none
-    };
-    std::vector<ComLink> m_comLinks;
+    std::vector<std::unique_ptr<WineComPort>> m_comPorts;
     std::map<std::string, std::optional<std::string>> m_extraEnvironment;
     std::vector<std::unique_ptr<DeviceSimulator>> m_networkDevices;
     std::vector<std::unique_ptr<BootloaderDevice>> m_bootloaders;

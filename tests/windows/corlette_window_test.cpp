@@ -183,7 +183,11 @@ private:
 
 void FindsTheDeviceAndShowsItsIdentification(CorletteWindow& t)
 {
+    // The session shows the firmware running in the device (left) and the one in its flash (right); the Info
+    // dialog names the bootloader. OK leaves the main dialog as it was.
     const WindowRun run = t.Session(
+        "expect-contains 1008 Current Firmware:\n"
+        "expect-contains 1009 Firmware in Flash:\n"
         "read 1008\n"
         "read 1009\n"
         "click 1012\n"
@@ -191,12 +195,20 @@ void FindsTheDeviceAndShowsItsIdentification(CorletteWindow& t)
         "expect-contains 1012 Internal bootloader of the device:\n"
         "read 1012\n"
         "click 1\n"
-        "back\n"
+        "window #32770 Bootloader-Software: QV | QV-Version\n"
         "expect-visible 1017 0\n"
+        // Esc leaves the Info dialog another way than OK, which reveals the diagnostic line
+        "click 1012\n"
+        "window #32770 Info\n"
+        "command 2\n"
+        "window #32770 Bootloader-Software: QV | QV-Version\n"
+        "expect-visible 1017 1\n"
         "close\n"
         "gone\n");
+    const DeviceSettings device;
     const std::string shown = run.driver.out;
-    for (const char* expected : {"ALDERON6-R2", "Quorvane GmbH", "3.10", "2.04"}) {
+    for (const std::string& expected : {device.runningSoftware, device.runningVersion, device.flashVersion,
+                                        device.flashDate, device.bootloaderVersion}) {
         EXPECT_TRUE(Contains(shown, expected)) << expected << "\n" << run.Describe();
     }
     EXPECT_GE(t.Device().CommandCount("menu"), 1u);
@@ -245,6 +257,7 @@ void ComparesAFileWithTheFlash(CorletteWindow& t)
               "box - matches the software in the flash memory.\n"
               "answer 1\n"
               "back\n"
+              "expect 1007 device connected and ready\n"
               "close\n"
               "gone\n");
     EXPECT_TRUE(Contains(run.driver.out, "Software Comparison")) << run.Describe();

@@ -176,7 +176,7 @@ void CorletteDialog::OnInitDialog()
 
 void CorletteDialog::AddMenus()
 {
-    // Menu 129 is part of the client's frame: the dialog keeps the template's client size below it.
+    // Menu 129 sits above the client area: the window grows by the menu bar; the client keeps its size.
     RECT client{};
     GetClientRect(m_dialog, &client);
     m_menu = CreateMenu();

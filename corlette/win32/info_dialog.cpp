@@ -36,8 +36,8 @@ INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 bool RunInfoDialog(HWND owner, const std::u16string& deviceText)
 {
-    static const DialogTemplateBuffer buffer(InfoDialogTemplate(),
-                                             {DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, kAppIcon});
+    constexpr DWORD kStyle = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    static const DialogTemplateBuffer buffer(InfoDialogTemplate(), {kStyle, 0, kAppIcon});
     const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), buffer.Get(), owner, InfoDialogProc,
                                                    reinterpret_cast<LPARAM>(&deviceText));
     return result == IDOK;

@@ -195,12 +195,21 @@ void FindsTheDeviceAndShowsItsIdentification(CorletteWindow& t)
         "expect-contains 1012 Internal bootloader of the device:\n"
         "read 1012\n"
         "click 1\n"
+        "gone\n"
         "window #32770 Bootloader-Software: QV | QV-Version\n"
         "expect-visible 1017 0\n"
-        // Esc leaves the Info dialog another way than OK, which reveals the diagnostic line
+        // the system menu's Info item opens the same dialog and never reveals the diagnostic line
+        "syscommand 16\n"
+        "window #32770 Info\n"
+        "command 2\n"
+        "gone\n"
+        "window #32770 Bootloader-Software: QV | QV-Version\n"
+        "expect-visible 1017 0\n"
+        // Esc leaves the Info button's dialog another way than OK, which reveals the diagnostic line
         "click 1012\n"
         "window #32770 Info\n"
         "command 2\n"
+        "gone\n"
         "window #32770 Bootloader-Software: QV | QV-Version\n"
         "expect-visible 1017 1\n"
         "close\n"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "platform/dialog_units.h"
-#include "corlette/qt/dialog_templates.h"
+#include "corlette/engine/dialog_templates.h"
 #include "corlette/qt/template_controls.h"
 
 namespace corlette {

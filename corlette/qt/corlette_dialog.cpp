@@ -23,10 +23,10 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/dialog_templates.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/qt/about_dialog.h"
 #include "corlette/qt/corlette_resources.h"
-#include "corlette/qt/dialog_templates.h"
 #include "corlette/qt/file_filter.h"
 #include "corlette/qt/template_controls.h"
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "platform/dialog_units.h"
-#include "corlette/qt/dialog_templates.h"
+#include "corlette/engine/dialog_templates.h"
 
 namespace corlette {
 

@@ -1,4 +1,4 @@
-#include "corlette/qt/dialog_templates.h"
+#include "corlette/engine/dialog_templates.h"
 
 #include "corlette/engine/control_ids.h"
 

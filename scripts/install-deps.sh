@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev libssl-dev
   xvfb xauth
   g++-mingw-w64-x86-64-posix wine wine64
+  # the Windows installer (an MSI)
+  wixl
   clang libclang-rt-14-dev
   # Qt's own texts in the user's language; the Arial-metric face the Larkspan window lays out with
   qt6-translations-l10n fonts-liberation2

@@ -183,14 +183,17 @@ end_program
 # Corlette, with the simulated bootloader on COM5 chosen (in English); the device switches on after a second
 qv_start_bootloader_sim "$bootloader_sim" "$work/bootloader-sim.log" --row 0 --power-on-delay 1 --exit-after 120
 ln -sfn "$qv_pty" "$WINEPREFIX/dosdevices/com5"
+# listed where Windows' serial drivers list their ports (Wine lists only those it found at its start)
+if ! wine_bounded 120 reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v QvShot_com5 /t REG_SZ /d COM5 /f; then
+    echo "COM5 could not be listed:" >&2
+    tail -n 20 "$work/wine.log" >&2
+    exit 1
+fi
 cat >"$work/corlette.reg" <<'REG'
 Windows Registry Editor Version 5.00
 
-[HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM]
-"QvShot_com5"="COM5"
-
 [HKEY_CURRENT_USER\Software\Quorvane\Corlette]
-"PrevCOM"="COM5"
+"PrevCOM"="\\\\.\\COM5"
 "PrevDevice"=dword:00000000
 "PrevLang"=dword:00000001
 REG

@@ -61,6 +61,12 @@ case $action in
       exit 1
     fi
     setsid wineserver -p </dev/null >>"$prefix.server.log" 2>&1
+    # Wine's own background programs start here again, writing into the log: started by the first test instead,
+    # they would hold ctest's pipes open and the test would not end
+    if ! timeout 300 wine wineboot </dev/null >>"$prefix.boot.log" 2>&1; then
+      echo "wineboot failed after the restart; see $prefix.boot.log" >&2
+      exit 1
+    fi
     ;;
   prefix-down)
     timeout 30 wineserver -k >/dev/null 2>&1 || true

@@ -72,6 +72,13 @@ const std::string kEveryCommand = std::string(kStart) +
                                   "click 108\n"
                                   "file {file}\n"
                                   "expect 109 {file}\n"
+                                  "text 114 typed\n"
+                                  "expect 115 typed\n"
+                                  "click 116\n"
+                                  "file {file}\n"
+                                  "box - -\n"
+                                  "answer 6\n"
+                                  "expect 109 save {file}\n"
                                   "command 200\n"
                                   "caption Driver test - command\n"
                                   "command 2\n"
@@ -92,10 +99,10 @@ const std::string kEveryCommand = std::string(kStart) +
                                   "gone\n";
 
 const std::vector<DriverCase> kCases = {
-    {"EveryCommandPasses", kEveryCommand, 0, "ok 49: gone", "", true,
+    {"EveryCommandPasses", kEveryCommand, 0, "ok 56: gone", "", true,
      // a `read` prints the text alone, a `box` what it found, both on one line
      {"first line\\nsecond line", "ok 14: box Driver test question: Go on with the test?\\nSay yes or no.",
-      "ok 48: answer 6", "quiet"}},
+      "ok 55: answer 6", "quiet"}},
     // the text the edit got is not what this step waits for: the wait ends at its bound and says what it saw
     {"ExpectReportsWhatItSaw",
      std::string(kStart) + "timeout 1000\ntext 101 abc\nexpect 102 abd\nclick 106\n", 1, "FAILED 4: expect 102 abd",

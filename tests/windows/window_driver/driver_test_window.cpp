@@ -23,6 +23,9 @@ enum : int {
     kLastCommand = 111,  // the last menu command, system command or cancel
     kTwoLines = 112,
     kQuiet = 113,        // does nothing a box would show
+    kEditableCombo = 114,
+    kEditableComboMirror = 115,  // the editable combo's text, copied on each CBN_EDITCHANGE
+    kSave = 116,                 // opens the save dialog, which asks before it replaces a file
     kMenuCommand = 200,
     kSysInfo = 0x0010,   // an item of the system menu
 };
@@ -71,6 +74,10 @@ void CreateControls(HWND window)
     AddControl(window, L"Static", L"", 0, kLastCommand, 220, 130, 200);
     AddControl(window, L"Static", L"first line\nsecond line", 0, kTwoLines, 220, 160, 200);
     AddControl(window, L"Button", L"Quiet", BS_PUSHBUTTON, kQuiet, 10, 160, 100);
+    CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 10, 190, 200, 120,
+                    window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditableCombo)), g_instance, nullptr);
+    AddControl(window, L"Static", L"", 0, kEditableComboMirror, 220, 190, 200);
+    AddControl(window, L"Button", L"Save", BS_PUSHBUTTON, kSave, 440, 190, 100);
     HMENU system = GetSystemMenu(window, FALSE);
     AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(system, MF_STRING, kSysInfo, L"&Info");
@@ -81,6 +88,20 @@ void NoteCombo(HWND window, const std::wstring& note)
     ++g_comboNotes;
     std::wstring notes = TextOf(window, kComboNotes);
     SetText(window, kComboNotes, notes.empty() ? note : notes + L" " + note);
+}
+
+void SaveFile(HWND window)
+{
+    wchar_t path[MAX_PATH] = {};
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = window;
+    dialog.lpstrFilter = L"Text files (*.txt)\0*.txt\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    SetText(window, kChosenFile,
+            GetSaveFileNameW(&dialog) ? L"save " + std::wstring(path) : std::wstring(L"cancelled"));
 }
 
 void OpenFile(HWND window)
@@ -113,6 +134,14 @@ void OnCommand(HWND window, int id, int note)
         } else if (note == CBN_CLOSEUP) {
             NoteCombo(window, L"C");
         }
+        break;
+    case kEditableCombo:
+        if (note == CBN_EDITCHANGE) {
+            SetText(window, kEditableComboMirror, TextOf(window, kEditableCombo));
+        }
+        break;
+    case kSave:
+        SaveFile(window);
         break;
     case kAsk:
         SetText(window, kAnswer,
@@ -188,7 +217,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         return 3;
     }
     HWND window = CreateWindowExW(0, kClassName, kCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 660,
-                                  240, nullptr, nullptr, instance, nullptr);
+                                  270, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 3;
     }

@@ -8,7 +8,8 @@
 // Steps (arguments separated by one space; the last one takes the rest of the line, "\n" in it is a line
 // break; a class or box caption with spaces stands in double quotes; ids in decimal or 0x hex):
 //   window CLASS|- CAPTION|-   wait for a visible top-level window of another process; it becomes current
-//   text ID TEXT               set a control's text (an edit tells its parent, as typing does)
+//   text ID TEXT               set a control's text (an edit, or a combo box's edit, tells its parent, as
+//                              typing does)
 //   row ID N                   choose row N of a combo box as a user does (CBN_DROPDOWN, CBN_SELCHANGE,
 //                              CBN_CLOSEUP to the parent)
 //   click ID                   press an enabled, visible button (BM_CLICK, not waited for: a box it opens does
@@ -24,7 +25,8 @@
 //                              current until answered (its text has id 0xFFFF)
 //   answer BUTTON              press button 1 OK, 2 Cancel, 6 Yes, 7 No... of that box and wait for it to go
 //   no-box MS                  check that no box opens within MS ms (the one fixed wait, for refusals)
-//   file PATH                  put PATH into the program's common file dialog and press OK
+//   file PATH                  put PATH into the program's common file dialog and press OK; done when the
+//                              dialog closes or asks a question (a box: whether to replace the file)
 //   gone                       wait until the current window no longer exists
 //   back                       make the window found last current again
 #include <windows.h>
@@ -380,7 +382,7 @@ private:
             return true;
         }
         case Verb::File:
-            return AnswerFileDialog(step, failure);
+            return AnswerFileDialog(step, report, failure);
         case Verb::Gone:
             if (!WaitFor([&] { return m_current == nullptr || !IsWindow(m_current); })) {
                 failure = "the window is still there after " + WaitText();
@@ -444,6 +446,12 @@ private:
         if (!Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()))) {
             failure = "the control did not take the text within " + std::to_string(kMessageBound) + " ms";
             return false;
+        }
+        // a combo box's own edit does not: the driver tells the parent what typing would
+        if (ClassOf(control) == L"ComboBox" && (GetWindowLongW(control, GWL_STYLE) & 3) == CBS_DROPDOWN) {
+            const LPARAM from = reinterpret_cast<LPARAM>(control);
+            Notify(GetParent(control), WM_COMMAND, MAKEWPARAM(step.id, CBN_EDITUPDATE), from);
+            Notify(GetParent(control), WM_COMMAND, MAKEWPARAM(step.id, CBN_EDITCHANGE), from);
         }
         return true;
     }
@@ -628,7 +636,7 @@ private:
         return true;
     }
 
-    bool AnswerFileDialog(const Step& step, std::string& failure)
+    bool AnswerFileDialog(const Step& step, std::string& report, std::string& failure)
     {
         if (m_process == 0) {
             failure = "no window was found before";
@@ -650,9 +658,20 @@ private:
         }
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        if (!WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
-            failure = "the file dialog is still open after " + WaitText() + " (" + OpenBoxes() + ")";
+        // done when the dialog closes, or when it asks something (whether to replace a file): a `box` step
+        // answers that
+        HWND question = nullptr;
+        const bool done = WaitFor([&] {
+            question = FindOwnWindow(IsMessageBox);
+            return !IsWindow(dialog) || !IsWindowVisible(dialog) || question != nullptr;
+        });
+        if (!done) {
+            failure = "the file dialog is still open after " + WaitText();
             return false;
+        }
+        if (question != nullptr && IsWindow(dialog) && IsWindowVisible(dialog)) {
+            report = "ok " + std::to_string(step.line) + ": " + step.source + " (the dialog asks: " +
+                     OneLine(BoxText(question)) + ")";
         }
         return true;
     }

@@ -76,9 +76,10 @@ stage_done "fuzz runs"
 echo "== Windows (mingw-w64 cross build, tests under Wine)"
 # The COM port tests talk to the plain build's bootloader simulator; the command-line tools' tests are the
 # plain build's tools_end_to_end_test, which hosts both simulators (networked devices on 127.0.0.1, bootloaders
-# on pseudo-terminals mapped as COM ports) and drives the .exe files under Wine. ctest's fixtures set up and
-# remove a fresh Wine prefix in build-win32.
-# >>> larkspan-cli.exe and corlette-cli.exe with their Wine tests <<<
+# on pseudo-terminals mapped as COM ports) and drives the .exe files under Wine. The window programs
+# (Larkspan.exe, Corlette.exe) are driven by window-driver.exe from the plain build's window tests, and the
+# MSI installer is installed and removed silently under Wine. ctest's fixtures set up and remove a fresh Wine
+# prefix in build-win32.
 windows_tools=ON
 bash scripts/build.sh build-win32 -DQV_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQV_WINDOWS_TOOLS="$windows_tools" \

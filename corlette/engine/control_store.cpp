@@ -109,16 +109,14 @@ bool ControlStore::ComboSelect(int id, int row)
 void ControlStore::ProgressSetRange(int low, int high)
 {
     std::lock_guard lock(m_stateMutex);
-    m_progress.low = low;
-    m_progress.high = high;
+    m_progress.SetRange(low, high);
     m_progress.steps = 0;
-    m_progress.pos = std::clamp(m_progress.pos, low, std::max(low, high));
 }
 
 void ControlStore::ProgressSetPos(int pos)
 {
     std::lock_guard lock(m_stateMutex);
-    m_progress.pos = std::clamp(pos, m_progress.low, std::max(m_progress.low, m_progress.high));
+    m_progress.SetPos(pos);
 }
 
 int ControlStore::ProgressPos()
@@ -137,10 +135,7 @@ void ControlStore::ProgressStepIt()
 {
     std::lock_guard lock(m_stateMutex);
     ++m_progress.steps;
-    m_progress.pos += m_progress.step;
-    if (m_progress.pos > m_progress.high) {
-        m_progress.pos = m_progress.low + (m_progress.pos - m_progress.high);  // the common control wraps
-    }
+    m_progress.StepIt();
 }
 
 }  // namespace corlette

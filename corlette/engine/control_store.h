@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corlette/engine/dialog_controls.h"
+#include "corlette/engine/progress_numbers.h"
 
 namespace corlette {
 
@@ -22,11 +23,7 @@ public:
         std::vector<std::u16string> rows;  // combo boxes
         int selection = -1;
     };
-    struct Progress {
-        int low = 0;
-        int high = 100;
-        int pos = 0;
-        int step = 10;
+    struct Progress : ProgressNumbers {
         int steps = 0;  ///< StepIt calls since the last SetRange
     };
 

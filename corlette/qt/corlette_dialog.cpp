@@ -430,7 +430,7 @@ bool CorletteDialog::ComboSelect(int id, int row)
 
 void CorletteDialog::ApplyProgress()
 {
-    ProgressState state;
+    ProgressNumbers state;
     {
         std::lock_guard lock(m_progressMutex);
         state = m_progress;
@@ -441,7 +441,7 @@ void CorletteDialog::ApplyProgress()
     m_progressBar->setValue(state.pos);
 }
 
-void CorletteDialog::ChangeProgress(const std::function<void(ProgressState&)>& change)
+void CorletteDialog::ChangeProgress(const std::function<void(ProgressNumbers&)>& change)
 {
     {
         std::lock_guard lock(m_progressMutex);
@@ -473,16 +473,12 @@ void CorletteDialog::ShowChangedProgress()
 
 void CorletteDialog::ProgressSetRange(int low, int high)
 {
-    ChangeProgress([low, high](ProgressState& p) {
-        p.low = low;
-        p.high = high;
-        p.pos = std::clamp(p.pos, low, std::max(low, high));
-    });
+    ChangeProgress([low, high](ProgressNumbers& p) { p.SetRange(low, high); });
 }
 
 void CorletteDialog::ProgressSetPos(int pos)
 {
-    ChangeProgress([pos](ProgressState& p) { p.pos = std::clamp(pos, p.low, std::max(p.low, p.high)); });
+    ChangeProgress([pos](ProgressNumbers& p) { p.SetPos(pos); });
 }
 
 int CorletteDialog::ProgressPos()
@@ -499,13 +495,7 @@ void CorletteDialog::ProgressSetStep(int step)
 
 void CorletteDialog::ProgressStepIt()
 {
-    ChangeProgress([](ProgressState& p) {
-        p.pos += p.step;
-        if (p.pos > p.high) {
-            p.pos = p.low + (p.pos - p.high);  // wraps like the common control
-        }
-        p.pos = std::clamp(p.pos, p.low, std::max(p.low, p.high));
-    });
+    ChangeProgress([](ProgressNumbers& p) { p.StepIt(); });
 }
 
 MessageResult CorletteDialog::MessageBox(const std::u16string& textIn, const std::u16string& captionIn,

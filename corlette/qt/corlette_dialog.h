@@ -13,6 +13,7 @@
 
 #include "platform/dialog_units.h"
 #include "corlette/engine/dialog_controls.h"
+#include "corlette/engine/progress_numbers.h"
 #include "corlette/qt/gui_thread_caller.h"
 
 class QAction;
@@ -120,16 +121,13 @@ private:
     QList<QAction*> m_languageActions;
     QProgressBar* m_progressBar = nullptr;
     platform::DialogBaseUnits m_units;
-    struct ProgressState {
-        int low = 0, high = 100, pos = 0, step = 10;
-    };
     /// Changes the bar's state from any thread without waiting for this one. A worker's change is shown by the
     /// timer's ticks, so that a search's hundred steps a second cost neither a hundred round trips to this
     /// thread nor a hundred paints.
-    void ChangeProgress(const std::function<void(ProgressState&)>& change);
+    void ChangeProgress(const std::function<void(ProgressNumbers&)>& change);
     void ShowChangedProgress();
     mutable std::mutex m_progressMutex;
-    ProgressState m_progress;
+    ProgressNumbers m_progress;
     std::atomic<bool> m_progressChanged{false};
     std::atomic<bool> m_progressRefreshPosted{false};
     std::atomic<bool> m_ticking{false};  ///< a timer of the controller runs

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "corlette/engine/dialog_controls.h"
+#include "corlette/engine/progress_numbers.h"
 #include "corlette/win32/window_thread_caller.h"
 
 namespace corlette {
@@ -80,13 +81,10 @@ private:
     HWND Control(int id) const;
     void UpdateSelectionMirror(int id);
 
-    struct ProgressState {
-        int low = 0, high = 100, pos = 0, step = 10;
-    };
     /// Changes the bar's state from any thread without waiting for this one. A worker's change is shown by
     /// the timer's ticks (or one posted refresh while no timer runs), so that a search's hundred steps a
     /// second cost neither a hundred round trips to this thread nor a hundred paints.
-    void ChangeProgress(const std::function<void(ProgressState&)>& change);
+    void ChangeProgress(const std::function<void(ProgressNumbers&)>& change);
     void ApplyProgress();
     void ShowChangedProgress();
 
@@ -99,7 +97,7 @@ private:
     std::unique_ptr<CCorletteDlg> m_controller;
 
     mutable std::mutex m_progressMutex;
-    ProgressState m_progress;
+    ProgressNumbers m_progress;
     std::atomic<bool> m_progressChanged{false};
     std::atomic<bool> m_progressRefreshPosted{false};
     std::atomic<bool> m_ticking{false};

@@ -15,8 +15,8 @@ packages=(
   qt6-translations-l10n fonts-liberation2
   # the Debian package and its checks: shlibdeps, menu entries, man pages
   dpkg-dev file desktop-file-utils man-db groff-base
-  # screenshots of the windows on a virtual display
-  python3 x11-utils
+  # screenshots of the windows on a virtual display (Wine's own fonts draw the caption buttons under Wine)
+  python3 x11-utils fonts-wine
   # the test stages run in a network namespace with only loopback up
   iproute2
 )

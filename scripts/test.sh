@@ -60,7 +60,15 @@ run_ctest build-asan -j2
 stage_done "ASan+UBSan tests"
 
 echo "== ThreadSanitizer (threaded tests)"
-bash scripts/build.sh build-tsan -DQV_WERROR=ON -DQV_SANITIZE=thread
+# Only the threaded tests run here, so only they are built (each test's program is named as the test; the
+# programs they start are their build dependencies).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_SANITIZE=thread >/dev/null
+mapfile -t threaded_tests < <(ctest --test-dir build-tsan -L threaded -N | sed -n 's/^ *Test *#[0-9]*: //p')
+if [ "${#threaded_tests[@]}" -eq 0 ]; then
+  echo "no threaded tests found in build-tsan" >&2
+  exit 1
+fi
+cmake --build build-tsan -j"$(nproc)" --target "${threaded_tests[@]}"
 stage_done "TSan build"
 run_ctest build-tsan -L threaded
 stage_done "TSan tests"

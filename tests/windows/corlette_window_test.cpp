@@ -38,11 +38,11 @@ constexpr auto kRegistryBound = 120s;  // one start of Wine's reg, even on a bus
 constexpr int kComNumber = 5;
 
 /// A firmware image the simulated PIC32 device takes as its own: its header names that device.
-Bytes CorletteImage(size_t size, unsigned seed)
+Bytes CorletteImage(size_t size, unsigned offset)
 {
     Bytes image(size);
     for (size_t i = 0; i < size; ++i) {
-        image[i] = static_cast<uint8_t>((i * 13 + i / 509 + seed) & 0xFF);
+        image[i] = static_cast<uint8_t>((i * 13 + i / 509 + offset) & 0xFF);
     }
     const std::string header = "SPIC32 Quorvane GmbH    ALDERON6-R2     ";
     std::copy(header.begin(), header.end(), image.begin());

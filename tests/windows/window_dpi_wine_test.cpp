@@ -129,13 +129,7 @@ protected:
         }
         BootloaderDevice device{DeviceSettings{}};
         device.PowerOn();
-        const std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n"
-                                "[-HKEY_CURRENT_USER\\Software\\Quorvane\\Corlette]\r\n\r\n"
-                                "[HKEY_CURRENT_USER\\Software\\Quorvane\\Corlette]\r\n"
-                                "\"PrevCOM\"=\"\\\\\\\\.\\\\COM5\"\r\n"
-                                "\"PrevDevice\"=dword:00000000\r\n"
-                                "\"PrevLang\"=dword:0000000" +
-                                std::string(tested.english ? "1" : "0") + "\r\n";
+        const std::string reg = tool_tests::CorletteProfileReg(tested.english);
         Write("profile.reg", reg);
         const ToolRun imported = Reg({"import", m_runner->ProgramPath(m_dir / "profile.reg")});
         EXPECT_EQ(imported.exitCode, 0) << "reg import: " << imported.out << imported.err;

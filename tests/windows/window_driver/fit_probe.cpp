@@ -1,4 +1,5 @@
 #include "tests/windows/window_driver/fit_probe.h"
+#include "tests/windows/window_driver/output_line.h"
 
 #include <windows.h>
 
@@ -9,32 +10,6 @@
 namespace window_driver {
 
 namespace {
-
-std::string Utf8(const std::wstring& wide)
-{
-    if (wide.empty()) {
-        return {};
-    }
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
-                        nullptr);
-    return utf8;
-}
-
-std::string OneLine(const std::wstring& text)
-{
-    std::string line;
-    for (const char c : Utf8(text)) {
-        if (c == '\n') {
-            line += "\\n";
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return line;
-}
 
 std::wstring Setting(const wchar_t* space, const wchar_t* name)
 {

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/windows/tool_runner.h"
@@ -148,12 +149,21 @@ protected:
     std::filesystem::path m_dir;
 };
 
+/// The driver's check of every static. Wine's screen is 1024 x 768 pixels: at 192 DPI the windows (Larkspan's
+/// is 1088 x 1100) are bigger than the screen and cut by its edges, as on any screen smaller than a window, and
+/// a window that was cut keeps its smaller frame when its DPI goes down again; there only the texts are checked,
+/// not that each control lies inside the window.
+std::string FitStep(bool cutByTheScreen)
+{
+    return cutByTheScreen ? "fits-text\n" : "fits\n";
+}
+
 /// How many `fits` steps passed, each with the programs' DPI settings in its line.
 int FitsPassed(const WindowRun& run)
 {
     int passed = 0;
     for (const std::string& line : run.DriverLines()) {
-        if (line.find(": fits ") != std::string::npos) {
+        if (line.rfind("ok ", 0) == 0 && line.find(": fits") != std::string::npos) {
             EXPECT_NE(line.find(kAwareness), std::string::npos) << line;
             ++passed;
         }
@@ -166,24 +176,42 @@ TEST_P(WindowsAtDpi, EveryTextFits)
     const DpiCase& tested = GetParam();
     ASSERT_NO_FATAL_FAILURE(SetDpi(tested.dpi));
     if (tested.program == Program::Larkspan) {
-        // at the screen's DPI, then as if moved to monitors of the other two scales and back
-        const int others[] = {tested.dpi == 144 ? 192 : 144, tested.dpi == 96 ? 192 : 96};
-        const std::string steps = "fits\ndpi-changed " + std::to_string(others[0]) + "\nfits\ndpi-changed " +
-                                  std::to_string(others[1]) + "\nfits\ndpi-changed " +
-                                  std::to_string(tested.dpi) + "\nfits\nclose\ngone\n";
+        // the About dialog (from a resource, in dialog units) at the screen's DPI; then the main window there,
+        // and as if moved to monitors of the other two scales and back
+        const bool big = tested.dpi >= 192;
+        std::string steps = "command 191\n"
+                            "window #32770 About Larkspan\n" +
+                            FitStep(big) +
+                            "click 1\n"
+                            "gone\n"
+                            "window Larkspan " + kLarkspanTitle + "\n" + FitStep(big);
+        std::vector<int> visits;
+        for (const int dpi : {96, 144, 192}) {
+            if (dpi != tested.dpi) {
+                visits.push_back(dpi);
+            }
+        }
+        visits.push_back(tested.dpi);
+        bool cut = big;
+        for (const int dpi : visits) {
+            cut = cut || dpi >= 192;
+            steps += "dpi-changed " + std::to_string(dpi) + "\n" + FitStep(cut);
+        }
+        steps += "close\ngone\n";
         const WindowRun run = RunLarkspan(tested, steps);
         ASSERT_EQ(run.driver.exitCode, 0) << run.Describe();
         EXPECT_EQ(run.program.exitCode, 0) << run.Describe();
-        EXPECT_EQ(FitsPassed(run), 4) << run.Describe();
+        EXPECT_EQ(FitsPassed(run), 5) << run.Describe();
     } else {
         // the main dialog with the device's identification, then the Info dialog
-        const WindowRun run = RunCorlette(tested, "fits\n"
-                                                  "click 1012\n"
-                                                  "window #32770 Info\n"
-                                                  "fits\n"
-                                                  "click 1\n"
-                                                  "gone\n" +
-                                                      std::string(kCorletteWindow) + "close\ngone\n");
+        const bool big = tested.dpi >= 192;
+        const WindowRun run = RunCorlette(tested, FitStep(big) +
+                                                      "click 1012\n"
+                                                      "window #32770 Info\n" +
+                                                      FitStep(big) +
+                                                      "click 1\n"
+                                                      "gone\n" +
+                                                      kCorletteWindow + "close\ngone\n");
         ASSERT_EQ(run.driver.exitCode, 0) << run.Describe();
         EXPECT_EQ(run.program.exitCode, 0) << run.Describe();
         EXPECT_EQ(FitsPassed(run), 2) << run.Describe();

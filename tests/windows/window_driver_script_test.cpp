@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"back", Verb::Back, 0, 0, std::nullopt, std::nullopt},
         StepCase{"timeout 60000\r", Verb::Timeout, 0, 60000, std::nullopt, std::nullopt},
         StepCase{"fits", Verb::Fits, 0, 0, std::nullopt, std::nullopt},
+        StepCase{"fits-text", Verb::FitsText, 0, 0, std::nullopt, std::nullopt},
         StepCase{"dpi-changed 144", Verb::DpiChanged, 0, 144, std::nullopt, std::nullopt}));
 
 struct RefusedCase {

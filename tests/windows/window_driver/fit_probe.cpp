@@ -40,7 +40,7 @@ std::wstring Shown(HWND control, DWORD style)
     return shown;
 }
 
-std::string Measure(HWND control)
+std::string Measure(HWND control, HWND window)
 {
     const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
     const DWORD kind = style & SS_TYPEMASK;
@@ -74,10 +74,21 @@ std::string Measure(HWND control)
     }
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
+    // and the control itself lies inside the window's client area, where it can be seen
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    RECT room{};
+    GetClientRect(window, &room);
+    const bool inside = place.left >= 0 && place.top >= 0 && place.right <= room.right && place.bottom <= room.bottom;
     const bool fits = needed.cx <= client.right && needed.cy <= client.bottom;
-    return std::string(fits ? "fits " : "CUT ") + std::to_string(GetDlgCtrlID(control)) + " " +
+    return std::string(!fits ? "CUT " : inside ? "fits " : "OFF ") + std::to_string(GetDlgCtrlID(control)) + " " +
            std::to_string(needed.cx) + "x" + std::to_string(needed.cy) + " in " + std::to_string(client.right) +
-           "x" + std::to_string(client.bottom) + ": " + OneLine(text);
+           "x" + std::to_string(client.bottom) +
+           (inside ? std::string()
+                   : " at " + std::to_string(place.left) + "," + std::to_string(place.top) + " outside the window's " +
+                         std::to_string(room.right) + "x" + std::to_string(room.bottom)) +
+           ": " + OneLine(text);
 }
 
 BOOL CALLBACK AddStatic(HWND control, LPARAM list)
@@ -108,7 +119,7 @@ void Report(HWND window, DWORD driver)
         std::vector<HWND> statics;
         EnumChildWindows(window, AddStatic, reinterpret_cast<LPARAM>(&statics));
         for (HWND control : statics) {
-            const std::string line = Measure(control);
+            const std::string line = Measure(control, window);
             if (!line.empty()) {
                 report += line + "\n";
             }

@@ -10,6 +10,9 @@
 //   awareness DPIAWARENESS|DPIAWARE         the program's manifest settings ("-" where there is none)
 //   fits ID WxH in CWxCH: TEXT              a static's text measured with its font, and its client size
 //   CUT ID WxH in CWxCH: TEXT               a static whose text does not fit
+//   OFF ID WxH in CWxCH at X,Y outside the window's WxH: TEXT
+//                                           one whose text fits but that lies beyond the window's client
+//                                           area (a window bigger than the screen is cut by its edges)
 // A static as tall as one line is measured on one line (GetTextExtentPoint32); a taller one with its words
 // wrapped in its width, as it draws them.
 

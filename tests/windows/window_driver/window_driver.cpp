@@ -29,9 +29,11 @@
 //                              dialog closes or asks a question (a box: whether to replace the file)
 //   gone                       wait until the current window no longer exists
 //   back                       make the window found last current again
-//   fits                       check that the text of every static of the current window fits its control,
-//                              measured inside the program with the control's font (fit_probe.h); the report
-//                              line gives the program's DPI settings and each static measured
+//   fits | fits-text           check that the text of every static of the current window fits its control,
+//                              measured inside the program with the control's font (fit_probe.h), and (not
+//                              `fits-text`, for a window bigger than the screen) that each static lies inside
+//                              the window's client area; the report line gives the program's DPI settings and
+//                              each static measured
 //   dpi-changed DPI            tell the current window that it is now drawn at DPI, as Windows does when it
 //                              moves to a monitor of another scale (WM_DPICHANGED with the frame scaled)
 #include <windows.h>
@@ -365,6 +367,7 @@ private:
         case Verb::File:
             return AnswerFileDialog(step, report, failure);
         case Verb::Fits:
+        case Verb::FitsText:
             return CheckFits(step, report, failure);
         case Verb::DpiChanged:
             return ChangeDpi(step, failure);
@@ -714,7 +717,7 @@ private:
             start = end + 1;
             lines += (lines.empty() ? "" : "; ") + line;
             statics += line.rfind("awareness ", 0) == 0 ? 0 : 1;
-            if (line.rfind("CUT ", 0) == 0) {
+            if (line.rfind("CUT ", 0) == 0 || (step.verb == Verb::Fits && line.rfind("OFF ", 0) == 0)) {
                 cut += (cut.empty() ? "" : "; ") + line;
             }
         }
@@ -722,7 +725,7 @@ private:
             failure = cut.empty() ? "no static with a text: " + lines : "cut off: " + cut + " (all: " + lines + ")";
             return false;
         }
-        report = "ok " + std::to_string(step.line) + ": fits " + std::to_string(statics) + ": " + lines;
+        report = "ok " + std::to_string(step.line) + ": " + step.source + " " + std::to_string(statics) + ": " + lines;
         return true;
     }
 

@@ -76,4 +76,36 @@ const ControlPlace* controlPlace(int id)
     return nullptr;
 }
 
+int scaledToDpi(int pixels, int dpi)
+{
+    // rounded half away from zero, as the system's MulDiv does
+    const long long scaled = static_cast<long long>(pixels) * dpi;
+    const long long half = kDesignDpi / 2;
+    return static_cast<int>(scaled >= 0 ? (scaled + half) / kDesignDpi : (scaled - half) / kDesignDpi);
+}
+
+ControlPlace placeAtDpi(const ControlPlace& place, int dpi)
+{
+    ControlPlace scaled = place;
+    scaled.x = scaledToDpi(place.x, dpi);
+    scaled.y = scaledToDpi(place.y, dpi);
+    // the far edges are scaled, so that neighbours that touch at 96 DPI still touch
+    scaled.width = scaledToDpi(place.x + place.width, dpi) - scaled.x;
+    scaled.height = scaledToDpi(place.y + place.height, dpi) - scaled.y;
+    return scaled;
+}
+
+int roomBottom(const ControlPlace& place)
+{
+    int bottom = kClientHeight;
+    const int placeBottom = place.y + place.height;
+    for (const ControlPlace& other : kControls) {
+        const bool sharesColumns = other.x < place.x + place.width && place.x < other.x + other.width;
+        if (other.id != place.id && sharesColumns && other.y >= placeBottom && other.y < bottom) {
+            bottom = other.y;
+        }
+    }
+    return bottom;
+}
+
 }  // namespace larkspan

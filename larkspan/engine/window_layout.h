@@ -85,6 +85,21 @@ std::span<const ControlPlace> controlPlaces();
 /// The entry of `id`, or nullptr.
 const ControlPlace* controlPlace(int id);
 
+/// The places above are pixels of a screen at 96 dots per inch (Windows' scale of 100 %); a window on a
+/// screen of another DPI scales them and its fonts by dpi / kDesignDpi.
+inline constexpr int kDesignDpi = 96;
+
+/// `pixels` of a 96-DPI screen as pixels at `dpi`, to the nearest pixel (exactly `pixels` at 96).
+int scaledToDpi(int pixels, int dpi);
+
+/// `place` with its position and size at `dpi`.
+ControlPlace placeAtDpi(const ControlPlace& place, int dpi);
+
+/// How far down (at 96 DPI) the label `place` may grow when its text, wrapped in the label's width, needs
+/// more lines than its height holds (fonts do not grow exactly with the DPI): to the top of the nearest control
+/// below it that shares columns with it, else to the bottom of the client area.
+int roomBottom(const ControlPlace& place);
+
 /// The About dialog's text; its caption and the group box text.
 inline constexpr const char* kAboutCaption = "About Larkspan";
 inline constexpr const char* kAboutGroupText = "Ueber dieses Program ...";

@@ -6,6 +6,7 @@
 
 #include "larkspan/engine/window_layout.h"
 #include "larkspan/win32/about_dialog.h"
+#include "larkspan/win32/window_dpi.h"
 #include "platform/text.h"
 
 namespace larkspan::win32 {
@@ -110,9 +111,7 @@ MainWindow::~MainWindow()
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
-    for (HFONT font : m_fonts) {
-        DeleteObject(font);
-    }
+    deleteFonts(m_fonts, m_guiFont, m_ownGuiFont);
     if (m_bigIcon != nullptr) {
         DestroyIcon(m_bigIcon);
     }
@@ -139,10 +138,17 @@ bool MainWindow::registerClass(HINSTANCE instance)
 bool MainWindow::create(int showMode)
 {
     const std::u16string title = fromUtf8(kWindowTitle);
+    // the monitor is not known before the window exists: its size at the system DPI first
+    const int dpi = systemDpi();
     m_window = CreateWindowExW(0, kWindowClass, wide(title), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                               kClientWidth, kClientHeight, nullptr, nullptr, m_instance, this);
+                               scaledToDpi(kClientWidth, dpi), scaledToDpi(kClientHeight, dpi), nullptr, nullptr,
+                               m_instance, this);
     if (m_window == nullptr) {
         return false;
+    }
+    if (m_dpi != dpi) {
+        SetWindowPos(m_window, nullptr, 0, 0, scaledToDpi(kClientWidth, m_dpi), scaledToDpi(kClientHeight, m_dpi),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ShowWindow(m_window, showMode);
     UpdateWindow(m_window);
@@ -176,6 +182,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_SIZE:
             SendMessageW(control(kStatusBarId), WM_SIZE, 0, 0);
+            return 0;
+        case WM_DPICHANGED:
+            // moved to a monitor of another scale, or the scale changed: the system suggests the new frame
+            changeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_TIMER:
             if (wParam == kBusyNoticeTimer) {
@@ -236,8 +246,10 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildControls()
 {
-    const auto guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (const ControlPlace& place : controlPlaces()) {
+    m_dpi = windowDpi(m_window);
+    m_guiFont = guiFontAtDpi(m_dpi, m_ownGuiFont);
+    for (const ControlPlace& table : controlPlaces()) {
+        const ControlPlace place = placeAtDpi(table, m_dpi);
         std::u16string initial;
         switch (place.initial) {
             case InitialText::TableText:
@@ -263,13 +275,7 @@ void MainWindow::buildControls()
         if (child == nullptr) {
             continue;
         }
-        HFONT font = guiFont;
-        if (place.font == ControlFont::Field) {
-            font = CreateFontW(kFieldFontHeight, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
-                               reinterpret_cast<const wchar_t*>(kFieldFontFace));
-            m_fonts.push_back(font);
-        }
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(place, m_fonts)), FALSE);
         if (place.kind == ControlKind::LanguageBox) {
             for (const char16_t* row : kLanguageRows) {
                 SendMessageW(child, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
@@ -281,7 +287,86 @@ void MainWindow::buildControls()
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)), m_instance,
                                   nullptr);
     if (status != nullptr) {
-        SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont), FALSE);
+        SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(m_guiFont), FALSE);
+    }
+    growLabels();
+}
+
+HFONT MainWindow::fontFor(const ControlPlace& place, std::vector<HFONT>& made) const
+{
+    if (place.font != ControlFont::Field) {
+        return m_guiFont;
+    }
+    HFONT font = CreateFontW(scaledToDpi(kFieldFontHeight, m_dpi), 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                             0, 0, 0, 0, reinterpret_cast<const wchar_t*>(kFieldFontFace));
+    made.push_back(font);
+    return font;
+}
+
+void MainWindow::growLabels()
+{
+    for (const ControlPlace& table : controlPlaces()) {
+        if (table.kind != ControlKind::Label) {
+            continue;
+        }
+        const ControlPlace place = placeAtDpi(table, m_dpi);
+        HWND label = control(place.id);
+        HDC dc = label != nullptr ? GetDC(label) : nullptr;
+        if (dc == nullptr) {
+            continue;
+        }
+        const std::u16string shown = windowText(label);
+        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        // measured as the static control draws it: words wrapped in its width
+        RECT needed{0, 0, place.width, 0};
+        DrawTextW(dc, wide(shown), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+        SelectObject(dc, previous);
+        ReleaseDC(label, dc);
+        const int room = scaledToDpi(roomBottom(table), m_dpi) - place.y;
+        const int height = std::min(static_cast<int>(needed.bottom), room);
+        if (height > place.height) {
+            SetWindowPos(label, nullptr, 0, 0, place.width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+}
+
+void MainWindow::changeDpi(int dpi, const RECT& suggested)
+{
+    if (dpi <= 0) {
+        return;
+    }
+    m_dpi = dpi;
+    std::vector<HFONT> oldFonts = std::move(m_fonts);
+    m_fonts.clear();
+    const HFONT oldGuiFont = m_guiFont;
+    const bool ownedOldGuiFont = m_ownGuiFont;
+    m_guiFont = guiFontAtDpi(m_dpi, m_ownGuiFont);
+    for (const ControlPlace& table : controlPlaces()) {
+        const ControlPlace place = placeAtDpi(table, m_dpi);
+        HWND child = control(place.id);
+        if (child == nullptr) {
+            continue;
+        }
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(place, m_fonts)), TRUE);
+        SetWindowPos(child, nullptr, place.x, place.y, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SendMessageW(control(kStatusBarId), WM_SETFONT, reinterpret_cast<WPARAM>(m_guiFont), TRUE);
+    growLabels();
+    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control(kStatusBarId), WM_SIZE, 0, 0);
+    // the controls hold the new fonts now
+    deleteFonts(oldFonts, oldGuiFont, ownedOldGuiFont);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void MainWindow::deleteFonts(const std::vector<HFONT>& fonts, HFONT guiFont, bool ownGuiFont)
+{
+    for (HFONT font : fonts) {
+        DeleteObject(font);
+    }
+    if (ownGuiFont) {
+        DeleteObject(guiFont);
     }
 }
 

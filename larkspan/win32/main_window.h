@@ -12,6 +12,7 @@
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/larkspan_ui.h"
 #include "larkspan/engine/text_table.h"
+#include "larkspan/engine/window_layout.h"
 #include "larkspan/win32/file_choice.h"
 
 namespace larkspan::win32 {
@@ -63,6 +64,14 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void buildMenus();
     void buildControls();
+    /// The font of `place` at the window's DPI: the GUI font, or a new field font added to `made`.
+    HFONT fontFor(const ControlPlace& place, std::vector<HFONT>& made) const;
+    /// Gives a label whose wrapped text needs more height than its place the height it needs, as far as the
+    /// room below it allows.
+    void growLabels();
+    /// Lays the window out anew at `dpi` in the frame `suggested` (WM_DPICHANGED).
+    void changeDpi(int dpi, const RECT& suggested);
+    static void deleteFonts(const std::vector<HFONT>& fonts, HFONT guiFont, bool ownGuiFont);
     /// Runs the command with `id` of a button, a menu item or a field's notification `code`.
     void command(int id, int code);
     void fieldChanged(int id);
@@ -92,8 +101,13 @@ private:
     LarkspanExchanges m_exchanges;
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;
+    /// The DPI the controls are laid out and their fonts made for.
+    int m_dpi = kDesignDpi;
     /// One Arial font per control that uses it, deleted with the window.
     std::vector<HFONT> m_fonts;
+    /// The GUI font at m_dpi: the stock font at the system DPI, else one of ours (m_ownGuiFont).
+    HFONT m_guiFont = nullptr;
+    bool m_ownGuiFont = false;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     FileChoice m_files;

@@ -157,13 +157,7 @@ private:
     void StoreProfile(Language language)
     {
         m_language = language;
-        const std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n"
-                                "[-HKEY_CURRENT_USER\\Software\\Quorvane\\Corlette]\r\n\r\n"
-                                "[HKEY_CURRENT_USER\\Software\\Quorvane\\Corlette]\r\n"
-                                "\"PrevCOM\"=\"\\\\\\\\.\\\\COM5\"\r\n"
-                                "\"PrevDevice\"=dword:00000000\r\n"
-                                "\"PrevLang\"=dword:0000000" +
-                                std::string(language == Language::English ? "1" : "0") + "\r\n";
+        const std::string reg = tool_tests::CorletteProfileReg(language == Language::English);
         Write("profile.reg", Bytes(reg.begin(), reg.end()));
         auto environment = m_runner->Tools().BaseEnvironment();
         ToolProcess process(m_runner->Tools().Command("reg", {"import", WindowsPath("profile.reg")}), environment,

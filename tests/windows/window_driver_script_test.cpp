@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"close", Verb::Close, 0, 0, std::nullopt, std::nullopt},
         StepCase{"gone", Verb::Gone, 0, 0, std::nullopt, std::nullopt},
         StepCase{"back", Verb::Back, 0, 0, std::nullopt, std::nullopt},
-        StepCase{"timeout 60000\r", Verb::Timeout, 0, 60000, std::nullopt, std::nullopt}));
+        StepCase{"timeout 60000\r", Verb::Timeout, 0, 60000, std::nullopt, std::nullopt},
+        StepCase{"fits", Verb::Fits, 0, 0, std::nullopt, std::nullopt},
+        StepCase{"fits-text", Verb::FitsText, 0, 0, std::nullopt, std::nullopt},
+        StepCase{"dpi-changed 144", Verb::DpiChanged, 0, 144, std::nullopt, std::nullopt}));
 
 struct RefusedCase {
     const char* script;
@@ -99,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"row 1 x\n", 1, "no number"},
                       RefusedCase{"expect-enabled 1 2\n", 1, "neither 0 nor 1"},
                       RefusedCase{"box \"unclosed caption\n", 1, "missing"},
-                      RefusedCase{"click 1\nClick 2\n", 2, "unknown command"}));
+                      RefusedCase{"click 1\nClick 2\n", 2, "unknown command"},
+                      RefusedCase{"fits 201\n", 1, "too many"},
+                      RefusedCase{"dpi-changed\n", 1, "missing"}));
 
 TEST(Script, CommentsBlankLinesAndLineEndsAreNoSteps)
 {

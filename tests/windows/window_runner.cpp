@@ -18,6 +18,17 @@ std::string Variable(const char* name)
 
 }  // namespace
 
+std::string CorletteProfileReg(bool english)
+{
+    return "Windows Registry Editor Version 5.00\r\n\r\n"
+           "[-HKEY_CURRENT_USER\\Software\\Quorvane\\Corlette]\r\n\r\n"
+           "[HKEY_CURRENT_USER\\Software\\Quorvane\\Corlette]\r\n"
+           "\"PrevCOM\"=\"\\\\\\\\.\\\\COM5\"\r\n"
+           "\"PrevDevice\"=dword:00000000\r\n"
+           "\"PrevLang\"=dword:0000000" +
+           std::string(english ? "1" : "0") + "\r\n";
+}
+
 std::vector<std::string> WindowRun::DriverLines() const
 {
     std::vector<std::string> lines;

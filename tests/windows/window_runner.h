@@ -41,6 +41,10 @@ struct WindowRun {
     std::string Describe() const;
 };
 
+/// A .reg file (for Wine's `reg import`) that gives Corlette a fresh profile: the stored port COM5, device
+/// row 0 and German or English.
+std::string CorletteProfileReg(bool english);
+
 /// Runs window sessions under Wine. Every wait is bounded; what is left running at the end is killed.
 class WindowRunner {
 public:

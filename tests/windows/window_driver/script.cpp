@@ -29,6 +29,8 @@ constexpr std::array kSignatures{
     Signature{"file", Verb::File, "t"},            Signature{"caption", Verb::Caption, "t"},
     Signature{"gone", Verb::Gone, ""},             Signature{"back", Verb::Back, ""},
     Signature{"timeout", Verb::Timeout, "n"},
+    Signature{"fits", Verb::Fits, ""},             Signature{"fits-text", Verb::FitsText, ""},
+    Signature{"dpi-changed", Verb::DpiChanged, "n"},
 };
 
 std::string Unescape(std::string_view text)

@@ -29,6 +29,13 @@
 //                              dialog closes or asks a question (a box: whether to replace the file)
 //   gone                       wait until the current window no longer exists
 //   back                       make the window found last current again
+//   fits | fits-text           check that the text of every static of the current window fits its control,
+//                              measured inside the program with the control's font (fit_probe.h), and (not
+//                              `fits-text`, for a window bigger than the screen) that each static lies inside
+//                              the window's client area; the report line gives the program's DPI settings and
+//                              each static measured
+//   dpi-changed DPI            tell the current window that it is now drawn at DPI, as Windows does when it
+//                              moves to a monitor of another scale (WM_DPICHANGED with the frame scaled)
 #include <windows.h>
 
 #include <commctrl.h>
@@ -43,6 +50,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/windows/window_driver/fit_probe.h"
+#include "tests/windows/window_driver/output_line.h"
 #include "tests/windows/window_driver/script.h"
 
 namespace window_driver {
@@ -70,32 +79,6 @@ std::wstring Wide(const std::string& utf8)
     return wide;
 }
 
-std::string Utf8(const std::wstring& wide)
-{
-    if (wide.empty()) {
-        return {};
-    }
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
-                        nullptr);
-    return utf8;
-}
-
-/// A text as one output line: line breaks written as "\n", carriage returns left out.
-std::string OneLine(const std::wstring& text)
-{
-    std::string line;
-    for (const char c : Utf8(text)) {
-        if (c == '\n') {
-            line += "\\n";
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return line;
-}
 
 void PrintLine(const std::string& line)
 {
@@ -383,6 +366,11 @@ private:
         }
         case Verb::File:
             return AnswerFileDialog(step, report, failure);
+        case Verb::Fits:
+        case Verb::FitsText:
+            return CheckFits(step, report, failure);
+        case Verb::DpiChanged:
+            return ChangeDpi(step, failure);
         case Verb::Gone:
             if (!WaitFor([&] { return m_current == nullptr || !IsWindow(m_current); })) {
                 failure = "the window is still there after " + WaitText();
@@ -425,6 +413,7 @@ private:
         m_current = found;
         m_lastWindow = found;
         m_process = ProcessOf(found);
+        m_toldDpi = 0;
         return true;
     }
 
@@ -676,7 +665,108 @@ private:
         return true;
     }
 
+    bool CheckFits(const Step& step, std::string& report, std::string& failure)
+    {
+        if (m_current == nullptr || !IsWindow(m_current)) {
+            failure = "no current window";
+            return false;
+        }
+        wchar_t self[MAX_PATH] = {};
+        const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring probePath(self, length);
+        probePath = probePath.substr(0, probePath.find_last_of(L"\\/") + 1) + L"window-driver-probe.dll";
+        HMODULE probe = LoadLibraryW(probePath.c_str());
+        const auto hook = probe != nullptr ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(
+                                                 GetProcAddress(probe, "ProbeHook")))
+                                           : nullptr;
+        if (hook == nullptr) {
+            failure = "the probe " + Utf8(probePath) + " cannot be loaded";
+            return false;
+        }
+        const std::wstring name = kFitReportName + std::to_wstring(GetCurrentProcessId());
+        HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kFitReportBytes,
+                                            name.c_str());
+        void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, kFitReportBytes) : nullptr;
+        std::string measured;
+        if (view != nullptr) {
+            HHOOK hooked = SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, GetWindowThreadProcessId(m_current, nullptr));
+            if (hooked != nullptr) {
+                Send(m_current, RegisterWindowMessageW(kFitMessage), GetCurrentProcessId(), 0);
+                UnhookWindowsHookEx(hooked);
+            }
+            measured = static_cast<const char*>(view);
+            UnmapViewOfFile(view);
+        }
+        if (mapping != nullptr) {
+            CloseHandle(mapping);
+        }
+        FreeLibrary(probe);
+        if (measured.empty()) {
+            failure = "the probe did not report from the program's window";
+            return false;
+        }
+        std::string lines;
+        std::string cut;
+        int statics = 0;
+        for (size_t start = 0; start < measured.size();) {
+            size_t end = measured.find('\n', start);
+            if (end == std::string::npos) {
+                end = measured.size();
+            }
+            const std::string line = measured.substr(start, end - start);
+            start = end + 1;
+            lines += (lines.empty() ? "" : "; ") + line;
+            statics += line.rfind("awareness ", 0) == 0 ? 0 : 1;
+            if (line.rfind("CUT ", 0) == 0 || (step.verb == Verb::Fits && line.rfind("OFF ", 0) == 0)) {
+                cut += (cut.empty() ? "" : "; ") + line;
+            }
+        }
+        if (!cut.empty() || statics == 0) {
+            failure = cut.empty() ? "no static with a text: " + lines : "cut off: " + cut + " (all: " + lines + ")";
+            return false;
+        }
+        report = "ok " + std::to_string(step.line) + ": " + step.source + " " + std::to_string(statics) + ": " + lines;
+        return true;
+    }
+
+    bool ChangeDpi(const Step& step, std::string& failure)
+    {
+        if (m_current == nullptr || !IsWindow(m_current)) {
+            failure = "no current window";
+            return false;
+        }
+        const int from = m_toldDpi != 0 ? m_toldDpi : static_cast<int>(GetDpiForWindow(m_current));
+        const int to = static_cast<int>(step.number);
+        RECT frame{};
+        GetWindowRect(m_current, &frame);
+        RECT suggested{frame.left, frame.top, frame.left + MulDiv(frame.right - frame.left, to, from),
+                       frame.top + MulDiv(frame.bottom - frame.top, to, from)};
+        // the message carries a pointer to the frame: it is written into the program's own memory
+        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, ProcessOf(m_current));
+        void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, sizeof(suggested),
+                                                           MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                                          : nullptr;
+        bool sent = false;
+        if (remote != nullptr && WriteProcessMemory(process, remote, &suggested, sizeof(suggested), nullptr)) {
+            sent = Send(m_current, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(remote)).has_value();
+        }
+        if (remote != nullptr) {
+            VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        }
+        if (process != nullptr) {
+            CloseHandle(process);
+        }
+        if (!sent) {
+            failure = "the window did not take WM_DPICHANGED";
+            return false;
+        }
+        m_toldDpi = to;
+        return true;
+    }
+
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
+    /// The DPI the last `dpi-changed` gave the current window; 0: the one the system gives it.
+    int m_toldDpi = 0;
     HWND m_current = nullptr;
     HWND m_lastWindow = nullptr;
     HWND m_box = nullptr;

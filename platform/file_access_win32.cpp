@@ -66,7 +66,20 @@ Access MayWrite(const std::string& path)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FolderTakesNewFile(path);  // a folder's read-only mark means nothing on Windows
     }
-    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? Access::Denied : Access::Allowed;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        return Access::Allowed;  // a device is not opened to be looked at
+    }
+    // The right decides, not an attribute: the file's security (a standard user's Program Files), its
+    // read-only mark, a medium that takes no write, a program that holds the file. Only trying tells them all;
+    // opening an existing file for writing changes nothing in it.
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return FromError(GetLastError());
+    }
+    CloseHandle(file);
+    return Access::Allowed;
 }
 
 Access FolderTakesNewFile(const std::string& folder)

@@ -32,9 +32,8 @@ int main(int argc, char* argv[])
     if (error) {
         startDir = ".";
     }
-    const std::filesystem::path settingsDir =
-        larkspan::settingsDirectory(startDir, larkspan::userConfigFolder());
-    larkspan::LarkspanSettings settings = larkspan::loadSettings(settingsDir, std::cout);
+    larkspan::LarkspanSettings settings = larkspan::loadSettings(
+        larkspan::settingsLocation(startDir, larkspan::userConfigFolder()), std::cout);
     larkspan::DeviceSession session;
     larkspan::QtWindowServices services;
     larkspan::LarkspanWindow window(settings, session, services, std::cout);

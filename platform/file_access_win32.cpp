@@ -69,9 +69,12 @@ Access MayWrite(const std::string& path)
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
         return Access::Allowed;  // a device is not opened to be looked at
     }
-    // The right decides, not an attribute: the file's security (a standard user's Program Files), its
-    // read-only mark, a medium that takes no write, a program that holds the file. Only trying tells them all;
-    // opening an existing file for writing changes nothing in it.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Access::Denied;  // refused to every user, administrators too
+    }
+    // Without the mark the right decides: the file's security (a standard user's Program Files), a medium
+    // that takes no write, a program that holds the file. Only trying tells them all; opening an existing file
+    // for writing changes nothing in it.
     const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -334,6 +334,36 @@ TEST_F(Window, ChoosingEnglishWritesTheSettingsAndStartsTheProgramAnew)
     EXPECT_FALSE(m_window->isVisible());
 }
 
+TEST_F(Window, SettingsThatCannotBeWrittenAreToldOnceAndTheLanguageStays)
+{
+    std::ofstream(dir() / "Larkspan.ini", std::ios::binary) << "LANG:en\r\nLOGIN:tech\r\n";
+    m_settings = loadSettings(dir(), m_diag);
+    m_settings.writable = false;  // as the start found them: the file or its folder refuses this user
+    m_window = std::make_unique<LarkspanWindow>(m_settings, m_session, m_services, m_diag);
+    m_window->show();
+
+    const auto* notice = m_window->statusBar()->findChild<QLabel*>(QStringLiteral("settingsNotice"));
+    ASSERT_NE(notice, nullptr);
+    const QString told = QStringLiteral("Settings are not saved: ") +
+                         QString::fromStdString((dir() / "Larkspan.ini").string()) +
+                         QStringLiteral(" cannot be written.");
+    EXPECT_EQ(notice->text(), told);
+    EXPECT_TRUE(notice->isVisible());
+
+    // a switch that could not be kept would start the program in the old language: the window stays
+    auto* box = control<QComboBox>(308);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_TRUE(m_services.started.empty());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(m_settings.lang, "en");
+    EXPECT_EQ(readFile(dir() / "Larkspan.ini"), "LANG:en\r\nLOGIN:tech\r\n");
+    // still the one notice
+    EXPECT_EQ(m_window->statusBar()->findChildren<QLabel*>(QStringLiteral("settingsNotice")).size(), 1);
+    EXPECT_EQ(notice->text(), told);
+}
+
 TEST_F(Window, TypingIntoTheLanguageBoxChangesNothing)
 {
     open("de");

@@ -12,7 +12,8 @@ std::string UserSettingsFolder()
     // %APPDATA% as the logon sets it: the roaming profile's folder, wherever a policy has redirected it
     std::wstring folder(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetEnvironmentVariableW(L"APPDATA", folder.data(), static_cast<DWORD>(folder.size()));
+        const DWORD length =
+            GetEnvironmentVariableW(L"APPDATA", folder.data(), static_cast<DWORD>(folder.size()));
         if (length == 0) {
             return {};
         }

@@ -24,12 +24,14 @@ std::filesystem::path pathFromUtf8(const std::string& text)
 
 }  // namespace
 
-SettingsLocation settingsLocation(const std::filesystem::path& startDir, const std::filesystem::path& configFolder)
+SettingsLocation settingsLocation(const std::filesystem::path& startDir,
+                                  const std::filesystem::path& configFolder)
 {
     SettingsLocation location{startDir, {}, startDir / kSettingsFileName};
     const std::string startFile = utf8Path(location.settingsFile);
     const bool startFileThere = platform::KindOfPath(startFile) == platform::PathKind::RegularFile;
-    if (configFolder.empty() || (startFileThere && platform::MayWrite(startFile) == platform::Access::Allowed)) {
+    if (configFolder.empty() ||
+        (startFileThere && platform::MayWrite(startFile) == platform::Access::Allowed)) {
         return location;
     }
     std::error_code error;

@@ -16,12 +16,13 @@ struct SettingsLocation {
 };
 
 /// The rule. A "Larkspan.ini" in the start directory that this user may write is used (a working folder that
-/// keeps its own). Otherwise the user's own file in `configFolder` is used, that folder made here when missing
-/// (a start from the menu in the install folder, which a user may not write); a start directory's file that
-/// this user may not write is read before it as a preset. An empty `configFolder` (the system names no folder
-/// for the user) leaves everything in the start directory. Whether a file may be written is the user's real
-/// right (platform::MayWrite), not its read-only mark.
-SettingsLocation settingsLocation(const std::filesystem::path& startDir, const std::filesystem::path& configFolder);
+/// keeps its own). Otherwise the user's own file in `configFolder` is used, that folder made here when
+/// missing (a start from the menu in the install folder, which a user may not write); a start directory's
+/// file that this user may not write is read before it as a preset. An empty `configFolder` (the system names
+/// no folder for the user) leaves everything in the start directory. Whether a file may be written is the
+/// user's real right (platform::MayWrite), not its read-only mark.
+SettingsLocation settingsLocation(const std::filesystem::path& startDir,
+                                  const std::filesystem::path& configFolder);
 
 /// The user's folder for the maker's programs: "Quorvane" in the system's folder for a user's settings
 /// (%APPDATA% on Windows, $XDG_CONFIG_HOME or ~/.config elsewhere). Empty when the system names none.

@@ -19,7 +19,8 @@ int main(int argc, char* argv[])
             argc, argv, "Larkspan",
             "Uploads firmware, web pages or a configuration backup to a networked Quorvane device,\n"
             "or downloads its configuration. Larkspan.ini in the current directory holds the settings\n"
-            "when it is there; otherwise ~/.config/Quorvane/Larkspan.ini does.",
+            "when it is there and you may write it; otherwise ~/.config/Quorvane/Larkspan.ini does\n"
+            "(a read-only one in the current directory is read first, as a preset).",
             std::cout)) {
         return *exitCode;
     }

@@ -552,7 +552,7 @@ void MainWindow::switchLanguage(int row)
     if (!writeSettings(m_settings, m_diag)) {
         // a new instance would start in the old language: the window stays as it is and says why
         m_settings.lang = before;
-        SendMessageW(box, CB_SETCURSEL, m_settings.english() ? kEnglishRow : 0, 0);
+        SendMessageW(box, CB_SETCURSEL, m_language == Language::English ? kEnglishRow : 0, 0);
         m_switching = false;
         settingsNotSaved();
         return;

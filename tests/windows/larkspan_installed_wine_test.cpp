@@ -1,9 +1,9 @@
 // Larkspan.exe as a Windows user has it: installed from the MSI under Program Files and started as its
-// Start-menu entry starts it, in the install folder. Driven by window-driver.exe against a simulated device on
-// 127.0.0.1: the settings of a login and of the language switch go to %APPDATA%\Quorvane\Larkspan.ini, nothing
-// is written under Program Files, and the next start shows them; an administrator's read-only Larkspan.ini in
-// the install folder is read as a preset; settings that cannot be written are told in the status line. The
-// package is installed once for all cases and removed afterwards.
+// Start-menu entry starts it, in the install folder. Driven by window-driver.exe against a simulated device
+// on 127.0.0.1: the settings of a login and of the language switch go to %APPDATA%\Quorvane\Larkspan.ini,
+// nothing is written under Program Files, and the next start shows them; an administrator's read-only
+// Larkspan.ini in the install folder is read as a preset; settings that cannot be written are told in the
+// status line. The package is installed once for all cases and removed afterwards.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +39,12 @@ constexpr auto kInstallerBound = 300s;
 constexpr auto kDeviceBound = 120s;
 constexpr const char* kPassword = "s3cret-pw";
 constexpr const char* kTitle = "Larkspan V1.12, 13.04.2017";
+/// Steps: the window shows English texts and the login kept from before.
+const std::string kShowsTheLogin =
+    "expect 100 Connect\n"
+    "expect 302 127.0.0.1\n"
+    "expect 303 {port}\n"
+    "expect 304 qv410\n";
 /// The program as the Start-menu entry names it.
 constexpr const char* kInstalledProgram = "C:\\Program Files\\Quorvane\\Larkspan.exe";
 
@@ -60,8 +66,8 @@ std::map<std::string, std::string> Listing(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         std::string state = it->is_regular_file() ? std::to_string(it->file_size()) : "folder";
         state += " " + std::to_string(it->last_write_time().time_since_epoch().count());
         files[fs::relative(it->path(), folder).string()] = state;
@@ -119,7 +125,8 @@ private:
         const fs::path drive = m_runner->Tools().WinePrefix() / "drive_c";
         m_folder = drive / "Program Files" / "Quorvane";
         const passwd* user = ::getpwuid(::geteuid());
-        m_userFolder = drive / "users" / (user != nullptr ? user->pw_name : "") / "AppData" / "Roaming" / "Quorvane";
+        m_userFolder =
+            drive / "users" / (user != nullptr ? user->pw_name : "") / "AppData" / "Roaming" / "Quorvane";
         if (fs::exists(m_folder)) {
             m_problem = "the prefix holds an installation already: " + m_folder.string();
             return;
@@ -133,14 +140,16 @@ private:
         const tool_tests::ToolRun installed = Msiexec("/i");
         m_installed = fs::exists(m_folder);
         if (installed.exitCode != 0 || !fs::is_regular_file(m_folder / "Larkspan.exe")) {
-            m_problem = "msiexec /i: exit " + std::to_string(installed.exitCode) + "\n" + installed.out + installed.err;
+            m_problem = "msiexec /i: exit " + std::to_string(installed.exitCode) + "\n" + installed.out +
+                        installed.err;
         }
     }
 
     tool_tests::ToolRun Msiexec(const char* action) const
     {
-        ToolProcess msiexec(m_runner->Tools().Command("msiexec", {action, m_runner->ProgramPath(m_msi), "/qn"}),
-                            m_runner->Tools().BaseEnvironment(), m_output);
+        ToolProcess msiexec(
+            m_runner->Tools().Command("msiexec", {action, m_runner->ProgramPath(m_msi), "/qn"}),
+            m_runner->Tools().BaseEnvironment(), m_output);
         return msiexec.Finish(kInstallerBound);
     }
 
@@ -201,7 +210,8 @@ protected:
     WindowRun Start(std::string script) const
     {
         const std::string slot = "{port}";
-        for (size_t at = script.find(slot); at != std::string::npos; at = script.find(slot, at + Port().size())) {
+        for (size_t at = script.find(slot); at != std::string::npos;
+             at = script.find(slot, at + Port().size())) {
             script.replace(at, slot.size(), Port());
         }
         WindowSession session;
@@ -218,8 +228,8 @@ protected:
     {
         return std::string("text 302 127.0.0.1\n") + "text 303 {port}\n" + "text 304 qv410\n" + "text 305 " +
                kPassword + "\n" + "click 100\n" + "box Notion " + success + "\n" + "answer 1\n" + "back\n" +
-               "expect 100 " + connected + "\n" + "click 100\n" + "box Notion " + closed + "\n" + "answer 1\n" +
-               "back\n" + "expect 100 " + connect + "\n";
+               "expect 100 " + connected + "\n" + "click 100\n" + "box Notion " + closed + "\n" +
+               "answer 1\n" + "back\n" + "expect 100 " + connect + "\n";
     }
 
     std::unique_ptr<DeviceSimulator> m_device;
@@ -233,37 +243,29 @@ TEST_F(InstalledLarkspan, KeepsItsSettingsInAppDataAndTheNextStartShowsThem)
                                   LogInAndOut("Anmeldung erfolgreich!", "Trennen", "getrennt!", "Verbinden") +
                                   "row 308 1\n"
                                   "gone\n"
-                                  "window Larkspan -\n"
-                                  "expect 100 Connect\n"
-                                  "expect 302 127.0.0.1\n"
-                                  "expect 303 {port}\n"
-                                  "expect 304 qv410\n"
-                                  "close\n"
-                                  "gone\n");
+                                  "window Larkspan -\n" +
+                                  kShowsTheLogin + "close\n" + "gone\n");
     ASSERT_EQ(first.driver.exitCode, 0) << first.Describe();
     EXPECT_EQ(first.program.exitCode, 0) << first.Describe();
     ASSERT_TRUE(m_device->waitForSessions(1, kDeviceBound)) << first.Describe();
 
     const std::string ini = ReadFile(UserFile());
-    EXPECT_EQ(ini.rfind("LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:" + Port() + "\r\nLOGIN:qv410\r\n", 0), 0u) << ini;
+    EXPECT_EQ(ini.rfind("LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:" + Port() + "\r\nLOGIN:qv410\r\n", 0), 0u)
+        << ini;
     EXPECT_EQ(ini.find(kPassword), std::string::npos) << ini;
-    EXPECT_EQ(Listing(Installation::Get().Folder()), installed) << "something was written under Program Files";
+    EXPECT_EQ(Listing(Installation::Get().Folder()), installed)
+        << "something was written under Program Files";
 
     // the diagnostics on standard output: the lines the program wrote, each ending in exactly CR LF
     EXPECT_NE(first.program.out.find("LOGIN:qv410\r\n"), std::string::npos) << first.Describe();
     EXPECT_EQ(first.program.out.find("\r\r\n"), std::string::npos) << first.Describe();
 
     // started again from the menu: the same settings
-    const WindowRun next = Start("expect 100 Connect\n"
-                                 "expect 302 127.0.0.1\n"
-                                 "expect 303 {port}\n"
-                                 "expect 304 qv410\n"
-                                 "expect-row 308 1\n"
-                                 "close\n"
-                                 "gone\n");
+    const WindowRun next = Start(kShowsTheLogin + "expect-row 308 1\n" + "close\n" + "gone\n");
     ASSERT_EQ(next.driver.exitCode, 0) << next.Describe();
     EXPECT_EQ(next.program.exitCode, 0) << next.Describe();
-    EXPECT_EQ(Listing(Installation::Get().Folder()), installed) << "something was written under Program Files";
+    EXPECT_EQ(Listing(Installation::Get().Folder()), installed)
+        << "something was written under Program Files";
 }
 
 TEST_F(InstalledLarkspan, ReadsAnAdministratorsReadOnlyPresetAndKeepsTheUsersChangesApart)
@@ -275,23 +277,26 @@ TEST_F(InstalledLarkspan, ReadsAnAdministratorsReadOnlyPresetAndKeepsTheUsersCha
                     fs::perm_options::replace);
     const std::map<std::string, std::string> installed = Listing(Installation::Get().Folder());
 
-    const WindowRun first = Start("expect 100 Connect\n"
-                                  "expect 302 127.0.0.1\n"
-                                  "expect 303 {port}\n"
-                                  "expect 304 preset\n" +
-                                  LogInAndOut("Login successful!", "Disconnect", "closed!", "Connect") +
-                                  "close\n"
-                                  "gone\n");
+    const WindowRun first = Start(
+        "expect 100 Connect\n"
+        "expect 302 127.0.0.1\n"
+        "expect 303 {port}\n"
+        "expect 304 preset\n" +
+        LogInAndOut("Login successful!", "Disconnect", "closed!", "Connect") +
+        "close\n"
+        "gone\n");
     ASSERT_EQ(first.driver.exitCode, 0) << first.Describe();
     EXPECT_EQ(ReadFile(InstalledFile()), preset);
     EXPECT_EQ(Listing(Installation::Get().Folder()), installed);
     const std::string ini = ReadFile(UserFile());
-    EXPECT_EQ(ini.rfind("LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:" + Port() + "\r\nLOGIN:qv410\r\n", 0), 0u) << ini;
+    EXPECT_EQ(ini.rfind("LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:" + Port() + "\r\nLOGIN:qv410\r\n", 0), 0u)
+        << ini;
 
-    const WindowRun next = Start("expect 100 Connect\n"
-                                 "expect 304 qv410\n"
-                                 "close\n"
-                                 "gone\n");
+    const WindowRun next = Start(
+        "expect 100 Connect\n"
+        "expect 304 qv410\n"
+        "close\n"
+        "gone\n");
     ASSERT_EQ(next.driver.exitCode, 0) << next.Describe();
 }
 
@@ -305,16 +310,17 @@ TEST_F(InstalledLarkspan, SettingsThatCannotBeWrittenAreToldAndTheLanguageStays)
     fs::permissions(UserFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
 
-    const WindowRun run = Start("expect 304 kept\n"
-                                "expect-contains 900 Settings are not saved\n"
-                                "expect-contains 900 Larkspan.ini cannot be written.\n"
-                                // the switch cannot be kept: the window stays in its language
-                                "row 308 0\n"
-                                "expect-row 308 1\n"
-                                "expect 100 Connect\n"
-                                "expect-contains 900 Settings are not saved\n"
-                                "close\n"
-                                "gone\n");
+    const WindowRun run = Start(
+        "expect 304 kept\n"
+        "expect-contains 900 Settings are not saved\n"
+        "expect-contains 900 Larkspan.ini cannot be written.\n"
+        // the switch cannot be kept: the window stays in its language
+        "row 308 0\n"
+        "expect-row 308 1\n"
+        "expect 100 Connect\n"
+        "expect-contains 900 Settings are not saved\n"
+        "close\n"
+        "gone\n");
     EXPECT_EQ(run.driver.exitCode, 0) << run.Describe();
     EXPECT_EQ(ReadFile(UserFile()), own);
     fs::permissions(UserFile(), fs::perms::owner_write, fs::perm_options::add);

@@ -1,5 +1,5 @@
-// Where Larkspan's settings file lives: a start directory with a Larkspan.ini this user may write keeps it; any
-// other start uses the user's configuration folder, with a start directory's file this user may not write
+// Where Larkspan's settings file lives: a start directory with a Larkspan.ini this user may write keeps it;
+// any other start uses the user's configuration folder, with a start directory's file this user may not write
 // read first as an administrator's preset.
 #include <gtest/gtest.h>
 
@@ -114,7 +114,8 @@ TEST(SettingsLocation, ConfigurationFolderFollowsXdgConfigHome)
 {
     const platform_tests::TempFolder temp;
     const char* before = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    const std::optional<std::string> saved =
+        before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1);
     const fs::path folder = userConfigFolder();
     // a relative one is no folder of the user's: ~/.config stands
@@ -132,9 +133,9 @@ TEST(SettingsLocation, ConfigurationFolderFollowsXdgConfigHome)
     }
 }
 
-// An administrator's read-only Larkspan.ini in the start folder (as Program Files is to a standard user): read,
-// never written; what the user changes goes into the user's own file, whose values count from then on. As a
-// user whom the mode bits bind, so that the file's missing write right is what the rule meets.
+// An administrator's read-only Larkspan.ini in the start folder (as Program Files is to a standard user):
+// read, never written; what the user changes goes into the user's own file, whose values count from then on.
+// As a user whom the mode bits bind, so that the file's missing write right is what the rule meets.
 TEST(SettingsLocation, AReadOnlyStartFileIsAPresetAndTheUsersFileTakesTheChanges)
 {
     const platform_tests::TempFolder temp;
@@ -156,7 +157,8 @@ TEST(SettingsLocation, AReadOnlyStartFileIsAPresetAndTheUsersFileTakesTheChanges
             return 10;
         }
         LarkspanSettings first = loadSettings(location, diag);
-        if (!first.english() || first.host != "10.0.0.7" || first.portText != "4711" || first.login != "preset") {
+        if (!first.english() || first.host != "10.0.0.7" || first.portText != "4711" ||
+            first.login != "preset") {
             return 11;  // the preset's values, not the defaults
         }
         if (!first.writable || fs::exists(location.settingsFile)) {
@@ -185,8 +187,8 @@ TEST(SettingsLocation, SettingsThatCannotBeWrittenAnywhereSaySo)
 {
     struct Case {
         const char* name;
-        bool preset;         ///< a read-only Larkspan.ini in the start folder
-        bool configFolder;   ///< else the start folder is all there is
+        bool preset;        ///< a read-only Larkspan.ini in the start folder
+        bool configFolder;  ///< else the start folder is all there is
     };
     const Case cases[] = {
         {"preset, the user's folder cannot be made", true, true},

@@ -19,7 +19,9 @@ enum class Access {
 /// May the current user read the file at `path`?
 Access MayRead(const std::string& path);
 
-/// May the current user write the file at `path` (a folder: may it take a new file)?
+/// May the current user write the file at `path` (a folder: may it take a new file)? Decided by the user's
+/// real right, as a write would meet it (on Windows by trying: the file is opened for writing and closed
+/// unchanged), never by an attribute alone. A file another program holds is Denied while it holds it.
 Access MayWrite(const std::string& path);
 
 /// May the folder at `folder` take a new file from the current user (created, later renamed)?

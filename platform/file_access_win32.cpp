@@ -24,6 +24,18 @@ Access FromError(DWORD error)
                : Access::Failed;
 }
 
+/// Opens the existing file for `access`, sharing it with everyone, and closes it again at once.
+Access TryOpening(const std::string& path, DWORD access)
+{
+    const HANDLE file = CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return FromError(GetLastError());
+    }
+    CloseHandle(file);
+    return Access::Allowed;
+}
+
 }  // namespace
 
 PathKind KindOfPath(const std::string& path)
@@ -47,14 +59,7 @@ Access MayRead(const std::string& path)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Access::Allowed;
     }
-    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return FromError(GetLastError());
-    }
-    CloseHandle(file);
-    return Access::Allowed;
+    return TryOpening(path, GENERIC_READ);
 }
 
 Access MayWrite(const std::string& path)
@@ -66,7 +71,16 @@ Access MayWrite(const std::string& path)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FolderTakesNewFile(path);  // a folder's read-only mark means nothing on Windows
     }
-    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? Access::Denied : Access::Allowed;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        return Access::Allowed;  // a device is not opened to be looked at
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Access::Denied;  // refused to every user, administrators too
+    }
+    // Without the mark the right decides: the file's security (a standard user's Program Files), a medium
+    // that takes no write, a program that holds the file. Only trying tells them all; opening an existing file
+    // for writing changes nothing in it.
+    return TryOpening(path, GENERIC_WRITE);
 }
 
 Access FolderTakesNewFile(const std::string& folder)

@@ -1,22 +1,18 @@
-#include <cstdlib>
-
 #include "platform/settings_ini_file.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 
 namespace {
 
-/// Where QSettings keeps a user's files: $XDG_CONFIG_HOME, else ~/.config.
+/// Where QSettings keeps a user's files: $XDG_CONFIG_HOME, else ~/.config (without a home: /.config, as
+/// QSettings takes it).
 std::string ConfigFolder()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config";
+    const std::string folder = UserSettingsFolder();
+    return folder.empty() ? std::string("/.config") : folder;
 }
 
 }  // namespace

@@ -230,7 +230,9 @@ ExchangeOutcome LarkspanExchanges::login()
         m_settings.host = m_session.host();
         m_settings.portText = m_session.portText();
         m_settings.login = m_session.login();
-        writeSettings(m_settings, m_diag);
+        if (!writeSettings(m_settings, m_diag) && !m_settings.readOnly) {
+            m_ui.settingsNotSaved();
+        }
         showText(BoxKind::Notion, 21);
         return finish(ExchangeResult::Done);
     }

@@ -124,43 +124,23 @@ std::vector<std::string> settingsLines(const LarkspanSettings& settings)
     };
 }
 
-LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag,
-                              SettingsAccess access)
-{
-    LarkspanSettings settings;
-    settings.iniPath = cutToLimit(pathText(startDir), kPathLimit);
-    settings.dataPath = settings.iniPath;
-    settings.settingsPath = startDir / kSettingsFileName;
-    settings.readOnly = access == SettingsAccess::ReadOnly;
+namespace {
 
+/// Reads the values of the settings file at `path` over those in `settings`. The file's error, or None with
+/// its size (0: nothing to read).
+struct FileRead {
+    platform::FileError error = platform::FileError::None;
+    long long size = 0;
+};
+
+FileRead readSettingsFile(const std::string& path, LarkspanSettings& settings)
+{
     // A FIFO or a device in the file's place must not hold the start; such a file is not read. The file
     // holds six short lines; of a larger one only the first part is read.
-    const std::string path = utf8Path(settings.settingsPath);
     platform::FileStart start = platform::ReadFileStart(path, kSettingsReadLimit);
-    const bool missing = start.error == platform::FileError::NotFound;
-    if (start.error != platform::FileError::None && !(missing && !settings.readOnly)) {
-        return settings;
+    if (start.error != platform::FileError::None || start.size == 0) {
+        return {start.error, start.error == platform::FileError::None ? start.size : 0};
     }
-    // the window keeps its settings in the file: one it may not write is not its file
-    if (!settings.readOnly && !missing && platform::MayWrite(path) != platform::Access::Allowed) {
-        return settings;
-    }
-    if (start.size == 0) {
-        // an empty or missing file gets the defaults
-        if (settings.readOnly) {
-            return settings;
-        }
-        const std::vector<std::string> lines = settingsLines(settings);
-        std::string bytes;
-        for (const std::string& line : lines) {
-            bytes += toWindows1252Lossy(line);
-        }
-        if (platform::RewriteFile(path, bytes) == platform::FileError::None) {
-            diag << lines.back();
-        }
-        return settings;
-    }
-
     const bool cut = static_cast<unsigned long long>(start.size) > kSettingsReadLimit;
     std::string& bytes = start.bytes;
     // the file is read as one text: it ends at its first zero byte
@@ -189,30 +169,93 @@ LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostrea
             *entry.value = cutToLimit(*value, entry.limit);
         }
     }
+    return {platform::FileError::None, start.size};
+}
+
+/// The six lines in the file's code page, and the lines as the program holds them.
+struct FileLines {
+    std::vector<std::string> lines;
+    std::string bytes;
+};
+
+FileLines fileLines(const LarkspanSettings& settings)
+{
+    FileLines file;
+    for (const std::string& line : settingsLines(settings)) {
+        file.lines.push_back(toWindows1252Lossy(line));
+        file.bytes += file.lines.back();
+    }
+    return file;
+}
+
+}  // namespace
+
+LarkspanSettings loadSettings(const SettingsLocation& location, std::ostream& diag, SettingsAccess access)
+{
+    LarkspanSettings settings;
+    settings.iniPath = cutToLimit(pathText(location.startDir), kPathLimit);
+    settings.dataPath = settings.iniPath;
+    settings.startDir = location.startDir;
+    settings.settingsPath = location.settingsFile;
+    settings.readOnly = access == SettingsAccess::ReadOnly;
+    const bool preset = !location.presetFile.empty();
+    if (preset) {
+        readSettingsFile(utf8Path(location.presetFile), settings);
+    }
+
+    const std::string path = utf8Path(settings.settingsPath);
+    const FileRead read = readSettingsFile(path, settings);
+    if (settings.readOnly) {
+        settings.writable = false;
+        return settings;
+    }
+    if (read.error == platform::FileError::NotFound && preset) {
+        // the preset stands until the user changes a setting: the user's file is written only then
+        const std::string folder = utf8Path(settings.settingsPath.parent_path());
+        settings.writable = platform::FolderTakesNewFile(folder) == platform::Access::Allowed;
+        return settings;
+    }
+    if (read.error != platform::FileError::None && read.error != platform::FileError::NotFound) {
+        // a file that could not be read is never written over
+        settings.writable = false;
+        return settings;
+    }
+    // the user's real right decides; a file this user may not write is still read, and never written
+    settings.writable =
+        read.error == platform::FileError::NotFound || platform::MayWrite(path) == platform::Access::Allowed;
+    if (read.size == 0 && settings.writable) {
+        // an empty or missing file gets the values in force, the defaults unless a preset gave others
+        const FileLines file = fileLines(settings);
+        settings.writable = platform::RewriteFile(path, file.bytes) == platform::FileError::None;
+        if (settings.writable) {
+            diag << settingsLines(settings).back();
+        }
+    }
     return settings;
 }
 
-void writeSettings(const LarkspanSettings& settings, std::ostream& diag)
+LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag, SettingsAccess access)
 {
-    if (settings.readOnly) {
-        return;
+    return loadSettings(SettingsLocation{startDir, {}, startDir / kSettingsFileName}, diag, access);
+}
+
+bool writeSettings(const LarkspanSettings& settings, std::ostream& diag)
+{
+    if (settings.readOnly || !settings.writable) {
+        return false;
     }
-    std::vector<std::string> lines;
-    std::string bytes;
-    for (const std::string& line : settingsLines(settings)) {
-        lines.push_back(toWindows1252Lossy(line));
-        bytes += lines.back();
-    }
+    const FileLines file = fileLines(settings);
     // The old file stays until the new one is complete. A start directory that takes no new file but whose
     // settings file may be written: the file is rewritten in place, as the settings of such a place were
     // always kept.
-    if (platform::RewriteFile(utf8Path(settings.settingsPath), bytes) != platform::FileError::None) {
-        return;
+    if (platform::RewriteFile(utf8Path(settings.settingsPath), file.bytes) != platform::FileError::None) {
+        return false;
     }
-    for (const std::string& line : lines) {
+    for (const std::string& line : file.lines) {
         diag << line;
     }
     diag.flush();
+    return true;
 }
 
 }  // namespace larkspan

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "larkspan/engine/settings_location.h"
+
 namespace larkspan {
 
 /// Largest number of characters each settings value may hold; longer values are cut.
@@ -36,10 +38,15 @@ struct LarkspanSettings {
     std::string login = kDefaultLogin;
     std::string iniPath;
     std::string dataPath;
-    /// Fixed at start-up: the start directory and the file name.
+    /// Fixed at start-up: the file the settings are written to.
     std::filesystem::path settingsPath;
+    /// Fixed at start-up: the directory the program started in, where a restart starts again.
+    std::filesystem::path startDir;
     /// Taken by a tool that only reads the file: writeSettings leaves it alone.
     bool readOnly = false;
+    /// False when the settings cannot be kept (the file or its folder refuses this user, or the file could not
+    /// be read): writeSettings writes nothing, and the window says so.
+    bool writable = true;
 
     /// English texts only for exactly "en".
     bool english() const { return lang == "en"; }
@@ -74,15 +81,19 @@ enum class SettingsAccess {
     ReadOnly,   ///< a script's tool: reads the file when there is one and never writes it
 };
 
-/// Start-up: takes `startDir` as INIPATH and DATAPATH, opens or creates "Larkspan.ini" there, writes the
-/// defaults into an empty file or reads the values from a filled one. Never fails: whatever cannot be read
-/// leaves the defaults in force.
+/// Start-up: takes the start directory as INIPATH and DATAPATH, reads the preset when there is one, then opens
+/// or creates the settings file, writes the values in force into an empty or missing one (not while a preset
+/// stands in for it) or reads the values from a filled one. A file this user may not write is read all the
+/// same and marks the settings unwritable. Never fails: whatever cannot be read leaves the defaults in force.
+LarkspanSettings loadSettings(const SettingsLocation& location, std::ostream& diag,
+                              SettingsAccess access = SettingsAccess::ReadWrite);
+/// The same for the "Larkspan.ini" of `startDir` alone.
 LarkspanSettings loadSettings(const std::filesystem::path& startDir, std::ostream& diag,
                               SettingsAccess access = SettingsAccess::ReadWrite);
 
 /// Rewrites the whole file from `settings` in Windows-1252 (a character outside it becomes "?"), echoing each
-/// line to `diag`. The old file is replaced only by a complete new one; a failed rewrite is silent.
-/// Settings taken read-only are never written.
-void writeSettings(const LarkspanSettings& settings, std::ostream& diag);
+/// line to `diag`. The old file is replaced only by a complete new one. False when nothing was written: the
+/// settings are read-only or unwritable, or the rewrite failed (then the old file is as it was).
+bool writeSettings(const LarkspanSettings& settings, std::ostream& diag);
 
 }  // namespace larkspan

@@ -56,6 +56,10 @@ public:
     /// says the transfer was stopped (a download keeps the old file).
     virtual bool stopRequested() = 0;
 
+    /// The settings could not be written (an accepted login's host, port and login are not kept); the window
+    /// says so in its status line.
+    virtual void settingsNotSaved() {}
+
     /// Called once per page of a transfer: the file's bytes done so far and its size (0 when not known
     /// beforehand, as in a download).
     virtual void transferProgress(size_t /*bytesDone*/, size_t /*bytesTotal*/) {}

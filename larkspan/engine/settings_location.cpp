@@ -1,36 +1,57 @@
 #include "larkspan/engine/settings_location.h"
 
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include "larkspan/engine/larkspan_settings.h"
+#include "platform/file_access.h"
+#include "platform/user_folders.h"
 
 namespace larkspan {
 
-std::filesystem::path settingsDirectory(const std::filesystem::path& startDir,
-                                        const std::filesystem::path& configFolder)
+namespace {
+
+std::string utf8Path(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (configFolder.empty() || std::filesystem::exists(startDir / kSettingsFileName, error)) {
-        return startDir;
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path pathFromUtf8(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+SettingsLocation settingsLocation(const std::filesystem::path& startDir,
+                                  const std::filesystem::path& configFolder)
+{
+    SettingsLocation location{startDir, {}, startDir / kSettingsFileName};
+    const std::string startFile = utf8Path(location.settingsFile);
+    const bool startFileThere = platform::KindOfPath(startFile) == platform::PathKind::RegularFile;
+    if (configFolder.empty() ||
+        (startFileThere && platform::MayWrite(startFile) == platform::Access::Allowed)) {
+        return location;
     }
-    // a folder that cannot be made leaves the defaults in force, as any settings file that cannot be opened
+    std::error_code error;
+    const std::filesystem::path userFile = configFolder / kSettingsFileName;
+    if (std::filesystem::equivalent(location.settingsFile, userFile, error)) {
+        return location;  // started in the user's folder itself: its file is no preset of its own
+    }
+    if (startFileThere) {
+        location.presetFile = location.settingsFile;
+    }
+    // a folder that cannot be made leaves the settings unwritable, which the window tells
     std::filesystem::create_directories(configFolder, error);
-    return configFolder;
+    location.settingsFile = userFile;
+    return location;
 }
 
 std::filesystem::path userConfigFolder()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] != '\0') {
-        return std::filesystem::path(xdg) / "Quorvane";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        return {};
-    }
-    return std::filesystem::path(home) / ".config" / "Quorvane";
+    const std::string folder = platform::UserSettingsFolder();
+    return folder.empty() ? std::filesystem::path() : pathFromUtf8(folder) / "Quorvane";
 }
 
 }  // namespace larkspan

@@ -155,6 +155,9 @@ std::u16string extraText(Language language, ExtraText which)
         case ExtraText::EmptyUploadFile:
             return pick({"Error: The file is empty, there is nothing to upload!",
                          "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"});
+        case ExtraText::SettingsNotSaved:
+            return pick({"Settings are not saved: %s cannot be written.",
+                         "Einstellungen werden nicht gespeichert: %s ist nicht beschreibbar."});
     }
     return {};
 }

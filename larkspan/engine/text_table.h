@@ -38,6 +38,7 @@ enum class ExtraText {
     StoppedAfterEndBlock,    ///< headline: the user stopped an upload whose end block had gone out
     FolderNotWritable,       ///< a download target whose folder takes no new file; %s folder
     EmptyUploadFile,         ///< headline: the chosen upload file holds no byte
+    SettingsNotSaved,        ///< the status line: the settings file cannot be written; %s its path
 };
 std::u16string extraText(Language language, ExtraText which);
 

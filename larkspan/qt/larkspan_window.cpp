@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include "larkspan/engine/window_layout.h"
+#include "platform/text.h"
 
 namespace larkspan {
 
@@ -106,6 +107,9 @@ LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& sessio
     statusBar()->setSizeGripEnabled(false);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     m_sinceRepaint.start();
+    if (!m_settings.writable) {
+        settingsNotSaved();
+    }
 }
 
 LarkspanWindow::~LarkspanWindow()
@@ -428,19 +432,43 @@ void LarkspanWindow::showBusyNotice()
     statusBar()->showMessage(extra(notice), kBusyNoticeMilliseconds);
 }
 
+void LarkspanWindow::settingsNotSaved()
+{
+    // said once; it stays, and a word about a refused command covers it only for a while
+    if (m_settingsNotice == nullptr) {
+        m_settingsNotice = new QLabel(statusBar());
+        m_settingsNotice->setObjectName(QStringLiteral("settingsNotice"));
+        statusBar()->addWidget(m_settingsNotice, 1);
+    }
+    const std::u8string path = m_settings.settingsPath.u8string();
+    m_settingsNotice->setText(QString::fromStdU16String(fillText(
+        extraText(m_language, ExtraText::SettingsNotSaved),
+        {platform::Utf8ToUtf16(std::string(path.begin(), path.end()))})));
+}
+
 void LarkspanWindow::switchLanguage(int index)
 {
+    const std::string before = m_settings.lang;
     m_settings.lang = m_languageBox->itemText(index) == QStringLiteral("English") ? "en" : "de";
-    writeSettings(m_settings, m_diag);
+    if (!writeSettings(m_settings, m_diag)) {
+        // a new instance would start in the old language: the window stays as it is and says why
+        m_settings.lang = before;
+        const QSignalBlocker block(m_languageBox);
+        m_languageBox->setCurrentIndex(m_language == Language::English ? 1 : 0);
+        settingsNotSaved();
+        return;
+    }
     startNewInstance();
     close();
 }
 
 void LarkspanWindow::startNewInstance()
 {
-    // our own executable by its absolute path, in the start directory; never a program found by a relative
-    // name
-    const QString startDir = QString::fromStdString(m_settings.settingsPath.parent_path().string());
+    // our own executable by its absolute path, in the start directory, where the same rule finds the same
+    // settings; never a program found by a relative name
+    const std::u8string dir = m_settings.startDir.u8string();
+    const QString startDir = QString::fromUtf8(reinterpret_cast<const char*>(dir.data()),
+                                               static_cast<qsizetype>(dir.size()));
     m_services.startProgram(QCoreApplication::applicationFilePath(), startDir);
 }
 

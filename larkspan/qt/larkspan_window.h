@@ -13,6 +13,7 @@
 #include "larkspan/qt/window_services.h"
 
 class QComboBox;
+class QLabel;
 
 namespace larkspan {
 
@@ -45,6 +46,7 @@ public:
     void pump(bool repaint) override;
     void restart() override;
     bool stopRequested() override { return m_stopRequested; }
+    void settingsNotSaved() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +81,8 @@ private:
     LarkspanExchanges m_exchanges;
     QHash<int, QWidget*> m_controls;
     QComboBox* m_languageBox = nullptr;
+    /// The standing notice in the status bar that the settings are not saved; made when first needed.
+    QLabel* m_settingsNotice = nullptr;
     /// Esc while a transfer runs.
     QAction* m_stopAction = nullptr;
     /// Captions set during an exchange wait here for the next frame.

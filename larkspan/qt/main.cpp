@@ -19,7 +19,8 @@ int main(int argc, char* argv[])
             argc, argv, "Larkspan",
             "Uploads firmware, web pages or a configuration backup to a networked Quorvane device,\n"
             "or downloads its configuration. Larkspan.ini in the current directory holds the settings\n"
-            "when it is there; otherwise ~/.config/Quorvane/Larkspan.ini does.",
+            "when it is there and you may write it; otherwise ~/.config/Quorvane/Larkspan.ini does\n"
+            "(a read-only one in the current directory is read first, as a preset).",
             std::cout)) {
         return *exitCode;
     }
@@ -32,9 +33,8 @@ int main(int argc, char* argv[])
     if (error) {
         startDir = ".";
     }
-    const std::filesystem::path settingsDir =
-        larkspan::settingsDirectory(startDir, larkspan::userConfigFolder());
-    larkspan::LarkspanSettings settings = larkspan::loadSettings(settingsDir, std::cout);
+    larkspan::LarkspanSettings settings = larkspan::loadSettings(
+        larkspan::settingsLocation(startDir, larkspan::userConfigFolder()), std::cout);
     larkspan::DeviceSession session;
     larkspan::QtWindowServices services;
     larkspan::LarkspanWindow window(settings, session, services, std::cout);

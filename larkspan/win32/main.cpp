@@ -1,13 +1,17 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
 #include "larkspan/engine/device_session.h"
 #include "larkspan/engine/larkspan_settings.h"
+#include "larkspan/engine/settings_location.h"
 #include "larkspan/win32/main_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showMode)
@@ -17,13 +21,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     controls.dwICC = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
-    // the settings file lives in the directory the program starts in
+    // The diagnostics are lines that end in CR LF already: standard output takes them as they are, or its text
+    // mode would make every line end CR CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+
+    // a Larkspan.ini in the start directory when this user may write it (or as a preset when not), else the
+    // user's own in %APPDATA%\Quorvane: the menu starts the program in the install folder
     std::error_code error;
     std::filesystem::path startDir = std::filesystem::current_path(error);
     if (error) {
         startDir = ".";
     }
-    larkspan::LarkspanSettings settings = larkspan::loadSettings(startDir, std::cout);
+    larkspan::LarkspanSettings settings = larkspan::loadSettings(
+        larkspan::settingsLocation(startDir, larkspan::userConfigFolder()), std::cout);
     if (!larkspan::win32::MainWindow::registerClass(instance)) {
         return 0;
     }

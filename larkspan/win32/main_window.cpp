@@ -190,7 +190,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_TIMER:
             if (wParam == kBusyNoticeTimer) {
                 KillTimer(m_window, kBusyNoticeTimer);
-                SetWindowTextW(control(kStatusBarId), L"");
+                clearStatus();
             }
             return 0;
         case WM_SETCURSOR:
@@ -368,6 +368,9 @@ void MainWindow::deleteFonts(const std::vector<HFONT>& fonts, HFONT guiFont, boo
     if (ownGuiFont) {
         DeleteObject(guiFont);
     }
+    if (!m_settings.writable) {
+        settingsNotSaved();
+    }
 }
 
 void MainWindow::loadIcons(const std::wstring& iconFile)
@@ -537,7 +540,7 @@ void MainWindow::setExchangeRunning(bool running, bool transfer)
         m_stopRequested = false;
     } else {
         KillTimer(m_window, kBusyNoticeTimer);
-        SetWindowTextW(control(kStatusBarId), L"");
+        clearStatus();
     }
     updateCursor();
     // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
@@ -601,6 +604,20 @@ void MainWindow::showStatus(const std::u16string& text)
     SetTimer(m_window, kBusyNoticeTimer, kBusyNoticeMilliseconds, nullptr);
 }
 
+void MainWindow::clearStatus()
+{
+    SetWindowTextW(control(kStatusBarId), wide(m_standingStatus));
+}
+
+void MainWindow::settingsNotSaved()
+{
+    // said once; it stays, and a word about a refused command covers it only for a while
+    const std::u8string path = m_settings.settingsPath.u8string();
+    m_standingStatus = fillText(extraText(m_language, ExtraText::SettingsNotSaved),
+                                {fromUtf8(std::string(path.begin(), path.end()))});
+    clearStatus();
+}
+
 void MainWindow::switchLanguage(int row)
 {
     std::u16string chosen;
@@ -615,8 +632,16 @@ void MainWindow::switchLanguage(int row)
         }
     }
     m_switching = true;
+    const std::string before = m_settings.lang;
     m_settings.lang = chosen == kLanguageRows[kEnglishRow] ? "en" : "de";
-    writeSettings(m_settings, m_diag);
+    if (!writeSettings(m_settings, m_diag)) {
+        // a new instance would start in the old language: the window stays as it is and says why
+        m_settings.lang = before;
+        SendMessageW(box, CB_SETCURSEL, m_language == Language::English ? kEnglishRow : 0, 0);
+        m_switching = false;
+        settingsNotSaved();
+        return;
+    }
     startNewInstance();
     closeWindow();
 }
@@ -639,7 +664,8 @@ void MainWindow::startNewInstance()
         }
         program.resize(program.size() * 2);
     }
-    const std::wstring startDir = m_settings.settingsPath.parent_path().wstring();
+    // the start directory again, where the same rule finds the same settings
+    const std::wstring startDir = m_settings.startDir.wstring();
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

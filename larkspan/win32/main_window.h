@@ -55,6 +55,7 @@ public:
     void pump(bool repaint) override;
     void restart() override;
     bool stopRequested() override { return m_stopRequested; }
+    void settingsNotSaved() override;
 
 private:
     /// What the window does once a stopped transfer has ended.
@@ -84,6 +85,8 @@ private:
     void refuseCommand();
     void showBusyNotice();
     void showStatus(const std::u16string& text);
+    /// The status line without a passing word: empty, or the standing notice.
+    void clearStatus();
     void switchLanguage(int row);
     void startNewInstance();
     void closeWindow();
@@ -121,6 +124,8 @@ private:
     bool m_closeAfterExchange = false;
     bool m_exitAfterExchange = false;
     bool m_switching = false;
+    /// A notice that stays in the status line (the settings are not saved); empty while there is none.
+    std::u16string m_standingStatus;
     /// While a box waits for the user during an exchange, the pointer is the normal one.
     int m_boxesOpen = 0;
 };

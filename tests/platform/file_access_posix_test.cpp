@@ -15,6 +15,7 @@
 #include "platform/first_line.h"
 #include "platform/readable_file.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unprivileged_child.h"
 
 namespace {
 
@@ -54,6 +55,29 @@ TEST(FileAccessPosix, AFolderThatRefusesThisUser)
     EXPECT_EQ(platform::MayWrite(locked), platform::Access::Denied);
     EXPECT_EQ(platform::MayRead(locked), platform::Access::Allowed);
     ::chmod(locked.c_str(), 0700);
+}
+
+TEST(FileAccessPosix, AFileOfAnotherUserIsReadableButNotWritable)
+{
+    // as Program Files is to a standard user: no read-only mark, only the right is missing
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs a file of another user: as root, the checks run as nobody";
+    }
+    TempFolder folder;
+    folder.Write("Larkspan.ini", "LANG:de\r\n");
+    const std::string file = folder.File("Larkspan.ini");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const int result = platform_tests::RunUnprivileged([&] {
+        if (platform::MayRead(file) != platform::Access::Allowed) {
+            return 1;
+        }
+        if (platform::MayWrite(file) != platform::Access::Denied) {
+            return 2;
+        }
+        return platform::FolderTakesNewFile(folder.Path().string()) == platform::Access::Denied ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(FirstLinePosix, APipeIsReadUpToItsFirstLineEnd)

@@ -208,6 +208,9 @@ void CheckLogIn(LarkspanWindowUnderWine& t, const WindowRun& run)
     const std::string ini = ReadFile(t.Dir() / "Larkspan.ini");
     EXPECT_EQ(ini.rfind("LANG:en\r\nIP_ADDR:127.0.0.1\r\nPORT:" + t.Port() + "\r\nLOGIN:qv410\r\n", 0), 0u) << ini;
     EXPECT_EQ(ini.find(kPassword), std::string::npos) << ini;
+    // the diagnostics on standard output, the rewritten lines among them, end in exactly CR LF
+    EXPECT_NE(run.program.out.find("LOGIN:qv410\r\n"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.program.out.find("\r\r\n"), std::string::npos) << run.Describe();
 }
 
 constexpr size_t kUploadSize = 1000;  // whole pages and a part

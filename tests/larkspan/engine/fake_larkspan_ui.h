@@ -42,6 +42,7 @@ public:
         }
     }
     void restart() override { ++restarts; }
+    void settingsNotSaved() override { ++settingsNotSavedCalls; }
     bool stopRequested() override
     {
         ++stopQueries;
@@ -74,6 +75,7 @@ public:
     int pumps = 0;
     int repaints = 0;
     int restarts = 0;
+    int settingsNotSavedCalls = 0;
 };
 
 }  // namespace larkspan::testing

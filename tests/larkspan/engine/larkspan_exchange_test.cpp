@@ -198,6 +198,7 @@ TEST_F(Exchange, AcceptedLoginConnectsAndStoresTheSettingsButNotThePassword)
     ASSERT_EQ(m_ui.boxes.size(), 1u);
     EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, 21));
     EXPECT_EQ(m_ui.restarts, 0);
+    EXPECT_EQ(m_ui.settingsNotSavedCalls, 0);
 
     const std::string ini = readFile(dir() / "Larkspan.ini");
     EXPECT_NE(ini.find("IP_ADDR:127.0.0.1\r\n"), std::string::npos);
@@ -213,6 +214,37 @@ TEST_F(Exchange, AcceptedLoginConnectsAndStoresTheSettingsButNotThePassword)
               u"Connection to 127.0.0.1:"s + num(m_sim->port()) + u" closed!");
     // the password went out exactly as typed
     EXPECT_EQ(deviceSession().credentials, std::vector<std::string>{"qv410/pa%ss/1"});
+}
+
+TEST_F(Exchange, AcceptedLoginWhoseSettingsCannotBeKeptTellsTheWindow)
+{
+    struct Case {
+        const char* name;
+        bool writable;          ///< as the start found the settings
+        const char* folder;     ///< the settings file's folder below the test's
+    };
+    const Case cases[] = {
+        {"found unwritable at the start", false, ""},
+        {"the rewrite fails", true, "gone"},
+    };
+    startDevice();
+    for (const Case& c : cases) {
+        m_settings.writable = c.writable;
+        m_settings.settingsPath = dir() / c.folder / "Larkspan.ini";
+        m_ui.settingsNotSavedCalls = 0;
+        m_ui.boxes.clear();
+        typeLogin();
+        m_exchanges.connectCommand();
+
+        // the login stands; only its settings are not kept, and the window is told so
+        EXPECT_EQ(m_session.connected, 1) << c.name;
+        ASSERT_EQ(m_ui.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, 21)) << c.name;
+        EXPECT_EQ(m_ui.settingsNotSavedCalls, 1) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(m_settings.settingsPath)) << c.name;
+        m_exchanges.connectCommand();  // as Disconnect
+        EXPECT_EQ(m_session.connected, 0) << c.name;
+    }
 }
 
 struct LoginCase {

@@ -334,6 +334,50 @@ TEST_F(Window, ChoosingEnglishWritesTheSettingsAndStartsTheProgramAnew)
     EXPECT_FALSE(m_window->isVisible());
 }
 
+TEST_F(Window, SettingsThatCannotBeWrittenAreToldOnceAndTheLanguageStays)
+{
+    struct Case {
+        const char* lang;
+        int row;
+        const char* told;  ///< the notice, with the file's path between its two parts
+        const char* cannot;
+    };
+    const Case cases[] = {
+        {"en", 1, "Settings are not saved: ", " cannot be written."},
+        {"de", 0, "Einstellungen werden nicht gespeichert: ", " ist nicht beschreibbar."},
+    };
+    for (const Case& c : cases) {
+        const std::string file = std::string("LANG:") + c.lang + "\r\nLOGIN:tech\r\n";
+        std::ofstream(dir() / "Larkspan.ini", std::ios::binary) << file;
+        m_settings = loadSettings(dir(), m_diag);
+        m_settings.writable = false;  // as the start found them: the file or its folder refuses this user
+        m_window = std::make_unique<LarkspanWindow>(m_settings, m_session, m_services, m_diag);
+        m_window->show();
+
+        const auto* notice = m_window->statusBar()->findChild<QLabel*>(QStringLiteral("settingsNotice"));
+        ASSERT_NE(notice, nullptr) << c.lang;
+        const QString told = QString::fromUtf8(c.told) + QString::fromStdString((dir() / "Larkspan.ini").string()) +
+                             QString::fromUtf8(c.cannot);
+        EXPECT_EQ(notice->text(), told) << c.lang;
+        EXPECT_TRUE(notice->isVisible()) << c.lang;
+
+        // a switch that could not be kept would start the program in the old language: the window stays
+        auto* box = control<QComboBox>(308);
+        box->setCurrentIndex(1 - c.row);
+        emit box->activated(1 - c.row);
+        EXPECT_TRUE(m_services.started.empty()) << c.lang;
+        EXPECT_TRUE(m_window->isVisible()) << c.lang;
+        EXPECT_EQ(box->currentIndex(), c.row) << c.lang;
+        EXPECT_EQ(m_settings.lang, c.lang);
+        EXPECT_EQ(readFile(dir() / "Larkspan.ini"), file);
+        // still the one notice
+        EXPECT_EQ(m_window->statusBar()->findChildren<QLabel*>(QStringLiteral("settingsNotice")).size(), 1)
+            << c.lang;
+        EXPECT_EQ(notice->text(), told) << c.lang;
+        m_window.reset();
+    }
+}
+
 TEST_F(Window, TypingIntoTheLanguageBoxChangesNothing)
 {
     open("de");

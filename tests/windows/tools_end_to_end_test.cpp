@@ -140,7 +140,13 @@ protected:
 public:
     bool Wine() const { return m_runner.GetKind() == ToolRunner::Kind::Wine; }
 
-    std::filesystem::path File(const std::string& name) const { return m_dir / name; }
+    /// `name` in the test's folder; a name may hold folders ("a/b.txt"), which are made.
+    std::filesystem::path File(const std::string& name) const
+    {
+        const std::filesystem::path path = m_dir / name;
+        std::filesystem::create_directories(path.parent_path());
+        return path;
+    }
     std::string Arg(const std::string& name) const { return m_runner.ProgramPath(File(name)); }
 
     void Write(const std::string& name, const std::string& bytes) const
@@ -162,6 +168,9 @@ public:
     {
         return nlohmann::json::parse(Read(name), nullptr, false);
     }
+
+    /// An environment variable for the programs started from now on.
+    void SetVariable(const std::string& name, const std::string& value) { m_extraEnvironment[name] = value; }
 
     DeviceSimulator& AddNetworkDevice(SimOptions options)
     {
@@ -342,6 +351,85 @@ void DownloadTheConfiguration(ToolsEndToEnd& t)
     EXPECT_EQ(device.sessions().front().modeRequests, std::vector<std::string>{"USERMODE:ReadConf"});
 }
 
+// Every kind of file a run names, in folders and files whose names hold "ä", "Ü", a space and CJK letters: the
+// programs reach them by the names given (on Windows as UTF-16, never through the ANSI code page).
+constexpr const char* kAnyNameFolder = "Prüfung Ü 固件";
+// A folder path of more than 300 characters below the test's folder (UTF-16 units on Windows), in steps no
+// file system refuses.
+std::string LongFolder()
+{
+    std::string folder;
+    for (int step = 0; step < 5; ++step) {
+        folder += "lange Ordner Ü " + std::to_string(step) + std::string(48, 'x') + "/";
+    }
+    return folder;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
+
+void UploadAndDownloadUnderAnyName(ToolsEndToEnd& t)
+{
+    SimOptions options;
+    options.configPages = DeviceSimulator::samplePages(3);
+    DeviceSimulator& device = t.AddNetworkDevice(options);
+    const std::string image = LarkspanImage(700);
+    const std::string firmware = InFolder(kAnyNameFolder, "Gerät.spic32");
+    const std::string inventory = InFolder(kAnyNameFolder, "Geräte Ü.txt");
+    const std::string passwordFile = InFolder(kAnyNameFolder, "Paßwort 密码.txt");
+    const std::string report = InFolder(kAnyNameFolder, "Bericht ä 報告.json");
+    const std::string backup = InFolder(kAnyNameFolder, "Sicherung Ü 配置.qvconf");
+    t.Write(firmware, image);
+    t.Write(inventory, ToolsEndToEnd::Address(device) + "\n");
+    t.Write(passwordFile, std::string(kPassword) + "\n");
+    t.SetVariable("LARKSPAN_PASSWORD", "not-the-password");  // only the file holds the right one
+
+    const ToolRun upload = t.Larkspan({"upload", t.Arg(firmware), "--hosts", t.Arg(inventory), "--password-file",
+                                       t.Arg(passwordFile), "--report", t.Arg(report), "--lang", "en"});
+    ASSERT_EQ(upload.exitCode, 0) << Describe(upload);
+    ASSERT_TRUE(device.waitForSessions(1, kDeviceBound));
+    const auto session = device.sessions().front();
+    std::string received;
+    for (const auto& page : session.pages) {
+        received += page.data;
+    }
+    EXPECT_EQ(received, image);
+    const nlohmann::json written = t.Report(report);
+    ASSERT_TRUE(written.is_object()) << t.Read(report);
+    EXPECT_EQ(written.at("file").value("path", ""), t.Arg(firmware));
+    EXPECT_EQ(written.at("file").value("size", -1), 700);
+
+    const ToolRun download = t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device),
+                                         "--password-file", t.Arg(passwordFile), "--lang", "en"});
+    ASSERT_EQ(download.exitCode, 0) << Describe(download);
+    std::string expected;
+    for (const std::string& page : options.configPages) {
+        expected += page + "\r\n";
+    }
+    EXPECT_EQ(t.Read(backup), expected);
+}
+
+void DownloadIntoALongPath(ToolsEndToEnd& t)
+{
+    SimOptions options;
+    options.configPages = DeviceSimulator::samplePages(3);
+    DeviceSimulator& device = t.AddNetworkDevice(options);
+    const std::string backup = LongFolder() + "backup.qvconf";
+    t.Write(backup, "an older backup");  // makes the folders
+    ASSERT_GT(t.Arg(backup).size(), 300u);
+
+    const ToolRun run =
+        t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device), "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    std::string expected;
+    for (const std::string& page : options.configPages) {
+        expected += page + "\r\n";
+    }
+    EXPECT_EQ(t.Read(backup), expected);
+}
+
 // ---- corlette-cli ----
 
 void PortListShowsTheSimulatedPort(ToolsEndToEnd& t)
@@ -433,14 +521,60 @@ void BothFormsOfAPortNameAreAccepted(ToolsEndToEnd& t)
     }
 }
 
+void LoadAndReadOutUnderAnyName(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    const Bytes image = CorletteImage(8192);
+    const std::string firmware = InFolder(kAnyNameFolder, "Gerät Ü 固件.spic32");
+    const std::string report = InFolder(kAnyNameFolder, "Bericht ä 報告.json");
+    const std::string readout = InFolder(kAnyNameFolder, "Auslesen Ü 读出.spic32");
+    t.Write(firmware, image);
+    const std::string port = t.PortName(device, 5);
+
+    const ToolRun load = t.Corlette({"load", t.Arg(firmware), "--port", port, "--wait", "60", "--lang", "en",
+                                     "--report", t.Arg(report)});
+    ASSERT_EQ(load.exitCode, 0) << Describe(load);
+    EXPECT_EQ(ToolsEndToEnd::Flash(device), image);
+    const nlohmann::json written = t.Report(report);
+    ASSERT_TRUE(written.is_object()) << t.Read(report);
+    EXPECT_EQ(written.at("file").value("path", ""), t.Arg(firmware));
+    EXPECT_EQ(written.at("file").value("size", -1), 8192);
+
+    device.PowerOn();  // the load ended with the device leaving its bootloader: switched on again, it is back
+    const ToolRun run = t.Corlette({"readout", t.Arg(readout), "--port", port, "--wait", "60", "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    const std::string read = t.Read(readout);
+    EXPECT_EQ(Bytes(read.begin(), read.end()), ToolsEndToEnd::Flash(device));
+}
+
+void ReadoutIntoALongPath(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    const Bytes flash = CorletteImage(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const std::string readout = LongFolder() + "flash.spic32";
+    t.Write(readout, "an older readout");  // makes the folders
+    ASSERT_GT(t.Arg(readout).size(), 300u);
+
+    const ToolRun run =
+        t.Corlette({"readout", t.Arg(readout), "--port", t.PortName(device, 5), "--wait", "60", "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    const std::string written = t.Read(readout);
+    EXPECT_EQ(Bytes(written.begin(), written.end()), flash);
+}
+
 const std::vector<ToolCase> kCases = {
     {"LarkspanUploadsEveryByteToOneDevice", &UploadToOneDevice},
     {"LarkspanFleetListsTheDeviceThatFailed", &UploadToAFleetWithOneFailing},
     {"LarkspanDownloadEqualsTheDevicePages", &DownloadTheConfiguration},
+    {"LarkspanTakesAnyFileName", &UploadAndDownloadUnderAnyName},
+    {"LarkspanDownloadsIntoAPathOver300Characters", &DownloadIntoALongPath},
     {"CorlettePortListShowsThePort", &PortListShowsTheSimulatedPort},
     {"CorletteInfoShowsTheIdentification", &InfoShowsTheIdentification},
     {"CorletteLoadWithVerifyLeavesTheFileInFlash", &LoadWithVerifyLeavesTheFileInFlash},
     {"CorletteReadoutWritesTheFlash", &ReadoutWritesTheFlashIntoAFile},
+    {"CorletteTakesAnyFileName", &LoadAndReadOutUnderAnyName},
+    {"CorletteReadsOutIntoAPathOver300Characters", &ReadoutIntoALongPath},
     {"CorletteCtrlCNeverSendsTheCopyCommand", &CtrlCDuringALoadNeverSendsTheCopyCommand},
     {"CorletteTakesBothFormsOfAPortName", &BothFormsOfAPortNameAreAccepted},
 };

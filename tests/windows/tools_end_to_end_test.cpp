@@ -101,6 +101,16 @@ std::string LarkspanImage(size_t size)
     return bytes;
 }
 
+/// The backup file of a download: each page the device sent, as one record with its line end.
+std::string BackupOf(const std::vector<std::string>& pages)
+{
+    std::string backup;
+    for (const std::string& page : pages) {
+        backup += page + "\r\n";
+    }
+    return backup;
+}
+
 class ToolsEndToEnd;
 struct ToolCase {
     const char* name;
@@ -341,33 +351,16 @@ void DownloadTheConfiguration(ToolsEndToEnd& t)
     const ToolRun run = t.Larkspan(
         {"download", t.Arg("backup.qvconf"), "--host", ToolsEndToEnd::Address(device), "--lang", "en"});
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
-    // each page the device sent, as one record with its line end
-    std::string expected;
-    for (const std::string& page : options.configPages) {
-        expected += page + "\r\n";
-    }
-    EXPECT_EQ(t.Read("backup.qvconf"), expected);
+    EXPECT_EQ(t.Read("backup.qvconf"), BackupOf(options.configPages));
     ASSERT_TRUE(device.waitForSessions(1, kDeviceBound));
     EXPECT_EQ(device.sessions().front().modeRequests, std::vector<std::string>{"USERMODE:ReadConf"});
 }
 
 // Every kind of file a run names, in folders and files whose names hold "ä", "Ü", a space and CJK letters: the
 // programs reach them by the names given (on Windows as UTF-16, never through the ANSI code page).
-constexpr const char* kAnyNameFolder = "Prüfung Ü 固件";
-// A folder path of more than 300 characters below the test's folder (UTF-16 units on Windows), in steps no
-// file system refuses.
-std::string LongFolder()
+std::string AnyName(const std::string& name)
 {
-    std::string folder;
-    for (int step = 0; step < 5; ++step) {
-        folder += "lange Ordner Ü " + std::to_string(step) + std::string(48, 'x') + "/";
-    }
-    return folder;
-}
-
-std::string InFolder(const std::string& folder, const std::string& name)
-{
-    return folder + "/" + name;
+    return tool_tests::AnyNameFolder() + name;
 }
 
 void UploadAndDownloadUnderAnyName(ToolsEndToEnd& t)
@@ -376,11 +369,11 @@ void UploadAndDownloadUnderAnyName(ToolsEndToEnd& t)
     options.configPages = DeviceSimulator::samplePages(3);
     DeviceSimulator& device = t.AddNetworkDevice(options);
     const std::string image = LarkspanImage(700);
-    const std::string firmware = InFolder(kAnyNameFolder, "Gerät.spic32");
-    const std::string inventory = InFolder(kAnyNameFolder, "Geräte Ü.txt");
-    const std::string passwordFile = InFolder(kAnyNameFolder, "Paßwort 密码.txt");
-    const std::string report = InFolder(kAnyNameFolder, "Bericht ä 報告.json");
-    const std::string backup = InFolder(kAnyNameFolder, "Sicherung Ü 配置.qvconf");
+    const std::string firmware = AnyName("Gerät.spic32");
+    const std::string inventory = AnyName("Geräte Ü.txt");
+    const std::string passwordFile = AnyName("Paßwort 密码.txt");
+    const std::string report = AnyName("Bericht ä 報告.json");
+    const std::string backup = AnyName("Sicherung Ü 配置.qvconf");
     t.Write(firmware, image);
     t.Write(inventory, ToolsEndToEnd::Address(device) + "\n");
     t.Write(passwordFile, std::string(kPassword) + "\n");
@@ -404,11 +397,7 @@ void UploadAndDownloadUnderAnyName(ToolsEndToEnd& t)
     const ToolRun download = t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device),
                                          "--password-file", t.Arg(passwordFile), "--lang", "en"});
     ASSERT_EQ(download.exitCode, 0) << Describe(download);
-    std::string expected;
-    for (const std::string& page : options.configPages) {
-        expected += page + "\r\n";
-    }
-    EXPECT_EQ(t.Read(backup), expected);
+    EXPECT_EQ(t.Read(backup), BackupOf(options.configPages));
 }
 
 void DownloadIntoALongPath(ToolsEndToEnd& t)
@@ -416,18 +405,14 @@ void DownloadIntoALongPath(ToolsEndToEnd& t)
     SimOptions options;
     options.configPages = DeviceSimulator::samplePages(3);
     DeviceSimulator& device = t.AddNetworkDevice(options);
-    const std::string backup = LongFolder() + "backup.qvconf";
+    const std::string backup = tool_tests::LongFolder() + "backup.qvconf";
     t.Write(backup, "an older backup");  // makes the folders
     ASSERT_GT(t.Arg(backup).size(), 300u);
 
     const ToolRun run =
         t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device), "--lang", "en"});
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
-    std::string expected;
-    for (const std::string& page : options.configPages) {
-        expected += page + "\r\n";
-    }
-    EXPECT_EQ(t.Read(backup), expected);
+    EXPECT_EQ(t.Read(backup), BackupOf(options.configPages));
 }
 
 // ---- corlette-cli ----
@@ -525,9 +510,9 @@ void LoadAndReadOutUnderAnyName(ToolsEndToEnd& t)
 {
     BootloaderDevice& device = t.AddBootloader();
     const Bytes image = CorletteImage(8192);
-    const std::string firmware = InFolder(kAnyNameFolder, "Gerät Ü 固件.spic32");
-    const std::string report = InFolder(kAnyNameFolder, "Bericht ä 報告.json");
-    const std::string readout = InFolder(kAnyNameFolder, "Auslesen Ü 读出.spic32");
+    const std::string firmware = AnyName("Gerät Ü 固件.spic32");
+    const std::string report = AnyName("Bericht ä 報告.json");
+    const std::string readout = AnyName("Auslesen Ü 读出.spic32");
     t.Write(firmware, image);
     const std::string port = t.PortName(device, 5);
 
@@ -552,7 +537,7 @@ void ReadoutIntoALongPath(ToolsEndToEnd& t)
     BootloaderDevice& device = t.AddBootloader();
     const Bytes flash = CorletteImage(8192);
     device.WithFlash([&flash](Bytes& f) { f = flash; });
-    const std::string readout = LongFolder() + "flash.spic32";
+    const std::string readout = tool_tests::LongFolder() + "flash.spic32";
     t.Write(readout, "an older readout");  // makes the folders
     ASSERT_GT(t.Arg(readout).size(), 300u);
 

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "platform/file_access.h"
-#include "platform/windows_text.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
-using win32::Wide;
+using win32::SystemPath;
 
 namespace {
 
 DWORD AttributesOf(const std::string& path)
 {
-    return GetFileAttributesW(Wide(path).c_str());
+    return GetFileAttributesW(SystemPath(path).c_str());
 }
 
 Access FromError(DWORD error)
@@ -27,7 +27,7 @@ Access FromError(DWORD error)
 /// Opens the existing file for `access`, sharing it with everyone, and closes it again at once.
 Access TryOpening(const std::string& path, DWORD access)
 {
-    const HANDLE file = CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return FromError(GetLastError());
@@ -96,7 +96,7 @@ Access FolderTakesNewFile(const std::string& folder)
         probe += '\\';
     }
     probe += ".qv-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    const HANDLE file = CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(SystemPath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/windows_text.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
 namespace {
 
-using win32::Wide;
+using win32::SystemPath;
 
 FileError ErrorOf(DWORD error)
 {
@@ -109,13 +109,13 @@ std::atomic<unsigned> g_temporaryCounter{0};
 
 FileError CheckRegularFile(const std::string& path)
 {
-    return CheckRegularWide(Wide(path));
+    return CheckRegularWide(SystemPath(path));
 }
 
 FileContents ReadWholeFile(const std::string& path, std::size_t maxBytes)
 {
     FileContents contents;
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = SystemPath(path);
     if (const FileError error = CheckRegularWide(wide); error != FileError::None) {
         contents.error = error;
         return contents;
@@ -162,7 +162,7 @@ FileContents ReadWholeFile(const std::string& path, std::size_t maxBytes)
 
 FileError MakeFolders(const std::string& path)
 {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = SystemPath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileError::None : FileError::NotARegularFile;
@@ -198,7 +198,7 @@ FileError AtomicFileWriter::Open(const std::string& targetPath)
 {
     Discard();
     auto backend = std::make_unique<Backend>();
-    backend->target = Wide(targetPath);
+    backend->target = SystemPath(targetPath);
     // a missing target is fine; one that is there must be a plain file
     if (CheckRegularWide(backend->target) == FileError::NotARegularFile) {
         return FileError::NotARegularFile;
@@ -208,7 +208,7 @@ FileError AtomicFileWriter::Open(const std::string& targetPath)
         const std::string suffix = ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" +
                                    std::to_string(g_temporaryCounter.fetch_add(1));
         backend->temporaryUtf8 = targetPath + suffix;
-        backend->temporary = Wide(backend->temporaryUtf8);
+        backend->temporary = SystemPath(backend->temporaryUtf8);
         backend->file.Reset(CreateFileW(backend->temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
         if (backend->file.Valid()) {
@@ -278,7 +278,7 @@ void AtomicFileWriter::Discard()
 
 FileError OverwriteFileInPlace(const std::string& path, std::string_view bytes)
 {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = SystemPath(path);
     if (const FileError error = CheckRegularWide(wide); error != FileError::None) {
         return error;
     }

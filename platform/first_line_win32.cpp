@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/first_line.h"
-#include "platform/windows_text.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -28,7 +28,7 @@ FirstLine ReadFirstLine(const std::string& path, std::size_t maxBytes, std::chro
                         std::chrono::milliseconds pollStep, const std::function<bool()>& stopped)
 {
     using Outcome = FirstLine::Outcome;
-    const HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE handle = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {};

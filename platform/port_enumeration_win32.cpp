@@ -10,6 +10,7 @@
 
 #include "platform/port_enumeration.h"
 #include "platform/port_list.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 
@@ -99,7 +100,7 @@ void AddDosDevicePorts(std::set<std::string>& names)
 // program is there too.
 bool DeviceOpens(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE handle = ::CreateFileW(win32::Wide(path).c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
@@ -116,7 +117,7 @@ bool Exists(const std::string& path)
         return ::QueryDosDeviceA(path.substr(kDevicePrefix.size()).c_str(), target, sizeof target) != 0 ||
                DeviceOpens(path);
     }
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(win32::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/readable_file.h"
-#include "platform/windows_text.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -22,7 +22,7 @@ ReadableFile::~ReadableFile()
 FileError ReadableFile::Open(const std::string& path)
 {
     Close();
-    const std::wstring wide = win32::Wide(path);
+    const std::wstring wide = win32::SystemPath(path);
     // only files on a disk are opened: a pipe or a device in the file's place is refused before it is touched
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&

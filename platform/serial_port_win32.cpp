@@ -10,6 +10,7 @@
 
 #include "platform/port_users.h"
 #include "platform/serial_port.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 
@@ -195,8 +196,8 @@ SerialOpenError SerialPort::Open(const std::string& path)
 {
     Close();
     // No sharing: a COM port has one user at a time.
-    UniqueHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OVERLAPPED, nullptr));
+    UniqueHandle port(::CreateFileW(win32::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!port.Valid()) {
         return ErrorFromLastError(::GetLastError());
     }

@@ -40,9 +40,10 @@ std::string ToHex(const Sha256Digest& digest);
 struct FileDigest {
     FileError error = FileError::None;  ///< None, a file's error, or Other when the hash itself failed
     Sha256Digest digest{};
+    std::int64_t size = 0;  ///< the bytes the digest was taken over
 };
 
-/// The digest of the regular file at `path`, read in pieces.
+/// The digest and size of the regular file at `path`, read in pieces.
 FileDigest Sha256OfFile(const std::string& path);
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/sha256.h"
-#include "platform/windows_text.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -77,8 +77,8 @@ FileDigest Sha256OfFile(const std::string& path)
         result.error = error;
         return result;
     }
-    HANDLE file = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         result.error = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? FileError::AccessDenied
@@ -99,6 +99,7 @@ FileDigest Sha256OfFile(const std::string& path)
             break;
         }
         hash.Update(std::string_view(buffer.data(), count));
+        result.size += count;
     }
     CloseHandle(file);
     const std::optional<Sha256Digest> digest = hash.Finish();

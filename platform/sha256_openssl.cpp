@@ -78,6 +78,7 @@ FileDigest Sha256OfFile(const std::string& path)
             break;
         }
         hash.Update(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        result.size += count;
     }
     const std::optional<Sha256Digest> digest = hash.Finish();
     if (!digest) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/file_access.h"
+#include "platform/path_text.h"
 
 namespace corlette::cli {
 
@@ -19,29 +20,20 @@ bool IsSeparator(char c)
     return c == kSeparators[0] || c == kSeparators[1];
 }
 
-/// The UTF-8 path as the system's path type takes it (on Windows its wide characters).
-fs::path SystemPath(const std::string& path)
-{
-    return fs::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string Utf8Path(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 }  // namespace
 
 std::string AbsolutePath(const std::string& path)
 {
-    fs::path full = SystemPath(path);
+    fs::path full = PathFromUtf8(path);
     if (full.is_relative()) {
         std::error_code error;
         const fs::path current = fs::current_path(error);
         full = error ? fs::path("/") / full : current / full;
     }
-    std::string cleaned = Utf8Path(full.lexically_normal());
+    std::string cleaned = Utf8FromPath(full.lexically_normal());
     const bool trailing = !path.empty() && IsSeparator(path.back());
     // A path that names a folder through "." or ".." gets no separator of its own.
     if (!trailing && cleaned.size() > 1 && IsSeparator(cleaned.back())) {
@@ -57,7 +49,7 @@ std::string FolderOf(const std::string& absolutePath)
         return "/";
     }
     // a file in a root folder ("/", "C:\") lies in that root, separator included
-    const std::string root = Utf8Path(SystemPath(absolutePath).root_path());
+    const std::string root = Utf8FromPath(PathFromUtf8(absolutePath).root_path());
     if (slash < root.size()) {
         return root.empty() ? "/" : root;
     }

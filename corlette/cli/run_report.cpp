@@ -1,8 +1,6 @@
 #include "corlette/cli/run_report.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/json_text.h"
 #include "corlette/engine/control_ids.h"
@@ -34,11 +32,8 @@ nlohmann::json FileEntry(const std::string& path)
 {
     nlohmann::json file{{"path", path}};
     const platform::FileDigest digest = platform::Sha256OfFile(path);
-    std::error_code error;
-    const auto size =
-        std::filesystem::file_size(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
-    if (digest.error == platform::FileError::None && !error) {
-        file["size"] = static_cast<std::int64_t>(size);
+    if (digest.error == platform::FileError::None) {
+        file["size"] = digest.size;
         file["sha256"] = platform::ToHex(digest.digest);
     }
     return file;

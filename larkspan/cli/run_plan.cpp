@@ -9,6 +9,7 @@
 #include "larkspan/engine/wire_frames.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -25,16 +26,12 @@ std::u16string q(std::string_view text)
     return platform::Utf8ToUtf16(text);
 }
 
-fs::path fsPath(std::u16string_view path)
-{
-    const std::string utf8 = platform::Utf16ToUtf8(path);
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using platform::PathFromUtf16;
+using platform::Utf16FromPath;
 
-std::string utf8Path(const fs::path& path)
+platform::PathKind kindOf(std::u16string_view path)
 {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return platform::KindOfPath(platform::Utf16ToUtf8(path));
 }
 
 /// '/' everywhere; Windows also takes '\'.
@@ -46,7 +43,7 @@ bool isSeparator(char16_t c)
 /// The length of the root ("/", "C:\") an absolute path starts with.
 std::size_t rootLength(std::u16string_view path)
 {
-    return platform::Utf8ToUtf16(utf8Path(fsPath(path).root_path())).size();
+    return Utf16FromPath(PathFromUtf16(path).root_path()).size();
 }
 
 /// `path` from the current folder, without "." and ".." steps and doubled separators; a trailing separator
@@ -57,11 +54,11 @@ std::u16string absolutePath(std::u16string_view path)
         return {};  // names no file, and no folder either
     }
     std::error_code error;
-    fs::path absolute = fs::absolute(fsPath(path), error);
+    fs::path absolute = fs::absolute(PathFromUtf16(path), error);
     if (error) {
-        absolute = fsPath(path);
+        absolute = PathFromUtf16(path);
     }
-    std::u16string clean = platform::Utf8ToUtf16(utf8Path(absolute.lexically_normal()));
+    std::u16string clean = Utf16FromPath(absolute.lexically_normal());
     const bool folder = !path.empty() && isSeparator(path.back());
     const std::size_t root = std::max<std::size_t>(rootLength(clean), 1);
     while (clean.size() > root && isSeparator(clean.back())) {
@@ -102,12 +99,11 @@ bool mayRead(std::u16string_view path)
 std::u16string problemWithTarget(const std::u16string& path, Language language)
 {
     const std::u16string folder = folderOf(path);
-    std::error_code error;
-    if (!fs::is_directory(fsPath(folder), error) || !mayWrite(folder)) {
+    if (kindOf(folder) != platform::PathKind::Folder || !mayWrite(folder)) {
         return cliText(language, CliText::FolderUnwritable, {folder});
     }
-    const fs::file_status status = fs::status(fsPath(path), error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
+    const platform::PathKind kind = kindOf(path);
+    if (kind != platform::PathKind::Missing && kind != platform::PathKind::RegularFile) {
         return cliText(language, CliText::NotRegularFile, {path});
     }
     return {};
@@ -237,7 +233,7 @@ LarkspanSettings settingsForRun(const std::filesystem::path& startDir)
     LarkspanSettings settings = loadSettings(startDir, diag, SettingsAccess::ReadOnly);
     // the defaults' host is the window's guess for a fresh install; a run takes a host only from the file
     const platform::FileContents file =
-        platform::ReadWholeFile(utf8Path(startDir / kSettingsFileName), kSettingsReadLimit);
+        platform::ReadWholeFile(platform::Utf8FromPath(startDir / kSettingsFileName), kSettingsReadLimit);
     const std::optional<std::string> host = readSettingValue(file.bytes, "IP_ADDR:");
     if (!host || host->empty()) {
         settings.host.clear();
@@ -285,26 +281,25 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
     plan.devices = std::move(devices.devices);
 
     if (plan.command == Command::Upload) {
-        const fs::path given = fsPath(plan.fileArgument);
-        std::error_code error;
-        const fs::file_status status = fs::status(given, error);
-        if (!fs::exists(status) || !mayRead(plan.fileArgument)) {
+        const platform::PathKind kind = kindOf(plan.fileArgument);
+        if (kind == platform::PathKind::Missing || !mayRead(plan.fileArgument)) {
             return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
         }
-        if (!fs::is_regular_file(status)) {
+        if (kind != platform::PathKind::RegularFile) {
             return {std::nullopt, cliText(language, CliText::NotRegularFile, {plan.fileArgument})};
         }
-        if (fs::file_size(given, error) == 0 && !error) {
-            return {std::nullopt, cliText(language, CliText::EmptyFile, {plan.fileArgument})};
-        }
-        // the kind follows the whole path, as the window sees it from its file dialog
         const std::u16string path = absolutePath(plan.fileArgument);
-        if (!chooseUploadMode(platform::Utf16ToUtf8(path))) {
-            return {std::nullopt, cliText(language, CliText::WrongKindOfFile, {plan.fileArgument})};
-        }
+        // size and digest come from the same reading of the file
         plan.uploadDigest = digestOfFile(path);
         if (!plan.uploadDigest) {
             return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
+        }
+        if (plan.uploadDigest->size == 0) {
+            return {std::nullopt, cliText(language, CliText::EmptyFile, {plan.fileArgument})};
+        }
+        // the kind follows the whole path, as the window sees it from its file dialog
+        if (!chooseUploadMode(platform::Utf16ToUtf8(path))) {
+            return {std::nullopt, cliText(language, CliText::WrongKindOfFile, {plan.fileArgument})};
         }
         plan.files.assign(plan.devices.size(), path);
     } else {

@@ -13,6 +13,7 @@
 #include "larkspan/engine/backup_pages.h"
 #include "platform/files.h"
 #include "platform/file_access.h"
+#include "platform/path_text.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 
@@ -45,14 +46,12 @@ bool isSomethingElseThanAFile(const std::string& path)
 std::string absoluteFolder(const std::string& path)
 {
     std::error_code ignored;
-    std::filesystem::path full =
-        std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+    std::filesystem::path full = std::filesystem::absolute(platform::PathFromUtf8(path), ignored);
     full = full.lexically_normal();
     if (!full.has_filename()) {
         full = full.parent_path();
     }
-    const std::u8string folder = full.parent_path().u8string();
-    return std::string(folder.begin(), folder.end());
+    return platform::Utf8FromPath(full.parent_path());
 }
 
 /// True when the folder of `path` is there but takes no new file from this user: the backup is written

@@ -8,6 +8,8 @@ namespace larkspan::win32 {
 
 namespace {
 
+constexpr std::size_t kPathBufferLength = 32768;  // the longest path Windows' wide calls take, and its zero
+
 // pairs of description and pattern, ended by an empty pair
 constexpr wchar_t kUploadFilter[] =
     L"All Files (*.*)\0*.*\0QV Spic32 Files (*.spic32)\0*.spic32\0QV Bin Files (*.bin)\0*.bin\0";
@@ -35,7 +37,7 @@ std::optional<std::u16string> run(HWND owner, wchar_t* buffer, DWORD size, const
 
 }  // namespace
 
-FileChoice::FileChoice()
+FileChoice::FileChoice() : m_uploadPath(kPathBufferLength, L'\0'), m_downloadPath(kPathBufferLength, L'\0')
 {
     wcsncpy(m_downloadPath.data(), L".qvconf", m_downloadPath.size() - 1);
 }

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace larkspan::win32 {
 
@@ -19,9 +19,10 @@ public:
     std::optional<std::u16string> chooseDownload(HWND owner);
 
 private:
-    /// Name buffers of 260 characters: the open one starts empty, the save one with ".qvconf".
-    std::array<wchar_t, MAX_PATH> m_uploadPath{};
-    std::array<wchar_t, MAX_PATH> m_downloadPath{};
+    /// Name buffers as long as the longest path Windows takes (32,767 characters and the terminating zero):
+    /// the open one starts empty, the save one with ".qvconf".
+    std::vector<wchar_t> m_uploadPath;
+    std::vector<wchar_t> m_downloadPath;
 };
 
 }  // namespace larkspan::win32

@@ -10,8 +10,8 @@ qv_add_gtest(NAME platform_port_enumeration_test
              SOURCES port_enumeration_win32_test.cpp port_names_test.cpp LIBS qv_platform)
 qv_add_gtest(NAME platform_serial_port_test SOURCES serial_port_win32_test.cpp LIBS qv_platform)
 qv_add_gtest(NAME platform_text_test SOURCES text_test.cpp LIBS qv_platform_base)
-qv_add_gtest(NAME platform_files_test SOURCES files_test.cpp files_win32_test.cpp
-             file_access_test.cpp file_access_win32_test.cpp LIBS qv_platform)
+qv_add_gtest(NAME platform_files_test SOURCES files_test.cpp files_win32_test.cpp long_path_test.cpp
+             windows_path_win32_test.cpp file_access_test.cpp file_access_win32_test.cpp LIBS qv_platform)
 qv_add_gtest(NAME platform_settings_test SOURCES settings_ini_test.cpp settings_store_win32_test.cpp
              LIBS qv_platform_base)
 qv_add_gtest(NAME platform_sha256_test SOURCES sha256_test.cpp LIBS qv_platform_base)

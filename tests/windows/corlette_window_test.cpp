@@ -217,13 +217,18 @@ void FindsTheDeviceAndShowsItsIdentification(CorletteWindow& t)
     EXPECT_GE(t.Device().CommandCount("menu"), 1u);
 }
 
-void LoadsAnArmedFile(CorletteWindow& t)
+// a folder and file names with "ä", "Ü", a space and CJK letters, which the dialog takes from its file dialog
+const std::string kAnyNameFirmware = tool_tests::AnyNameFolder() + "Gerät 固件.spic32";
+const std::string kAnyNameReadout = tool_tests::AnyNameFolder() + "Auslesen Ü 读出.spic32";
+
+void LoadsAnArmedFileNamed(CorletteWindow& t, const std::string& name)
 {
     const Bytes image = CorletteImage(32 * 1024, 5);
     ASSERT_NE(t.Flash(), image);
-    t.Write("fw.spic32", image);
+    std::filesystem::create_directories(t.File(name).parent_path());
+    t.Write(name, image);
     t.Session("click 1004\n"
-              "file " + t.WindowsPath("fw.spic32") + "\n"
+              "file " + t.WindowsPath(name) + "\n"
               "expect-enabled 1005 1\n"
               "expect-enabled 1004 0\n"
               "expect 1007 copying software to flash\n"
@@ -235,19 +240,30 @@ void LoadsAnArmedFile(CorletteWindow& t)
     EXPECT_EQ(t.Device().CommandCount("prog"), 1u);
 }
 
-void ReadsTheFlashIntoAFile(CorletteWindow& t)
+void LoadsAnArmedFile(CorletteWindow& t)
+{
+    LoadsAnArmedFileNamed(t, "fw.spic32");
+}
+
+void ReadsTheFlashIntoAFileNamed(CorletteWindow& t, const std::string& name)
 {
     const Bytes flash = CorletteImage(8192, 9);
     t.SetFlash(flash);
+    std::filesystem::create_directories(t.File(name).parent_path());
     t.Session("click 1001\n"
-              "file " + t.WindowsPath("readout.spic32") + "\n"
+              "file " + t.WindowsPath(name) + "\n"
               "box - File received: 16 packets\n"
               "answer 1\n"
               "back\n"
               "expect 1007 device connected and ready\n"
               "close\n"
               "gone\n");
-    EXPECT_EQ(t.Read("readout.spic32"), flash);
+    EXPECT_EQ(t.Read(name), flash);
+}
+
+void ReadsTheFlashIntoAFile(CorletteWindow& t)
+{
+    ReadsTheFlashIntoAFileNamed(t, "readout.spic32");
 }
 
 void ComparesAFileWithTheFlash(CorletteWindow& t)
@@ -316,6 +332,10 @@ const std::vector<WindowCase> kCases = {
     {"FindsTheDeviceAndShowsItsIdentification", Language::English, &FindsTheDeviceAndShowsItsIdentification},
     {"LoadsAnArmedFile", Language::English, &LoadsAnArmedFile},
     {"ReadsTheFlashIntoAFile", Language::English, &ReadsTheFlashIntoAFile},
+    {"LoadsAnArmedFileOfAnyName", Language::English,
+     [](CorletteWindow& t) { LoadsAnArmedFileNamed(t, kAnyNameFirmware); }},
+    {"ReadsTheFlashIntoAFileOfAnyName", Language::English,
+     [](CorletteWindow& t) { ReadsTheFlashIntoAFileNamed(t, kAnyNameReadout); }},
     {"ComparesAFileWithTheFlash", Language::English, &ComparesAFileWithTheFlash},
     {"RefusesEscAndTheCloseBoxDuringALoad", Language::English, &RefusesEscAndTheCloseBoxDuringALoad},
     {"LanguageSwitchSurvivesARestart", Language::German, &LanguageSwitchSurvivesARestart},

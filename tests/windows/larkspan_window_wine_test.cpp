@@ -215,12 +215,17 @@ void CheckLogIn(LarkspanWindowUnderWine& t, const WindowRun& run)
 
 constexpr size_t kUploadSize = 1000;  // whole pages and a part
 
-std::string Upload(LarkspanWindowUnderWine& t)
+// a folder and file names with "ä", "Ü", a space and CJK letters, which the window takes from its file dialog
+const std::string kAnyNameUpload = tool_tests::AnyNameFolder() + "Gerät 固件.spic32";
+const std::string kAnyNameBackup = tool_tests::AnyNameFolder() + "Sicherung Ü 配置.qvconf";
+
+std::string UploadFile(LarkspanWindowUnderWine& t, const std::string& name)
 {
-    WriteFile(t.Dir() / "fw.spic32", Image(kUploadSize));
+    std::filesystem::create_directories((t.Dir() / name).parent_path());
+    WriteFile(t.Dir() / name, Image(kUploadSize));
     return LarkspanWindowUnderWine::LogIn(kPassword) + LarkspanWindowUnderWine::LoggedIn() +
            "click 101\n"
-           "file " + t.WindowsPath("fw.spic32") + "\n"
+           "file " + t.WindowsPath(name) + "\n"
            "box Notion Size 1000 Byte\n"
            "answer 1\n"
            "box Notion uploaded\n"
@@ -229,6 +234,11 @@ std::string Upload(LarkspanWindowUnderWine& t)
            "expect 101 Upload\n"
            "expect 100 Connect\n" +
            LarkspanWindowUnderWine::CloseWindow();
+}
+
+std::string Upload(LarkspanWindowUnderWine& t)
+{
+    return UploadFile(t, "fw.spic32");
 }
 
 void CheckUpload(LarkspanWindowUnderWine& t, const WindowRun& run)
@@ -241,11 +251,12 @@ void CheckUpload(LarkspanWindowUnderWine& t, const WindowRun& run)
     EXPECT_TRUE(session.errors.empty()) << session.errors.front();
 }
 
-std::string Download(LarkspanWindowUnderWine& t)
+std::string DownloadFile(LarkspanWindowUnderWine& t, const std::string& name)
 {
+    std::filesystem::create_directories((t.Dir() / name).parent_path());
     return LarkspanWindowUnderWine::LogIn(kPassword) + LarkspanWindowUnderWine::LoggedIn() +
            "click 103\n"
-           "file " + t.WindowsPath("backup.qvconf") + "\n"
+           "file " + t.WindowsPath(name) + "\n"
            "box Notion closed again!\n"
            "answer 1\n"
            "back\n"
@@ -254,7 +265,12 @@ std::string Download(LarkspanWindowUnderWine& t)
            LarkspanWindowUnderWine::CloseWindow();
 }
 
-void CheckDownload(LarkspanWindowUnderWine& t, const WindowRun& run)
+std::string Download(LarkspanWindowUnderWine& t)
+{
+    return DownloadFile(t, "backup.qvconf");
+}
+
+void CheckDownloadInto(LarkspanWindowUnderWine& t, const WindowRun& run, const std::string& name)
 {
     ASSERT_TRUE(t.Device().waitForSessions(1, kDeviceBound)) << run.Describe();
     EXPECT_EQ(t.Device().sessions().front().modeRequests, std::vector<std::string>{"USERMODE:ReadConf"});
@@ -263,7 +279,12 @@ void CheckDownload(LarkspanWindowUnderWine& t, const WindowRun& run)
     for (const std::string& page : t.Options().configPages) {
         expected += page + "\r\n";
     }
-    EXPECT_EQ(ReadFile(t.Dir() / "backup.qvconf"), expected);
+    EXPECT_EQ(ReadFile(t.Dir() / name), expected);
+}
+
+void CheckDownload(LarkspanWindowUnderWine& t, const WindowRun& run)
+{
+    CheckDownloadInto(t, run, "backup.qvconf");
 }
 
 std::string WrongPassword(LarkspanWindowUnderWine&)
@@ -356,6 +377,12 @@ const std::vector<WindowCase> kCases = {
     {"DownloadEqualsTheDevicePages",
      [](SimOptions& options) { options.configPages = DeviceSimulator::samplePages(5); }, &Download,
      &CheckDownload},
+    {"UploadsAFileOfAnyName", nullptr, [](LarkspanWindowUnderWine& t) { return UploadFile(t, kAnyNameUpload); },
+     &CheckUpload},
+    {"DownloadsIntoAFileOfAnyName",
+     [](SimOptions& options) { options.configPages = DeviceSimulator::samplePages(5); },
+     [](LarkspanWindowUnderWine& t) { return DownloadFile(t, kAnyNameBackup); },
+     [](LarkspanWindowUnderWine& t, const WindowRun& run) { CheckDownloadInto(t, run, kAnyNameBackup); }},
     {"RefusesAWrongPasswordAndStartsAnew", nullptr, &WrongPassword, &CheckWrongPassword},
     // a device that takes its time for each page, so that the upload runs while the user asks to stop it
     {"AsksBeforeStoppingAnUpload", [](SimOptions& options) { options.pageDelay = 200ms; }, &StopDuringUpload,

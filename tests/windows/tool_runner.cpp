@@ -252,6 +252,20 @@ std::string WineComPort::Name(bool longForm) const
     return longForm ? "\\\\.\\" + com : com;
 }
 
+std::string AnyNameFolder()
+{
+    return "Prüfung Ü 固件/";
+}
+
+std::string LongFolder()
+{
+    std::string folder;
+    for (int step = 0; step < 5; ++step) {
+        folder += "lange Ordner Ü " + std::to_string(step) + std::string(48, 'x') + "/";
+    }
+    return folder;
+}
+
 std::vector<std::string> ListComPortCommand(int number)
 {
     return {"reg", "add", "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "/v", "QvTest_com" + std::to_string(number),

@@ -92,6 +92,11 @@ private:
     std::filesystem::path m_previousTarget;  ///< empty: there was none
 };
 
+/// Folder names for tests of paths, relative and ending in '/': one with "ä", "Ü", a space and CJK letters, and
+/// one so deep that a path in it is longer than 300 characters, in steps no file system refuses.
+std::string AnyNameFolder();
+std::string LongFolder();
+
 /// The `reg` command (a program of Wine's own) that lists COM port `number` where Windows' serial drivers list
 /// their ports, under the same entry as the platform tests' fixture makes, so the list holds it once.
 std::vector<std::string> ListComPortCommand(int number);

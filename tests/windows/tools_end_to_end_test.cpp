@@ -101,6 +101,16 @@ std::string LarkspanImage(size_t size)
     return bytes;
 }
 
+/// The backup file of a download: each page the device sent, as one record with its line end.
+std::string BackupOf(const std::vector<std::string>& pages)
+{
+    std::string backup;
+    for (const std::string& page : pages) {
+        backup += page + "\r\n";
+    }
+    return backup;
+}
+
 class ToolsEndToEnd;
 struct ToolCase {
     const char* name;
@@ -140,7 +150,13 @@ protected:
 public:
     bool Wine() const { return m_runner.GetKind() == ToolRunner::Kind::Wine; }
 
-    std::filesystem::path File(const std::string& name) const { return m_dir / name; }
+    /// `name` in the test's folder; a name may hold folders ("a/b.txt"), which are made.
+    std::filesystem::path File(const std::string& name) const
+    {
+        const std::filesystem::path path = m_dir / name;
+        std::filesystem::create_directories(path.parent_path());
+        return path;
+    }
     std::string Arg(const std::string& name) const { return m_runner.ProgramPath(File(name)); }
 
     void Write(const std::string& name, const std::string& bytes) const
@@ -162,6 +178,9 @@ public:
     {
         return nlohmann::json::parse(Read(name), nullptr, false);
     }
+
+    /// An environment variable for the programs started from now on.
+    void SetVariable(const std::string& name, const std::string& value) { m_extraEnvironment[name] = value; }
 
     DeviceSimulator& AddNetworkDevice(SimOptions options)
     {
@@ -332,14 +351,68 @@ void DownloadTheConfiguration(ToolsEndToEnd& t)
     const ToolRun run = t.Larkspan(
         {"download", t.Arg("backup.qvconf"), "--host", ToolsEndToEnd::Address(device), "--lang", "en"});
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
-    // each page the device sent, as one record with its line end
-    std::string expected;
-    for (const std::string& page : options.configPages) {
-        expected += page + "\r\n";
-    }
-    EXPECT_EQ(t.Read("backup.qvconf"), expected);
+    EXPECT_EQ(t.Read("backup.qvconf"), BackupOf(options.configPages));
     ASSERT_TRUE(device.waitForSessions(1, kDeviceBound));
     EXPECT_EQ(device.sessions().front().modeRequests, std::vector<std::string>{"USERMODE:ReadConf"});
+}
+
+// Every kind of file a run names, in folders and files whose names hold "ä", "Ü", a space and CJK letters: the
+// programs reach them by the names given (on Windows as UTF-16, never through the ANSI code page).
+std::string AnyName(const std::string& name)
+{
+    return tool_tests::AnyNameFolder() + name;
+}
+
+void UploadAndDownloadUnderAnyName(ToolsEndToEnd& t)
+{
+    SimOptions options;
+    options.configPages = DeviceSimulator::samplePages(3);
+    DeviceSimulator& device = t.AddNetworkDevice(options);
+    const std::string image = LarkspanImage(700);
+    const std::string firmware = AnyName("Gerät.spic32");
+    const std::string inventory = AnyName("Geräte Ü.txt");
+    const std::string passwordFile = AnyName("Paßwort 密码.txt");
+    const std::string report = AnyName("Bericht ä 報告.json");
+    const std::string backup = AnyName("Sicherung Ü 配置.qvconf");
+    t.Write(firmware, image);
+    t.Write(inventory, ToolsEndToEnd::Address(device) + "\n");
+    t.Write(passwordFile, std::string(kPassword) + "\n");
+    t.SetVariable("LARKSPAN_PASSWORD", "not-the-password");  // only the file holds the right one
+
+    const ToolRun upload = t.Larkspan({"upload", t.Arg(firmware), "--hosts", t.Arg(inventory), "--password-file",
+                                       t.Arg(passwordFile), "--report", t.Arg(report), "--lang", "en"});
+    ASSERT_EQ(upload.exitCode, 0) << Describe(upload);
+    ASSERT_TRUE(device.waitForSessions(1, kDeviceBound));
+    const auto session = device.sessions().front();
+    std::string received;
+    for (const auto& page : session.pages) {
+        received += page.data;
+    }
+    EXPECT_EQ(received, image);
+    const nlohmann::json written = t.Report(report);
+    ASSERT_TRUE(written.is_object()) << t.Read(report);
+    EXPECT_EQ(written.at("file").value("path", ""), t.Arg(firmware));
+    EXPECT_EQ(written.at("file").value("size", -1), 700);
+
+    const ToolRun download = t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device),
+                                         "--password-file", t.Arg(passwordFile), "--lang", "en"});
+    ASSERT_EQ(download.exitCode, 0) << Describe(download);
+    EXPECT_EQ(t.Read(backup), BackupOf(options.configPages));
+}
+
+void DownloadIntoALongPath(ToolsEndToEnd& t)
+{
+    SimOptions options;
+    options.configPages = DeviceSimulator::samplePages(3);
+    DeviceSimulator& device = t.AddNetworkDevice(options);
+    const std::string backup = tool_tests::LongFolder() + "backup.qvconf";
+    t.Write(backup, "an older backup");  // makes the folders
+    ASSERT_GT(t.Arg(backup).size(), 300u);
+
+    const ToolRun run =
+        t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device), "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(t.Read(backup), BackupOf(options.configPages));
 }
 
 // ---- corlette-cli ----
@@ -433,14 +506,60 @@ void BothFormsOfAPortNameAreAccepted(ToolsEndToEnd& t)
     }
 }
 
+void LoadAndReadOutUnderAnyName(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    const Bytes image = CorletteImage(8192);
+    const std::string firmware = AnyName("Gerät Ü 固件.spic32");
+    const std::string report = AnyName("Bericht ä 報告.json");
+    const std::string readout = AnyName("Auslesen Ü 读出.spic32");
+    t.Write(firmware, image);
+    const std::string port = t.PortName(device, 5);
+
+    const ToolRun load = t.Corlette({"load", t.Arg(firmware), "--port", port, "--wait", "60", "--lang", "en",
+                                     "--report", t.Arg(report)});
+    ASSERT_EQ(load.exitCode, 0) << Describe(load);
+    EXPECT_EQ(ToolsEndToEnd::Flash(device), image);
+    const nlohmann::json written = t.Report(report);
+    ASSERT_TRUE(written.is_object()) << t.Read(report);
+    EXPECT_EQ(written.at("file").value("path", ""), t.Arg(firmware));
+    EXPECT_EQ(written.at("file").value("size", -1), 8192);
+
+    device.PowerOn();  // the load ended with the device leaving its bootloader: switched on again, it is back
+    const ToolRun run = t.Corlette({"readout", t.Arg(readout), "--port", port, "--wait", "60", "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    const std::string read = t.Read(readout);
+    EXPECT_EQ(Bytes(read.begin(), read.end()), ToolsEndToEnd::Flash(device));
+}
+
+void ReadoutIntoALongPath(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    const Bytes flash = CorletteImage(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const std::string readout = tool_tests::LongFolder() + "flash.spic32";
+    t.Write(readout, "an older readout");  // makes the folders
+    ASSERT_GT(t.Arg(readout).size(), 300u);
+
+    const ToolRun run =
+        t.Corlette({"readout", t.Arg(readout), "--port", t.PortName(device, 5), "--wait", "60", "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    const std::string written = t.Read(readout);
+    EXPECT_EQ(Bytes(written.begin(), written.end()), flash);
+}
+
 const std::vector<ToolCase> kCases = {
     {"LarkspanUploadsEveryByteToOneDevice", &UploadToOneDevice},
     {"LarkspanFleetListsTheDeviceThatFailed", &UploadToAFleetWithOneFailing},
     {"LarkspanDownloadEqualsTheDevicePages", &DownloadTheConfiguration},
+    {"LarkspanTakesAnyFileName", &UploadAndDownloadUnderAnyName},
+    {"LarkspanDownloadsIntoAPathOver300Characters", &DownloadIntoALongPath},
     {"CorlettePortListShowsThePort", &PortListShowsTheSimulatedPort},
     {"CorletteInfoShowsTheIdentification", &InfoShowsTheIdentification},
     {"CorletteLoadWithVerifyLeavesTheFileInFlash", &LoadWithVerifyLeavesTheFileInFlash},
     {"CorletteReadoutWritesTheFlash", &ReadoutWritesTheFlashIntoAFile},
+    {"CorletteTakesAnyFileName", &LoadAndReadOutUnderAnyName},
+    {"CorletteReadsOutIntoAPathOver300Characters", &ReadoutIntoALongPath},
     {"CorletteCtrlCNeverSendsTheCopyCommand", &CtrlCDuringALoadNeverSendsTheCopyCommand},
     {"CorletteTakesBothFormsOfAPortName", &BothFormsOfAPortNameAreAccepted},
 };

@@ -2,8 +2,9 @@
 # installer_under_wine.sh MSI VERSION NEXT_MSI NEXT_VERSION PROGRAM.exe...: the Windows installer under Wine
 # (in $WINEPREFIX), as an IT department deploys it, silently:
 #  1. MSI (version VERSION) installs every PROGRAM into Program Files\Quorvane, stripped of debug data (checked
-#     with $QV_OBJDUMP), the windows (Larkspan.exe, Corlette.exe) with per-machine Start-menu entries; Programs
-#     and Features holds one entry with the version, the publisher, the icon and the install folder.
+#     with $QV_OBJDUMP), the windows (Larkspan.exe, Corlette.exe) with Start-menu entries; Programs and
+#     Features holds one entry, for the machine (HKLM), with the version, the publisher, the icon and the
+#     install folder.
 #  2. With Larkspan.exe running from that folder, NEXT_MSI (the package of a later build, NEXT_VERSION)
 #     installs over it: one entry stays, with the new version. Once Larkspan has ended and Windows has
 #     restarted (wineboot --restart), every program is the new package's (the files in $QV_NEXT_FILES), the
@@ -24,9 +25,11 @@ export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 
 folder="$WINEPREFIX/drive_c/Program Files/Quorvane"
-# the Start menu for all users, where a per-machine package puts its entries
+# the Start menu for all users, where Windows puts a per-machine package's entries (ALLUSERS=1); Wine 8's
+# installer puts them into the installing user's Start menu instead, so the entries are looked for in both
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane"
 user_menu="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvane"
+products_key='HKLM\Software\Classes\Installer\Products'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 log=$(mktemp -d)
 larkspan_pid=
@@ -66,11 +69,12 @@ if [ -e "$folder" ] || [ -e "$menu" ] || [ -e "$user_menu" ]; then
   exit 1
 fi
 
-# msiexec ACTION MSI: installs (/i) or removes (/x) silently; 3010 means done once Windows restarts
+# msiexec ACTION MSI: installs (/i) or removes (/x) silently; 3010 means done once Windows restarts (Wine
+# hands on the low byte of the exit code: 194)
 msiexec() {
   local code=0
   run 300 msiexec "$1" "$(windows_path "$2")" /qn || code=$?
-  if [ $code -ne 0 ] && [ $code -ne 3010 ]; then
+  if [ $code -ne 0 ] && [ $code -ne 3010 ] && [ $code -ne 194 ]; then
     cat "$log/err" >&2
     fail "msiexec $1 $2 ended with $code"
     return 1
@@ -94,6 +98,20 @@ entries() {
     END { flush() }'
 }
 
+# product_icon: the icon Windows Installer registered for the package (Programs and Features shows it; Windows
+# also writes it as the entry's DisplayIcon, Wine only here), as a path in the prefix; empty when there is none
+product_icon() {
+  run 120 reg query "$products_key" /s || true
+  local icon
+  icon=$(tr -d '\r' <"$log/out" | awk '
+    /^HKEY_/ { if (name == "Quorvane Service Tools" && icon != "") print icon; name = icon = ""; next }
+    { field = $1; value = $0; sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, "", value)
+      if (field == "ProductName") name = value
+      if (field == "ProductIcon") icon = value }
+    END { if (name == "Quorvane Service Tools" && icon != "") print icon }' | head -n1)
+  [ -z "$icon" ] || echo "$WINEPREFIX/drive_c/$(tr '\\' / <<<"${icon#[Cc]:\\}")"
+}
+
 # check_entry VERSION: exactly one entry, for VERSION, with its publisher, icon and folder
 check_entry() {
   local lines
@@ -106,7 +124,10 @@ check_entry() {
   IFS='|' read -r _ _ shown publisher icon location <<<"$lines"
   [ "$shown" = "$1" ] || fail "the entry shows version '$shown', not $1"
   [ "$publisher" = "Quorvane GmbH" ] || fail "the entry's publisher is '$publisher'"
-  [ -n "$icon" ] || fail "the entry has no icon"
+  if [ -z "$icon" ]; then
+    icon=$(product_icon)
+    [ -n "$icon" ] && [ -s "$icon" ] || fail "the entry has no icon (${icon:-none registered})"
+  fi
   case $location in
     'C:\Program Files\Quorvane'*) ;;
     *) fail "the entry's install location is '$location', not C:\\Program Files\\Quorvane" ;;
@@ -137,11 +158,12 @@ for program in "$@"; do
   case $program in
     Larkspan.exe | Corlette.exe)
       entry="$menu/${program%.exe}.lnk"
+      [ -f "$entry" ] || entry="$user_menu/${program%.exe}.lnk"
       if [ -f "$entry" ]; then
         # the entry leads to the installed program
         grep -qa "Quorvane" "$entry" || fail "$entry does not lead to $folder"
       else
-        fail "no Start-menu entry for all users: $entry"
+        fail "no Start-menu entry ${program%.exe}.lnk in $menu or $user_menu"
       fi
       ;;
   esac
@@ -157,12 +179,14 @@ if [ -f "$folder/Larkspan.exe" ]; then
   (cd "$log/start" && exec timeout 900 wine 'C:\Program Files\Quorvane\Larkspan.exe' \
      </dev/null >"$log/larkspan.out" 2>&1) &
   larkspan_pid=$!
-  # running once Wine lists it
+  # running once Wine's loader has become the program (its command line is the program's path)
   for _ in $(seq 120); do
-    if run 30 tasklist && grep -qi '^Larkspan.exe' "$log/out"; then
-      running=yes
-      break
-    fi
+    for child in $(pgrep -P "$larkspan_pid" || true); do
+      if tr '\0' ' ' <"/proc/$child/cmdline" 2>/dev/null | grep -qF 'Quorvane\Larkspan.exe'; then
+        running=yes
+      fi
+    done
+    [ $running = no ] || break
     kill -0 "$larkspan_pid" 2>/dev/null || break
     sleep 1
   done

@@ -453,13 +453,16 @@ void HelpSpeaksTheSystemsLanguage(ToolsEndToEnd& t)
         const bool larkspan = std::string(help.tool) == "larkspan-cli";
         const ToolRun run = larkspan ? t.Larkspan({"--help"}) : t.Corlette({"--help"});
         ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        // lines end in CR LF on Windows
+        std::string text = run.out;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         const auto& present = t.Wine() ? help.windowsWords : help.posixWords;
         const auto& absent = t.Wine() ? help.posixWords : help.windowsWords;
         for (const std::string& word : present) {
-            EXPECT_TRUE(Contains(run.out, word)) << word << "\n" << run.out;
+            EXPECT_TRUE(Contains(text, word)) << word << "\n" << text;
         }
         for (const std::string& word : absent) {
-            EXPECT_FALSE(Contains(run.out, word)) << word << "\n" << run.out;
+            EXPECT_FALSE(Contains(text, word)) << word << "\n" << text;
         }
         // "/?" is Windows' way to ask; elsewhere it is no option of the tool
         const ToolRun asked = larkspan ? t.Larkspan({"/?"}) : t.Corlette({"/?"});

@@ -9,7 +9,8 @@
 #     installs over it: one entry stays, with the new version. Once Larkspan has ended and Windows has
 #     restarted (wineboot --restart), every program is the new package's (the files in $QV_NEXT_FILES), the
 #     folder holds nothing else, and the next start of Larkspan.exe and corlette-cli.exe reports NEXT_VERSION.
-#  3. The uninstall removes every file, the folder, the Start-menu entries and the entry.
+#  3. MSI, now older than what is installed, refuses to install; the entry stays the new one.
+#  4. The uninstall removes every file, the folder, the Start-menu entries and the entry.
 # Every Wine step has a bound.
 set -euo pipefail
 
@@ -212,6 +213,12 @@ extra=$(cd "$folder" && ls -A | grep -vxF -f <(printf '%s\n' "$@") || true)
 [ -z "$extra" ] || fail "the upgrade left stray files in $folder: $(tr '\n' ' ' <<<"$extra")"
 [ ! -f "$folder/Larkspan.exe" ] || check_version Larkspan.exe "$next_version"
 [ ! -f "$folder/corlette-cli.exe" ] || check_version corlette-cli.exe "$next_version"
+
+echo "== the older package refuses to install over the newer"
+if run 300 msiexec /i "$(windows_path "$msi")" /qn; then
+  fail "the older package $msi installed over the newer one"
+fi
+check_entry "$next_version"
 
 echo "== uninstall"
 msiexec /x "$next_msi" || true

@@ -8,7 +8,8 @@
 #  2. With Larkspan.exe running from that folder, NEXT_MSI (the package of a later build, NEXT_VERSION)
 #     installs over it: one entry stays, with the new version. Once Larkspan has ended and Windows has
 #     restarted (wineboot --restart), every program is the new package's (the files in $QV_NEXT_FILES), the
-#     folder holds nothing else, and the next start of Larkspan.exe and corlette-cli.exe reports NEXT_VERSION.
+#     folder holds nothing else, and the next start of Larkspan.exe and corlette-cli.exe reports NEXT_VERSION,
+#     as do the windows' version resources.
 #  3. MSI, now older than what is installed, refuses to install; the entry stays the new one.
 #  4. The uninstall removes every file, the folder, the Start-menu entries and the entry.
 # Every Wine step has a bound.
@@ -212,6 +213,12 @@ done
 extra=$(cd "$folder" && ls -A | grep -vxF -f <(printf '%s\n' "$@") || true)
 [ -z "$extra" ] || fail "the upgrade left stray files in $folder: $(tr '\n' ' ' <<<"$extra")"
 [ ! -f "$folder/Larkspan.exe" ] || check_version Larkspan.exe "$next_version"
+# the version resources, which Explorer and the IT department's inventory read, carry the version too
+for program in Larkspan.exe Corlette.exe; do
+  if [ -f "$folder/$program" ] && ! strings -el "$folder/$program" | grep -qxF "$next_version"; then
+    fail "the version resource of $program does not hold $next_version"
+  fi
+done
 [ ! -f "$folder/corlette-cli.exe" ] || check_version corlette-cli.exe "$next_version"
 
 echo "== the older package refuses to install over the newer"

@@ -1,4 +1,5 @@
 #include "platform/window_command_line.h"
+#include "qv_version.h"
 
 #include <string_view>
 

@@ -10,32 +10,19 @@
 #include "corlette/cli/cli_texts.h"
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/port_names.h"
+#include "corlette/cli/shell_texts.h"
 #include "corlette/cli/text_parsing.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
+#include "platform/help_switch.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
+#include "qv_version.h"
 
 namespace corlette::cli {
 
 namespace {
-
-constexpr char kFooter[] =
-    "Examples:\n"
-    "  corlette-cli ports\n"
-    "  corlette-cli info --port ttyUSB0\n"
-    "  corlette-cli load firmware.spic32 --port ttyUSB0 --verify\n"
-    "  corlette-cli load qv380.sx --port ttyUSB1 --device \"QV380 MUX\"\n"
-    "  corlette-cli readout flash.spic32 --port ttyUSB0\n"
-    "  corlette-cli verify firmware.spic32 --port ttyUSB0\n"
-    "  corlette-cli load firmware.spic32 --port ttyUSB0 --port ttyUSB1 --port ttyUSB2 --port ttyUSB3 \\\n"
-    "               --watch --verify --report station.json\n"
-    "\n"
-    "Every command waits (--wait, 60 s) for a device to switch on in its bootloader.\n"
-    "Results go to standard output, progress to standard error.\n"
-    "Exit codes: 0 every device succeeded; 1 a device failed, none came or a port cannot be opened;\n"
-    "2 usage or input error (nothing was sent); 130 interrupted by Ctrl+C or SIGTERM.\n";
 
 struct Raw {
     std::string file;
@@ -228,15 +215,12 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
         "corlette-cli"};
     app.set_version_flag("--version", QV_VERSION, "Print the version and exit");
     app.require_subcommand(1);
-    app.footer(kFooter);
+    app.footer(kHelpFooter);
     Raw raw;
 
     std::vector<CLI::Option*> waitOptions;
     auto addCommon = [&raw, &waitOptions](CLI::App* command) {
-        auto* port =
-            command->add_option("--port", raw.ports,
-                                "Serial port: a device path (/dev/ttyUSB0) or the name the port list "
-                                "shows (ttyUSB0)");
+        auto* port = command->add_option("--port", raw.ports, kPortOptionHelp);
         port->required();
         command->add_option("--device", raw.device,
                             "Device row 0-3 or its name as the device list shows it (default 0: Alderon 6)");
@@ -270,8 +254,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     addCommon(verify);
 
     ParseOutcome outcome;
+    const std::vector<const char*> arguments = platform::WithSystemHelpSwitch(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(arguments.size()), arguments.data());
     } catch (const CLI::ParseError& error) {
         std::ostringstream out;
         std::ostringstream err;

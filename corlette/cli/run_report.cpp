@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
+#include "qv_version.h"
 
 namespace corlette::cli {
 

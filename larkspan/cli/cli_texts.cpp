@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "larkspan/cli/shell_texts.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -64,6 +65,8 @@ Pair pairFor(CliText which)
         case CliText::TextAfterBracket:
             return {"after \"]\" only \":PORT\" may follow, not \"%1\"",
                     "nach \"]\" darf nur \":PORT\" folgen, nicht \"%1\""};
+        case CliText::HostQuoted:
+            return {kQuotedHostEnglish, kQuotedHostGerman};
         case CliText::NoHost:
             return {"No device: give --host or --hosts (Larkspan.ini here names no IP_ADDR)",
                     "Kein Geraet: bitte --host oder --hosts angeben (Larkspan.ini hier nennt kein IP_ADDR)"};

@@ -31,6 +31,7 @@ enum class CliText {
     BracketUnclosed,         ///< (no slots) what is wrong
     NotIpv6,                 ///< %1 the text; what is wrong
     TextAfterBracket,        ///< %1 the text; what is wrong
+    HostQuoted,              ///< (no slots) what is wrong, and how this system's shell quotes
     NoHost,                  ///< (no slots)
     SettingsHostMalformed,   ///< %1 value, %2 what is wrong
     EmptyFile,               ///< %1 path

@@ -120,6 +120,12 @@ HostParse withPort(HostParse parsed, std::string_view portText)
     return parsed;
 }
 
+/// No host holds a quote: one that does was quoted for a shell that passed the quotes on (cmd keeps single ones).
+bool holdsQuotes(std::string_view text)
+{
+    return text.find_first_of("'\"") != std::string_view::npos;
+}
+
 /// "[IPV6]" or "[IPV6]:PORT"; `text` starts with '['.
 HostParse bracketed(std::string_view text, const DeviceDefaults& defaults)
 {
@@ -166,6 +172,9 @@ bool isUsableLogin(std::string_view login)
 
 HostParse parseHostPort(std::string_view text, const DeviceDefaults& defaults)
 {
+    if (holdsQuotes(text)) {
+        return problem(HostProblem::Quoted, text);
+    }
     if (!text.empty() && text.front() == '[') {
         return bracketed(text, defaults);
     }
@@ -182,6 +191,9 @@ HostParse parseHostPort(std::string_view text, const DeviceDefaults& defaults)
 
 HostParse parseHost(std::string_view text, const DeviceDefaults& defaults)
 {
+    if (holdsQuotes(text)) {
+        return problem(HostProblem::Quoted, text);
+    }
     if (!text.empty() && text.front() == '[') {
         if (text.back() != ']') {
             return problem(HostProblem::UnclosedBracket);

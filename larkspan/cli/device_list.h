@@ -35,6 +35,7 @@ enum class HostProblem {
     UnclosedBracket,   ///< "[" without "]"
     NotIpv6,           ///< detail: the text that was taken for an IPv6 address
     TextAfterBracket,  ///< detail: what follows "]" instead of ":PORT"
+    Quoted,            ///< detail: the text, which still holds a shell's quotes ('127.0.0.1:9999' in cmd)
 };
 
 struct HostParse {

@@ -133,6 +133,8 @@ std::u16string hostProblemText(const HostParse& parsed, Language language)
             return cliText(language, CliText::NotIpv6, {detail});
         case HostProblem::TextAfterBracket:
             return cliText(language, CliText::TextAfterBracket, {detail});
+        case HostProblem::Quoted:
+            return cliText(language, CliText::HostQuoted);
     }
     return {};
 }

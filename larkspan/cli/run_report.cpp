@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/json_text.h"
 #include "platform/text.h"
+#include "qv_version.h"
 
 namespace larkspan::cli {
 

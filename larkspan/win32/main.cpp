@@ -13,9 +13,20 @@
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/settings_location.h"
 #include "larkspan/win32/main_window.h"
+#include "platform/program_arguments.h"
+#include "platform/window_command_line.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showMode)
 {
+    // --version and --help answer on standard output and open no window
+    platform::ProgramArguments arguments(0, nullptr);
+    if (const auto exitCode = platform::handleWindowCommandLine(
+            arguments.Count(), arguments.Values(), "Larkspan", "Larkspan updates networked Quorvane devices.",
+            std::cout)) {
+        std::cout.flush();
+        return *exitCode;
+    }
+
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;

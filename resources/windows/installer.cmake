@@ -3,6 +3,10 @@
 # there (a cross build requires it: scripts/install-deps.sh installs it). It holds whichever of the four
 # programs this build makes: Larkspan.exe and Corlette.exe (the windows, with Start-menu entries),
 # larkspan-cli.exe and corlette-cli.exe. Sets QV_MSI_FILE and QV_MSI_CONTENTS (the file names it installs).
+# The version is the project's, 1.0.N with N the build number (cmake/QvBuildNumber.cmake): every newer package
+# replaces the installed one. The programs go in stripped; their debug data stays beside the package, in
+# Quorvane-ServiceTools-<version>-x64-debug/NAME.exe.debug, which each program names (.gnu_debuglink), for
+# the analysis of a crash.
 
 # Every executable target of the project, by the name of the file it makes.
 function(_qv_executables_by_file_name folder)
@@ -43,10 +47,12 @@ _qv_executables_by_file_name(${PROJECT_SOURCE_DIR})
 # one stable identity per installed item, so that a newer package updates the same components
 set(_qv_msi_namespace 37beebd4-651f-40ef-9f69-81ef05f3cef5)
 set(QV_MSI_UPGRADE_CODE bf91df06-df04-4fe5-a702-57fff8fc3395)
-set(QV_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
-if(DEFINED PROJECT_VERSION_PATCH AND NOT PROJECT_VERSION_PATCH STREQUAL "")
-  set(QV_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
-endif()
+set(QV_MSI_VERSION ${PROJECT_VERSION})
+# Programs and Features shows the product with this icon
+set(QV_MSI_ICON ${PROJECT_SOURCE_DIR}/resources/larkspan/Larkspan.ico)
+
+find_program(QV_MINGW_OBJCOPY NAMES x86_64-w64-mingw32-objcopy objcopy REQUIRED)
+set(_qv_msi_debug_folder ${CMAKE_BINARY_DIR}/Quorvane-ServiceTools-${QV_MSI_VERSION}-x64-debug)
 
 set(QV_MSI_PROGRAMS "")
 set(QV_MSI_SHORTCUTS "")
@@ -74,7 +80,12 @@ foreach(entry "Larkspan|Larkspan updater for networked Quorvane devices"
   string(APPEND QV_MSI_REFERENCES "      <ComponentRef Id=\"${id}\"/>\n")
   list(APPEND QV_MSI_CONTENTS ${name}.exe)
   list(APPEND _qv_msi_targets ${target})
-  list(APPEND _qv_msi_copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> files/${name}.exe)
+  # the debug data apart, then a stripped copy that names it
+  set(debug ${_qv_msi_debug_folder}/${name}.exe.debug)
+  list(APPEND _qv_msi_copies
+       COMMAND ${QV_MINGW_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+       COMMAND ${QV_MINGW_OBJCOPY} --strip-all --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+               files/${name}.exe)
   if(description)
     # started in the install folder: Larkspan keeps Larkspan.ini in its start folder and restarts from there
     string(APPEND _qv_msi_shortcut_list
@@ -105,10 +116,13 @@ add_custom_command(
   OUTPUT ${QV_MSI_FILE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf files
   COMMAND ${CMAKE_COMMAND} -E make_directory files
+  COMMAND ${CMAKE_COMMAND} -E copy ${QV_MSI_ICON} files/QuorvaneTools.ico
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_qv_msi_debug_folder}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_qv_msi_debug_folder}
   ${_qv_msi_copies}
   COMMAND ${QV_WIXL} --arch x64 -o ${QV_MSI_FILE}.part quorvane.wxs
   COMMAND ${CMAKE_COMMAND} -E rename ${QV_MSI_FILE}.part ${QV_MSI_FILE}
-  DEPENDS ${_qv_msi_targets} ${_qv_msi_source} ${CMAKE_CURRENT_LIST_DIR}/quorvane.wxs.in
+  DEPENDS ${_qv_msi_targets} ${_qv_msi_source} ${CMAKE_CURRENT_LIST_DIR}/quorvane.wxs.in ${QV_MSI_ICON}
   WORKING_DIRECTORY ${_qv_msi_folder}
   COMMENT "Windows installer ${QV_MSI_FILE}"
   VERBATIM)

@@ -13,6 +13,7 @@
 
 #include "platform/qt_translations.h"
 #include "platform/window_command_line.h"
+#include "qv_version.h"
 
 namespace {
 

@@ -548,6 +548,68 @@ void ReadoutIntoALongPath(ToolsEndToEnd& t)
     EXPECT_EQ(Bytes(written.begin(), written.end()), flash);
 }
 
+/// Each tool's help is written for the system it runs on: its ports, paths, variables, line continuations and
+/// signals; on Windows "/?" shows it too.
+void HelpSpeaksTheSystemsLanguage(ToolsEndToEnd& t)
+{
+    struct Help {
+        const char* tool;
+        std::vector<std::string> windowsWords;  ///< in the help on Windows, none of them elsewhere
+        std::vector<std::string> posixWords;    ///< in the help elsewhere, none of them on Windows
+    };
+    const std::vector<Help> helps = {
+        {"larkspan-cli",
+         {"%LARKSPAN_PASSWORD%", "$env:LARKSPAN_PASSWORD", "C:\\", " ^\n", "\"[fd00::20]:9999\""},
+         {"$LARKSPAN_PASSWORD", "<(pass show larkspan)", "'[fd00::20]:9999'"}},
+        {"corlette-cli", {"--port COM5", "C:\\", " ^\n", "Ctrl+Break"}, {"--port ttyUSB0", " \\\n", "SIGTERM"}},
+    };
+    for (const Help& help : helps) {
+        SCOPED_TRACE(help.tool);
+        const bool larkspan = std::string(help.tool) == "larkspan-cli";
+        const ToolRun run = larkspan ? t.Larkspan({"--help"}) : t.Corlette({"--help"});
+        ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        // lines end in CR LF on Windows
+        std::string text = run.out;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        const auto& present = t.Wine() ? help.windowsWords : help.posixWords;
+        const auto& absent = t.Wine() ? help.posixWords : help.windowsWords;
+        for (const std::string& word : present) {
+            EXPECT_TRUE(Contains(text, word)) << word << "\n" << text;
+        }
+        for (const std::string& word : absent) {
+            EXPECT_FALSE(Contains(text, word)) << word << "\n" << text;
+        }
+        // "/?" is Windows' way to ask; elsewhere it is no option of the tool
+        const ToolRun asked = larkspan ? t.Larkspan({"/?"}) : t.Corlette({"/?"});
+        if (t.Wine()) {
+            EXPECT_EQ(asked.exitCode, 0) << Describe(asked);
+            EXPECT_EQ(asked.out, run.out);
+        } else {
+            EXPECT_EQ(asked.exitCode, 2) << Describe(asked);
+        }
+    }
+    // a subcommand's help too
+    const ToolRun upload = t.Larkspan({"upload", t.Wine() ? "/?" : "--help"});
+    EXPECT_EQ(upload.exitCode, 0) << Describe(upload);
+    EXPECT_TRUE(Contains(upload.out, "--password-file")) << Describe(upload);
+}
+
+/// A host typed into cmd in single quotes arrives with them: refused before anything is sent, with a word on
+/// how the shell quotes.
+void LarkspanRefusesAHostThatStillHoldsQuotes(ToolsEndToEnd& t)
+{
+    DeviceSimulator& device = t.AddNetworkDevice({});
+    t.Write("firmware.spic32", LarkspanImage(4096));
+    for (const std::string& host : {"'" + t.Address(device) + "'", "\"" + t.Address(device) + "\""}) {
+        SCOPED_TRACE(host);
+        const ToolRun run = t.Larkspan({"upload", t.Arg("firmware.spic32"), "--host", host, "--lang", "en"});
+        EXPECT_EQ(run.exitCode, 2) << Describe(run);
+        EXPECT_TRUE(Contains(run.err, "still holds quotes")) << Describe(run);
+        EXPECT_EQ(Contains(run.err, "cmd passes single quotes on"), t.Wine()) << Describe(run);
+    }
+    EXPECT_TRUE(device.sessions().empty());
+}
+
 const std::vector<ToolCase> kCases = {
     {"LarkspanUploadsEveryByteToOneDevice", &UploadToOneDevice},
     {"LarkspanFleetListsTheDeviceThatFailed", &UploadToAFleetWithOneFailing},
@@ -562,6 +624,8 @@ const std::vector<ToolCase> kCases = {
     {"CorletteReadsOutIntoAPathOver300Characters", &ReadoutIntoALongPath},
     {"CorletteCtrlCNeverSendsTheCopyCommand", &CtrlCDuringALoadNeverSendsTheCopyCommand},
     {"CorletteTakesBothFormsOfAPortName", &BothFormsOfAPortNameAreAccepted},
+    {"HelpSpeaksTheSystemsLanguage", &HelpSpeaksTheSystemsLanguage},
+    {"LarkspanRefusesAHostThatStillHoldsQuotes", &LarkspanRefusesAHostThatStillHoldsQuotes},
 };
 
 TEST_P(ToolsEndToEnd, Runs)

@@ -9,6 +9,7 @@
 #include "corlette/cli/device_record.h"
 #include "corlette/cli/run_report.h"
 #include "tests/platform/temp_folder.h"
+#include "qv_version.h"
 
 namespace {
 

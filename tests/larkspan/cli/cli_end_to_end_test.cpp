@@ -24,6 +24,7 @@
 #include "platform/sha256.h"
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/larkspan/cli/cli_process.h"
+#include "qv_version.h"
 
 namespace larkspan::testing {
 namespace {

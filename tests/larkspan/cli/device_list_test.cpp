@@ -110,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HostPortCase{"ipv6_zone_empty", "[fe80::1%]", nullptr, HostProblem::NotIpv6,
                                    "fe80::1%"},
                       HostPortCase{"after_bracket", "[::1]x", nullptr, HostProblem::TextAfterBracket, "x"},
-                      HostPortCase{"bracket_no_port", "[::1]:", nullptr, HostProblem::NoPort, ""}),
+                      HostPortCase{"bracket_no_port", "[::1]:", nullptr, HostProblem::NoPort, ""},
+                      // quotes that cmd passed on, around the whole text or a part of it
+                      HostPortCase{"single_quotes", "'127.0.0.1:9999'", nullptr, HostProblem::Quoted,
+                                   "'127.0.0.1:9999'"},
+                      HostPortCase{"double_quotes", "\"[::1]\":9999", nullptr, HostProblem::Quoted,
+                                   "\"[::1]\":9999"},
+                      HostPortCase{"quoted_ipv6", "'[fd00::20]:9999'", nullptr, HostProblem::Quoted,
+                                   "'[fd00::20]:9999'"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "larkspan/cli/run_report.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "qv_version.h"
 
 namespace larkspan::cli {
 namespace {

@@ -307,4 +307,21 @@ std::u16string NumberText(unsigned long long value)
     return DigitsOf(value);
 }
 
+std::u16string VisibleControlCharacters(std::u16string_view text)
+{
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    std::u16string visible;
+    visible.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
+            visible += u"\\x";
+            visible += kHexDigits[c >> 4];
+            visible += kHexDigits[c & 0xf];
+        } else {
+            visible += c;
+        }
+    }
+    return visible;
+}
+
 }  // namespace platform

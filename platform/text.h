@@ -52,4 +52,9 @@ std::u16string NumberText(unsigned long long value);
 /// number is out of a 32-bit int's range.
 std::optional<std::int32_t> WholeNumber(std::u16string_view text);
 
+/// `text` for a terminal: each control character (U+0000..U+001F, U+007F..U+009F) written as "\x" and two
+/// lower-case hexadecimal digits ("\x1b"), so that a peer's text cannot move the cursor or recolour the
+/// screen; everything else stays as it is.
+std::u16string VisibleControlCharacters(std::u16string_view text);
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 #include "tests/platform/text_cases.h"
@@ -156,3 +158,18 @@ TEST(Format, NumbersAsText)
 }
 
 }  // namespace
+
+TEST(VisibleControlCharacters, ControlsBecomeEscapesAndTheRestStays)
+{
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"Bootloader V1.2", u"Bootloader V1.2"},
+        {u"\x1b[2J\x1b]0;owned\x07", u"\\x1b[2J\\x1b]0;owned\\x07"},
+        {std::u16string(u"a\0b", 3), u"a\\x00b"},
+        {u"\r\n\t", u"\\x0d\\x0a\\x09"},
+        {u"\x7f\x9b\xa0", u"\\x7f\\x9b\xa0"},
+        {u"Ger\u00e4t \uff80 \\x1b", u"Ger\u00e4t \uff80 \\x1b"},
+    };
+    for (const auto& [text, visible] : cases) {
+        EXPECT_EQ(platform::VisibleControlCharacters(text), visible);
+    }
+}

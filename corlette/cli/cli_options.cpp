@@ -8,12 +8,14 @@
 #include <sstream>
 
 #include "corlette/cli/cli_texts.h"
+#include "corlette/cli/device_texts.h"
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/text_parsing.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
+#include "platform/port_enumeration.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 
@@ -95,6 +97,16 @@ std::optional<std::int64_t> ReadableSize(const std::string& path)
     return file.Size();
 }
 
+/// A port that is not there, and the ports that are.
+std::u16string MissingPortText(const std::string& given, bool english)
+{
+    const std::vector<std::u16string> present = PresentPortNames();
+    if (present.empty()) {
+        return platform::FormatText(Say(text::kUnknownPortNoneThere, english), {platform::Utf8ToUtf16(given)});
+    }
+    return platform::FormatText(Say(text::kUnknownPort, english), {platform::Utf8ToUtf16(given), Joined(present, u", ")});
+}
+
 /// Checks what the command works on; an error message, or empty.
 std::u16string CheckInput(Options& options, const Raw& raw)
 {
@@ -113,9 +125,16 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         return Say(text::kOnePort, english);
     }
     for (const std::string& given : raw.ports) {
-        const auto path = ResolvePort(given);
+        std::optional<std::string> path = ResolvePort(given);
+        // A one-shot command needs its port now; only a station waits for an adapter to be plugged in.
+        if (path && !options.watch && !platform::SerialDeviceExists(*path)) {
+            path.reset();
+        }
+        if (!path && options.watch) {
+            path = AwaitedPort(given);
+        }
         if (!path) {
-            return FormatText(Say(text::kUnknownPort, english), {platform::Utf8ToUtf16(given)});
+            return MissingPortText(given, english);
         }
         if (std::find(options.portPaths.begin(), options.portPaths.end(), *path) != options.portPaths.end()) {
             return FormatText(Say(text::kPortTwice, english), {platform::Utf8ToUtf16(given)});
@@ -157,6 +176,13 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     options.fileSize = *size;
     if (options.fileSize == 0) {
         return FormatText(Say(text::kFileEmpty, english), {Path16(options.file)});
+    }
+    if (options.fileSize > static_cast<std::int64_t>(kFirmwareFileCap)) {
+        // The load would refuse it only once the device has been woken and asked: refused here instead, with
+        // the text of the box the load or the comparison would show.
+        const Bilingual& lengthBox =
+            options.command == Command::Verify ? corlette::text::kCompareInvalidLength : corlette::text::kLoadLengthError;
+        return OneLine(Say(lengthBox, english) + u' ' + Path16(options.file));
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {
         return FormatText(
@@ -236,7 +262,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
         auto* port =
             command->add_option("--port", raw.ports,
                                 "Serial port: a device path (/dev/ttyUSB0) or the name the port list "
-                                "shows (ttyUSB0)");
+                                "shows (ttyUSB0); one that is not there ends the command at once, only "
+                                "--watch waits for it to appear");
         port->required();
         command->add_option("--device", raw.device,
                             "Device row 0-3 or its name as the device list shows it (default 0: Alderon 6)");

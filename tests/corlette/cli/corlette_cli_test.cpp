@@ -626,6 +626,26 @@ TEST_F(CorletteCliTest, IncompleteReadoutFailsAndKeepsItsBytesBesideTheTarget)
     }
 }
 
+// A whole readout clears what runs cut short left beside its target: the bytes of an earlier incomplete
+// readout and the empty temporary file of a run that was killed; nothing else goes.
+TEST_F(CorletteCliTest, ACompleteReadoutRemovesWhatEarlierRunsLeftBesideItsTarget)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes flash = Image(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const QString target = dir.filePath(QStringLiteral("flash.spic32"));
+    const QString partial = WriteFile(QStringLiteral("flash.spic32.partial"), Image(5000));
+    const QString killed = WriteFile(QStringLiteral("flash.spic32.tmp-Q7x2Lk"), {});
+    const QString kept = WriteFile(QStringLiteral("flash.spic32.tmp-notes.txt"), Bytes(3, 'x'));
+
+    const CliRun run = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(ReadFile(target), flash);
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
 TEST_F(CorletteCliTest, LinksNoQtLibrary)
 {
     QProcess ldd;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -43,10 +44,13 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view targetName)
 
 bool HoldTemporary(int fd, const std::string& path)
 {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Locked: a cleaner has it. A file system without such locks lets no cleaner take one either.
+        return errno != EWOULDBLOCK;
+    }
     struct stat held {};
     struct stat named {};
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           SameFile(held, named);
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
 void RemoveLeftoverTemporaries(const std::string& targetPath)

@@ -180,8 +180,8 @@ FileError AtomicFileWriter::Open(const std::string& targetPath)
     auto backend = std::make_unique<Backend>();
     backend->target = targetPath;
     std::string pattern;
-    // Held locked while it is written, so that another run's cleaning of leftovers leaves it alone; one that a
-    // cleaner took in the instant before the lock is made again.
+    // Held locked while it is written, so that another run's cleaning of leftovers leaves it alone; one that
+    // a cleaner took in the instant before the lock is made again.
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         pattern = targetPath + ".tmp-XXXXXX";
         backend->fd.Reset(RetryOnInterrupt([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); }));

@@ -31,7 +31,8 @@ bool SameFile(const struct stat& a, const struct stat& b)
 bool IsTemporaryNameOf(std::string_view name, std::string_view targetName)
 {
     if (targetName.empty() || name.size() != targetName.size() + kTemporaryMark.size() + kRandomLetters ||
-        !name.starts_with(targetName) || name.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark) {
+        !name.starts_with(targetName) ||
+        name.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark) {
         return false;
     }
     for (const char c : name.substr(name.size() - kRandomLetters)) {

@@ -42,12 +42,14 @@ bool MayBeRunning(unsigned long id)
 bool IsTemporaryNameOf(std::string_view name, std::string_view targetName)
 {
     if (targetName.empty() || name.size() <= targetName.size() + kTemporaryMark.size() ||
-        !name.starts_with(targetName) || name.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark) {
+        !name.starts_with(targetName) ||
+        name.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark) {
         return false;
     }
     const std::string_view rest = name.substr(targetName.size() + kTemporaryMark.size());
     const std::size_t dash = rest.find('-');
-    return dash != std::string_view::npos && AllDigits(rest.substr(0, dash)) && AllDigits(rest.substr(dash + 1));
+    return dash != std::string_view::npos && AllDigits(rest.substr(0, dash)) &&
+           AllDigits(rest.substr(dash + 1));
 }
 
 bool HoldTemporary(int, const std::string&)
@@ -61,8 +63,8 @@ void RemoveLeftoverTemporaries(const std::string& targetPath)
     const std::string folder = slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
     const std::string targetName = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
     WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        ::FindFirstFileW(win32::Wide(folder + targetName + std::string(kTemporaryMark) + "*").c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(
+        win32::Wide(folder + targetName + std::string(kTemporaryMark) + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -74,7 +76,8 @@ void RemoveLeftoverTemporaries(const std::string& targetPath)
         }
         // The writer's process id is part of the name: a file of a process that may still run stays; one of
         // an ended process goes, unless someone holds it open (the writer's open shares nothing).
-        const std::string_view digits = std::string_view(name).substr(targetName.size() + kTemporaryMark.size());
+        const std::string_view digits =
+            std::string_view(name).substr(targetName.size() + kTemporaryMark.size());
         unsigned long long id = 0;
         for (const char c : digits.substr(0, digits.find('-'))) {
             id = id * 10 + static_cast<unsigned>(c - '0');

@@ -102,9 +102,11 @@ std::u16string MissingPortText(const std::string& given, bool english)
 {
     const std::vector<std::u16string> present = PresentPortNames();
     if (present.empty()) {
-        return platform::FormatText(Say(text::kUnknownPortNoneThere, english), {platform::Utf8ToUtf16(given)});
+        return platform::FormatText(Say(text::kUnknownPortNoneThere, english),
+                                    {platform::Utf8ToUtf16(given)});
     }
-    return platform::FormatText(Say(text::kUnknownPort, english), {platform::Utf8ToUtf16(given), Joined(present, u", ")});
+    return platform::FormatText(Say(text::kUnknownPort, english),
+                                {platform::Utf8ToUtf16(given), Joined(present, u", ")});
 }
 
 /// Checks what the command works on; an error message, or empty.
@@ -180,8 +182,9 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     if (options.fileSize > static_cast<std::int64_t>(kFirmwareFileCap)) {
         // The load would refuse it only once the device has been woken and asked: refused here instead, with
         // the text of the box the load or the comparison would show.
-        const Bilingual& lengthBox =
-            options.command == Command::Verify ? corlette::text::kCompareInvalidLength : corlette::text::kLoadLengthError;
+        const Bilingual& lengthBox = options.command == Command::Verify
+                                         ? corlette::text::kCompareInvalidLength
+                                         : corlette::text::kLoadLengthError;
         return OneLine(Say(lengthBox, english) + u' ' + Path16(options.file));
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {

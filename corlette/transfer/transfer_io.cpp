@@ -138,8 +138,9 @@ void NoteImage(CCorletteDlg& dlg, std::string_view bytes)
     if (!digest) {
         return;  // the system's hash failed: the outcome names no image rather than a wrong one
     }
-    dlg.m_transferOutcome.Update(
-        [&](TransferOutcome& outcome) { outcome.image = ImageDigest{bytes.size(), *digest}; });
+    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+        outcome.image = ImageDigest{bytes.size(), *digest};
+    });
 }
 
 void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail)

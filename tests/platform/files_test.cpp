@@ -92,9 +92,9 @@ TEST(AtomicFileWriter, ACommitRemovesOnlyLeftoversThatNoRunningWriterHolds)
     folder.Write("fw.bin", "old");
     folder.Write(kKilledRunsLeftover, "");
     // near misses of the pattern, another target's leftover, and a readout's bytes
-    const std::vector<std::string> others = {"fw.bin.tmp-Ab3d",      "fw.bin.tmp-Ab3dE9x", "fw.bin.tmp-Ab3dE9.bak",
-                                             "fw.bin.tmp-",          "fw.bin.tmp-12-",     "fw.bin.tmp--3",
-                                             "other.bin.tmp-Ab3dE9", "fw.bin.partial"};
+    const std::vector<std::string> others = {
+        "fw.bin.tmp-Ab3d", "fw.bin.tmp-Ab3dE9x", "fw.bin.tmp-Ab3dE9.bak", "fw.bin.tmp-",
+        "fw.bin.tmp-12-",  "fw.bin.tmp--3",      "other.bin.tmp-Ab3dE9",  "fw.bin.partial"};
     for (const std::string& name : others) {
         folder.Write(name, "");
     }

@@ -433,8 +433,8 @@ void BothFormsOfAPortNameAreAccepted(ToolsEndToEnd& t)
     }
 }
 
-// One rule on both systems: a one-shot command given a port that is not there ends at once with exit 2; only a
-// station waits for it to appear (natively a link that is made later, under Wine a COM port mapped later).
+// One rule on both systems: a one-shot command given a port that is not there ends at once with exit 2; only
+// a station waits for it to appear (natively a link that is made later, under Wine a COM port mapped later).
 void OnlyAStationWaitsForAMissingPort(ToolsEndToEnd& t)
 {
     BootloaderDevice& device = t.AddBootloader();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -179,7 +179,7 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
         {"not whole blocks", {"load", odd, "--port", port}, "700 bytes"},
         {"unknown port", {"load", image, "--port", "/dev/no-such-port"}, "unknown port"},
         {"unknown port lists those present", {"info", "--port", "/dev/no-such-port"}, "ports present: "},
-        {"port name that is not there", {"verify", image, "--port", "ttyNoSuch9"}, "unknown port: ttyNoSuch9"},
+        {"port name that is not there", {"verify", image, "--port", "ttyNo9"}, "unknown port: ttyNo9"},
         {"file over 64 MiB", {"load", huge, "--port", port}, "has no valid length"},
         {"file over 64 MiB to compare", {"verify", huge, "--port", port}, "has no valid length"},
         {"unknown row", {"load", image, "--port", port, "--device", "7"}, "unknown device"},

@@ -258,7 +258,7 @@ TEST_F(RunReportTest, FileIsWhatEachDeviceReceived)
     struct Case {
         const char* what;
         std::vector<std::optional<std::string>> received;  // per device; nothing: it got no image
-        std::optional<std::string> common;                  // the file's size and digest at the top
+        std::optional<std::string> common;                 // the file's size and digest at the top
     };
     const std::vector<Case> cases = {
         {"one image for every board", {first, std::nullopt, first}, first},

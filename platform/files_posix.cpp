@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/leftover_files.h"
 #include "platform/posix_io.h"
 
 namespace platform {
 
 namespace {
+
+// A temporary file that a cleaner took before its lock is made again, this many times at most.
+constexpr int kTemporaryAttempts = 8;
 
 using posix::RetryOnInterrupt;
 using posix::UniqueFd;
@@ -175,10 +179,22 @@ FileError AtomicFileWriter::Open(const std::string& targetPath)
     }
     auto backend = std::make_unique<Backend>();
     backend->target = targetPath;
-    std::string pattern = targetPath + ".tmp-XXXXXX";
-    backend->fd.Reset(RetryOnInterrupt([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); }));
+    std::string pattern;
+    // Held locked while it is written, so that another run's cleaning of leftovers leaves it alone; one that
+    // a cleaner took in the instant before the lock is made again.
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        pattern = targetPath + ".tmp-XXXXXX";
+        backend->fd.Reset(RetryOnInterrupt([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); }));
+        if (!backend->fd.Valid()) {
+            return ErrorOf(errno);
+        }
+        if (HoldTemporary(backend->fd.Get(), pattern)) {
+            break;
+        }
+        backend->fd.Reset();
+    }
     if (!backend->fd.Valid()) {
-        return ErrorOf(errno);
+        return FileError::Other;
     }
     backend->temporary = pattern;
     if (::fchmod(backend->fd.Get(), mode) != 0) {
@@ -214,6 +230,8 @@ FileError AtomicFileWriter::Commit()
     if (result == FileError::None && RetryOnInterrupt([&] { return ::fsync(m_backend->fd.Get()); }) != 0) {
         result = FileError::WriteFailed;
     }
+    // The lock goes with the last descriptor: a copy keeps it until the file has its final name.
+    const UniqueFd lock(::fcntl(m_backend->fd.Get(), F_DUPFD_CLOEXEC, 0));
     // close() can report a write the file system deferred
     if (::close(m_backend->fd.Release()) != 0 && result == FileError::None) {
         result = FileError::WriteFailed;
@@ -226,6 +244,7 @@ FileError AtomicFileWriter::Commit()
         return result;
     }
     FlushFolder(FolderOf(m_backend->target));
+    RemoveLeftoverTemporaries(m_backend->target);
     m_backend.reset();
     return FileError::None;
 }

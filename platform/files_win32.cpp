@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/leftover_files.h"
 #include "platform/windows_path.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 
@@ -260,6 +262,8 @@ FileError AtomicFileWriter::Commit()
         Discard();
         return result;
     }
+    // the target's path is the temporary one without its suffix
+    RemoveLeftoverTemporaries(m_backend->temporaryUtf8.substr(0, m_backend->temporaryUtf8.rfind(".tmp-")));
     m_backend.reset();
     return FileError::None;
 }

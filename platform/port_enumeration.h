@@ -32,4 +32,14 @@ std::optional<std::string> ComDevicePath(const std::string& given);
 /// port in either form (ComDevicePath), whether listed or not; nothing elsewhere.
 std::optional<std::string> DirectPortPath(const std::string& given);
 
+/// Whether something is at the device path `path` now, listed or not. On Windows a COM port that neither
+/// list shows is asked by opening it without access (Wine maps a port so); a port another program holds is
+/// there too.
+bool SerialDeviceExists(const std::string& path);
+
+/// The device path a port the user named will have once it is there (a station waits for an adapter to be
+/// plugged in): "COM7" gives "\\.\COM7" on Windows, "ttyUSB3" gives "/dev/ttyUSB3" elsewhere; nothing for a
+/// name no port can have.
+std::optional<std::string> AwaitedPortPath(const std::string& given);
+
 }  // namespace platform

@@ -82,4 +82,30 @@ std::optional<std::string> DirectPortPath(const std::string&)
     return std::nullopt;  // a device path is a file's path here, checked as one
 }
 
+bool SerialDeviceExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> AwaitedPortPath(const std::string& given)
+{
+    if (given.empty()) {
+        return std::nullopt;
+    }
+    if (given.front() == '/') {
+        return given;
+    }
+    // a name as the list shows it: "ttyUSB3", "pts/4"; never one that leaves /dev
+    for (std::size_t start = 0; start <= given.size();) {
+        const std::size_t end = std::min(given.find('/', start), given.size());
+        const std::string part = given.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return "/dev/" + given;
+}
+
 }  // namespace platform

@@ -148,4 +148,14 @@ std::optional<std::string> DirectPortPath(const std::string& given)
     return ComDevicePath(given);
 }
 
+bool SerialDeviceExists(const std::string& path)
+{
+    return Exists(path);
+}
+
+std::optional<std::string> AwaitedPortPath(const std::string& given)
+{
+    return ComDevicePath(given);
+}
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "corlette/cli/cli_texts.h"
+#include "corlette/cli/device_texts.h"
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/shell_texts.h"
@@ -16,6 +17,7 @@
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
 #include "platform/help_switch.h"
+#include "platform/port_enumeration.h"
 #include "platform/readable_file.h"
 #include "platform/text.h"
 #include "qv_version.h"
@@ -82,6 +84,18 @@ std::optional<std::int64_t> ReadableSize(const std::string& path)
     return file.Size();
 }
 
+/// A port that is not there, and the ports that are.
+std::u16string MissingPortText(const std::string& given, bool english)
+{
+    const std::vector<std::u16string> present = PresentPortNames();
+    if (present.empty()) {
+        return platform::FormatText(Say(text::kUnknownPortNoneThere, english),
+                                    {platform::Utf8ToUtf16(given)});
+    }
+    return platform::FormatText(Say(text::kUnknownPort, english),
+                                {platform::Utf8ToUtf16(given), Joined(present, u", ")});
+}
+
 /// Checks what the command works on; an error message, or empty.
 std::u16string CheckInput(Options& options, const Raw& raw)
 {
@@ -100,9 +114,16 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         return Say(text::kOnePort, english);
     }
     for (const std::string& given : raw.ports) {
-        const auto path = ResolvePort(given);
+        std::optional<std::string> path = ResolvePort(given);
+        // A one-shot command needs its port now; only a station waits for an adapter to be plugged in.
+        if (path && !options.watch && !platform::SerialDeviceExists(*path)) {
+            path.reset();
+        }
+        if (!path && options.watch) {
+            path = AwaitedPort(given);
+        }
         if (!path) {
-            return FormatText(Say(text::kUnknownPort, english), {platform::Utf8ToUtf16(given)});
+            return MissingPortText(given, english);
         }
         if (std::find(options.portPaths.begin(), options.portPaths.end(), *path) != options.portPaths.end()) {
             return FormatText(Say(text::kPortTwice, english), {platform::Utf8ToUtf16(given)});
@@ -144,6 +165,14 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     options.fileSize = *size;
     if (options.fileSize == 0) {
         return FormatText(Say(text::kFileEmpty, english), {Path16(options.file)});
+    }
+    if (options.fileSize > static_cast<std::int64_t>(kFirmwareFileCap)) {
+        // The load would refuse it only once the device has been woken and asked: refused here instead, with
+        // the text of the box the load or the comparison would show.
+        const Bilingual& lengthBox = options.command == Command::Verify
+                                         ? corlette::text::kCompareInvalidLength
+                                         : corlette::text::kLoadLengthError;
+        return OneLine(Say(lengthBox, english) + u' ' + Path16(options.file));
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {
         return FormatText(

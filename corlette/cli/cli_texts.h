@@ -35,8 +35,11 @@ inline constexpr Bilingual kPortOpenFailed{u"lässt sich nicht öffnen", u"canno
 namespace corlette::cli::text {
 
 // Checks of the command line (the command's name leads each message).
-inline constexpr Bilingual kUnknownPort{u"unbekannter Port: %1 (\"corlette-cli ports\" listet sie)",
-                                        u"unknown port: %1 (\"corlette-cli ports\" lists them)"};
+// %1: the port given, %2: the ports that are there.
+inline constexpr Bilingual kUnknownPort{u"unbekannter Port: %1 (vorhanden: %2)",
+                                        u"unknown port: %1 (ports present: %2)"};
+inline constexpr Bilingual kUnknownPortNoneThere{u"unbekannter Port: %1 (kein serieller Port vorhanden)",
+                                                 u"unknown port: %1 (no serial port is present)"};
 inline constexpr Bilingual kOnePort{u"dieser Befehl arbeitet an einem Port",
                                     u"this command works on one port"};
 inline constexpr Bilingual kPortTwice{u"Port zweimal angegeben: %1", u"port given twice: %1"};

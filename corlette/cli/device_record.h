@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "corlette/engine/transfer_outcome.h"
+
 namespace corlette::cli {
 
 enum class DeviceResult {
@@ -28,6 +30,8 @@ struct DeviceRecord {
     std::u16string report;  ///< what the device reported about the transfer, when it reports anything (one line)
     std::vector<std::u16string> information;  ///< info: the panels' "label: value" lines
     std::int64_t bytes = 0;  ///< what went to the device (load, verify) or came from it (readout)
+    /// Load, verify: the file as this device's transfer read it at its start (what the device got).
+    std::optional<ImageDigest> image;
     double seconds = 0;
     std::optional<std::chrono::system_clock::time_point> start;  ///< when the device was found
 };

@@ -399,6 +399,9 @@ std::int64_t PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
     }
     const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Verify);
     const auto sent = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
+    if (outcome && !record.image) {
+        record.image = outcome->image;
+    }
     bool verdict = false;
     if (outcome) {
         switch (outcome->result) {
@@ -492,6 +495,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             record.bytes = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
             record.result = DeviceResult::Ok;
             if (outcome) {
+                record.image = outcome->image;
                 const std::u16string& detail = outcome->detail;
                 switch (outcome->result) {
                     case TransferResult::Ok:

@@ -114,6 +114,25 @@ std::optional<std::string> ResolvePort(const std::string& given)
     return std::nullopt;
 }
 
+std::optional<std::string> AwaitedPort(const std::string& given)
+{
+    const std::optional<std::string> path = platform::AwaitedPortPath(given);
+    if (!path || IsFolder(*path)) {
+        return std::nullopt;
+    }
+    return given.front() == '/' ? AbsolutePath(*path) : *path;
+}
+
+std::vector<std::u16string> PresentPortNames()
+{
+    std::vector<std::u16string> names;
+    for (const auto& candidate :
+         platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
+        names.push_back(platform::Utf8ToUtf16(candidate.displayName));
+    }
+    return names;
+}
+
 std::u16string PortName(const std::string& path)
 {
     return platform::Utf8ToUtf16(platform::PortDisplayName(path));

@@ -24,6 +24,13 @@ std::u16string PortOpenProblem(const std::string& path, bool english);
 /// it ("ttyUSB0", case-insensitive), also for a port that another program holds now.
 std::optional<std::string> ResolvePort(const std::string& given);
 
+/// The device path a station waits on for `given`, a port that is not there yet (an adapter about to be
+/// plugged in): a device path, or the path a port of that name will have.
+std::optional<std::string> AwaitedPort(const std::string& given);
+
+/// The names of the serial ports that are there now, also those another program holds.
+std::vector<std::u16string> PresentPortNames();
+
 /// The name the port list shows for a device path.
 std::u16string PortName(const std::string& path);
 

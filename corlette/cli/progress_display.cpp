@@ -54,7 +54,7 @@ void PrintLine(std::FILE* stream, std::u16string_view line)
 
 std::u16string ProgressLine(const PortProgress& port)
 {
-    std::u16string line = port.port + u"  " + port.status;
+    std::u16string line = port.port + u"  " + platform::VisibleControlCharacters(port.status);
     if (!port.transferring || port.done) {
         return line;
     }
@@ -90,7 +90,7 @@ void ProgressDisplay::Update(const std::vector<PortProgress>& ports)
                 continue;
             }
             m_lastStatus[name] = status;
-            PrintLine(m_progress, name + u": " + status);
+            PrintLine(m_progress, name + u": " + platform::VisibleControlCharacters(status));
         }
         std::fflush(m_progress);
         return;
@@ -111,7 +111,8 @@ void ProgressDisplay::Update(const std::vector<PortProgress>& ports)
 void ProgressDisplay::Result(std::u16string_view line)
 {
     Clear();
-    PrintLine(m_results, line);
+    // a result line carries the device's own texts (identification, menu replies, reports)
+    PrintLine(m_results, platform::VisibleControlCharacters(line));
     std::fflush(m_results);
 }
 

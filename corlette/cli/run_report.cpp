@@ -1,6 +1,7 @@
 #include "corlette/cli/run_report.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/json_text.h"
 #include "corlette/engine/control_ids.h"
@@ -28,14 +29,42 @@ std::string ResultName(DeviceResult result)
     return {};
 }
 
-/// The file's path, and its size and digest when it can be read.
-nlohmann::json FileEntry(const std::string& path)
+/// The size and digest of what a transfer read.
+nlohmann::json ImageEntry(const ImageDigest& image)
+{
+    return {{"size", static_cast<std::int64_t>(image.size)}, {"sha256", platform::ToHex(image.sha256)}};
+}
+
+/// The readout's file: its path, and its size and digest when it can be read.
+nlohmann::json WrittenFileEntry(const std::string& path)
 {
     nlohmann::json file{{"path", path}};
     const platform::FileDigest digest = platform::Sha256OfFile(path);
     if (digest.error == platform::FileError::None) {
         file["size"] = digest.size;
         file["sha256"] = platform::ToHex(digest.digest);
+    }
+    return file;
+}
+
+/// The firmware file of a load or verify: its path, and the size and digest of what the devices got, as
+/// each transfer read the file at its start. When the file changed between two devices there is no one
+/// image: each device's entry names its own.
+nlohmann::json SentFileEntry(const std::string& path, const std::vector<DeviceRecord>& devices)
+{
+    nlohmann::json file{{"path", path}};
+    std::optional<ImageDigest> common;
+    for (const DeviceRecord& device : devices) {
+        if (!device.image) {
+            continue;
+        }
+        if (common && *common != *device.image) {
+            return file;
+        }
+        common = device.image;
+    }
+    if (common) {
+        file.update(ImageEntry(*common));
     }
     return file;
 }
@@ -85,6 +114,9 @@ nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecor
             {"seconds", device.seconds},
             {"start", StartText(device)},
         };
+        if (device.image) {
+            entry["file"] = ImageEntry(*device.image);
+        }
         if (!device.report.empty()) {
             entry["device_report"] = platform::Utf16ToUtf8(device.report);
         }
@@ -99,7 +131,8 @@ nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecor
         {"exit_code", exitCode},
     };
     if (!options.file.empty()) {
-        report["file"] = FileEntry(options.file);
+        report["file"] = options.command == Command::Readout ? WrittenFileEntry(options.file)
+                                                             : SentFileEntry(options.file, devices);
     }
     return report;
 }

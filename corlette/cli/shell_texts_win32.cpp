@@ -20,6 +20,8 @@ const char* const kHelpFooter =
     "2 usage or input error (nothing was sent); 130 interrupted by Ctrl+C, Ctrl+Break or closing the console\n"
     "window.\n";
 
-const char* const kPortOptionHelp = "Serial port: the name the port list shows (COM5)";
+const char* const kPortOptionHelp =
+    "Serial port: the name the port list shows (COM5); one that is not there ends the command at once, only "
+    "--watch waits for it to appear";
 
 }  // namespace corlette::cli

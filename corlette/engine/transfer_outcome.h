@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corlette {
@@ -22,6 +24,13 @@ enum class TransferResult {
     Cancelled,    ///< stopped by the user or by the controller going away
 };
 
+/// A file's bytes as a transfer read them: their length and SHA-256.
+struct ImageDigest {
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 32> sha256{};
+    bool operator==(const ImageDigest&) const = default;
+};
+
 /// What one transfer did, as the transfer thread saw it end.
 struct TransferOutcome {
     TransferKind kind = TransferKind::None;
@@ -33,6 +42,9 @@ struct TransferOutcome {
     /// The text of the box that ended the transfer (empty when it ended without one); for a ZEZ load the
     /// device's report as the information display shows it.
     std::u16string detail;
+    /// Load and verify: the file as the transfer read it at its start, the very bytes it sends from; empty
+    /// when it read none.
+    std::optional<ImageDigest> image;
 };
 
 }  // namespace corlette

@@ -244,6 +244,7 @@ LoadEnd LoadFile(CCorletteDlg& dlg)
         // Emptied since it was armed: a load of nothing would still start the device's load.
         return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
     }
+    NoteImage(dlg, file.bytes);
     return dlg.DeviceRow() == 0 ? LoadBlocks(dlg, file.bytes) : LoadChunks(dlg, file.bytes);
 }
 

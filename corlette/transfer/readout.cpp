@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/leftover_files.h"
 #include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
@@ -141,6 +142,8 @@ ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, co
     if (file.Commit() != platform::FileError::None) {
         return {TransferResult::FileProblem, total, ShowTransferError(dlg, text::kReadoutNotWritten, path)};
     }
+    // the bytes an earlier readout of this target left beside it are stale now
+    platform::RemoveLeftoverFile(FilePath(path + u".partial"));
     // No caption: the box shows the application's name.
     std::u16string box =
         platform::FormatText(Say(dlg, text::kReadoutReceived), {Number(packets)}) + path;

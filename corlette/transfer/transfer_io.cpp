@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/sha256.h"
 #include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
@@ -127,6 +128,19 @@ void BeginOutcome(CCorletteDlg& dlg, TransferKind kind)
     TransferOutcome outcome;
     outcome.kind = kind;
     dlg.m_transferOutcome.Set(std::move(outcome));
+}
+
+void NoteImage(CCorletteDlg& dlg, std::string_view bytes)
+{
+    platform::Sha256 hash;
+    hash.Update(bytes);
+    const std::optional<platform::Sha256Digest> digest = hash.Finish();
+    if (!digest) {
+        return;  // the system's hash failed: the outcome names no image rather than a wrong one
+    }
+    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+        outcome.image = ImageDigest{bytes.size(), *digest};
+    });
 }
 
 void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail)

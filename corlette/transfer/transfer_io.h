@@ -69,6 +69,8 @@ std::u16string ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, std::
 
 /// The start of a transfer of `kind`: its outcome runs from here.
 void BeginOutcome(CCorletteDlg& dlg, TransferKind kind);
+/// The running transfer reads its file once, at its start: `bytes` are what it sends from.
+void NoteImage(CCorletteDlg& dlg, std::string_view bytes);
 /// The end of the running transfer: `result`, the bytes moved and the box's text.
 void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail = {});
 

@@ -93,6 +93,7 @@ VerifyEnd VerifyFile(CCorletteDlg& dlg)
         // flash: such a file is refused before anything is sent.
         return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kCompareInvalidLength, path)};
     }
+    NoteImage(dlg, file.bytes);
     return Compare(dlg, file.bytes);
 }
 

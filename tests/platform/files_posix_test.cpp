@@ -187,3 +187,65 @@ TEST(FilesPosix, RewriteFileInAWritableFolderReplacesTheFile)
 }
 
 }  // namespace
+
+namespace {
+
+/// A child process that opens a writer for `target`, writes a little, tells its temporary file's name
+/// through `report` and then waits without end (until it is killed): a run of another program still at work.
+pid_t StartWritingChild(const std::string& target, int report)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFileWriter writer;
+        if (writer.Open(target) == FileError::None && writer.Write("half") == FileError::None) {
+            const std::string name = writer.TemporaryPath() + "\n";
+            if (::write(report, name.data(), name.size()) == static_cast<ssize_t>(name.size())) {
+                for (;;) {
+                    ::pause();
+                }
+            }
+        }
+        ::_exit(1);
+    }
+    return child;
+}
+
+std::string ReadLine(int fd)
+{
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
+// Another process that still writes the target keeps its temporary file through our write; once it has been
+// killed, the next write removes what it left.
+TEST(FilesPosix, TheTemporaryOfAKilledWriterGoesAndThatOfARunningOneStays)
+{
+    TempFolder folder;
+    const std::string target = folder.File("report.json");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = StartWritingChild(target, pipeEnds[1]);
+    ASSERT_GT(child, 0);
+    ::close(pipeEnds[1]);
+    const std::string temporary = ReadLine(pipeEnds[0]);
+    ::close(pipeEnds[0]);
+    ASSERT_FALSE(temporary.empty());
+
+    EXPECT_EQ(platform::WriteWholeFile(target, "first"), FileError::None);
+    EXPECT_EQ(::access(temporary.c_str(), F_OK), 0) << "a running writer's file was removed";
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(::access(temporary.c_str(), F_OK), 0);  // the killed run left it
+    EXPECT_EQ(platform::WriteWholeFile(target, "second"), FileError::None);
+    EXPECT_NE(::access(temporary.c_str(), F_OK), 0);
+    EXPECT_EQ(folder.Read("report.json"), "second");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"report.json"});
+}

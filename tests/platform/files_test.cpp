@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/platform/temp_folder.h"
@@ -75,6 +76,42 @@ TEST(AtomicFileWriter, CommitReplacesTheTargetAndLeavesNothingElse)
     EXPECT_EQ(writer.Commit(), FileError::None);
     EXPECT_EQ(folder.Read("dev.qvconf"), "new content");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"dev.qvconf"});
+}
+
+// What a run killed while writing "fw.bin" left beside it: on Windows the name holds the id of a process that
+// runs no more.
+#ifdef _WIN32
+constexpr char kKilledRunsLeftover[] = "fw.bin.tmp-4000000000-7";
+#else
+constexpr char kKilledRunsLeftover[] = "fw.bin.tmp-Ab3dE9";
+#endif
+
+TEST(AtomicFileWriter, ACommitRemovesOnlyLeftoversThatNoRunningWriterHolds)
+{
+    TempFolder folder;
+    folder.Write("fw.bin", "old");
+    folder.Write(kKilledRunsLeftover, "");
+    // near misses of the pattern, another target's leftover, and a readout's bytes
+    const std::vector<std::string> others = {
+        "fw.bin.tmp-Ab3d", "fw.bin.tmp-Ab3dE9x", "fw.bin.tmp-Ab3dE9.bak", "fw.bin.tmp-",
+        "fw.bin.tmp-12-",  "fw.bin.tmp--3",      "other.bin.tmp-Ab3dE9",  "fw.bin.partial"};
+    for (const std::string& name : others) {
+        folder.Write(name, "");
+    }
+    // another writer of the same target, still at work
+    AtomicFileWriter running;
+    ASSERT_EQ(running.Open(folder.File("fw.bin")), FileError::None);
+    ASSERT_EQ(running.Write("second"), FileError::None);
+
+    EXPECT_EQ(platform::WriteWholeFile(folder.File("fw.bin"), "first"), FileError::None);
+    EXPECT_EQ(folder.Read("fw.bin"), "first");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / kKilledRunsLeftover));
+    for (const std::string& name : others) {
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(running.TemporaryPath())));
+    EXPECT_EQ(running.Commit(), FileError::None);
+    EXPECT_EQ(folder.Read("fw.bin"), "second");
 }
 
 TEST(AtomicFileWriter, EveryWayWithoutCommitKeepsTheOldFileAndRemovesTheTemporary)

@@ -610,6 +610,34 @@ void LarkspanRefusesAHostThatStillHoldsQuotes(ToolsEndToEnd& t)
     EXPECT_TRUE(device.sessions().empty());
 }
 
+// One rule on both systems: a one-shot command given a port that is not there ends at once with exit 2; only
+// a station waits for it to appear (natively a link that is made later, under Wine a COM port mapped later).
+void OnlyAStationWaitsForAMissingPort(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    const Bytes image = CorletteImage(4096);
+    t.Write("fw.spic32", image);
+    const std::string missing = t.Wine() ? "COM9" : t.File("ttyLater").string();
+
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun refused = t.Corlette({"info", "--port", missing, "--wait", "60", "--lang", "en"});
+    EXPECT_EQ(refused.exitCode, 2) << Describe(refused);
+    EXPECT_TRUE(Contains(refused.err, "unknown port: " + missing)) << Describe(refused);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));  // not after the wait
+    EXPECT_EQ(device.MenuReplies(), 0u);
+
+    auto station = t.StartCorlette({"load", t.Arg("fw.spic32"), "--port", missing, "--watch", "--count", "1",
+                                    "--wait", "60", "--lang", "en"});
+    if (t.Wine()) {
+        EXPECT_EQ(t.PortName(device, 9), missing);
+    } else {
+        ASSERT_EQ(::symlink(device.PortPath().c_str(), missing.c_str()), 0);
+    }
+    const ToolRun run = station->Finish(kRunBound);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(ToolsEndToEnd::Flash(device), image);
+}
+
 const std::vector<ToolCase> kCases = {
     {"LarkspanUploadsEveryByteToOneDevice", &UploadToOneDevice},
     {"LarkspanFleetListsTheDeviceThatFailed", &UploadToAFleetWithOneFailing},
@@ -626,6 +654,7 @@ const std::vector<ToolCase> kCases = {
     {"CorletteTakesBothFormsOfAPortName", &BothFormsOfAPortNameAreAccepted},
     {"HelpSpeaksTheSystemsLanguage", &HelpSpeaksTheSystemsLanguage},
     {"LarkspanRefusesAHostThatStillHoldsQuotes", &LarkspanRefusesAHostThatStillHoldsQuotes},
+    {"CorletteOnlyAStationWaitsForAMissingPort", &OnlyAStationWaitsForAMissingPort},
 };
 
 TEST_P(ToolsEndToEnd, Runs)

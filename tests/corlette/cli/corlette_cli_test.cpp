@@ -2,8 +2,11 @@
 // pseudo-terminals hosted by the test.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -153,6 +156,13 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
     const QString empty = WriteFile(QStringLiteral("empty.spic32"), {});
     const QString odd = WriteFile(QStringLiteral("odd.spic32"), Image(700));
     const QString missing = dir.filePath(QStringLiteral("missing.spic32"));
+    // Whole blocks, one past the 64 MiB a load reads: refused by its length before the device is woken.
+    const QString huge = dir.filePath(QStringLiteral("huge.spic32"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64{64} * 1024 * 1024 + 512));  // sparse: takes no room on the disk
+    }
     // A FIFO would block whoever opens it until a writer comes: it must be refused before that.
     const QString fifo = dir.filePath(QStringLiteral("fifo.spic32"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
@@ -168,6 +178,10 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
         {"file of 0 bytes", {"load", empty, "--port", port}, "empty"},
         {"not whole blocks", {"load", odd, "--port", port}, "700 bytes"},
         {"unknown port", {"load", image, "--port", "/dev/no-such-port"}, "unknown port"},
+        {"unknown port lists those present", {"info", "--port", "/dev/no-such-port"}, "ports present: "},
+        {"port name that is not there", {"verify", image, "--port", "ttyNo9"}, "unknown port: ttyNo9"},
+        {"file over 64 MiB", {"load", huge, "--port", port}, "has no valid length"},
+        {"file over 64 MiB to compare", {"verify", huge, "--port", port}, "has no valid length"},
         {"unknown row", {"load", image, "--port", port, "--device", "7"}, "unknown device"},
         {"readout of a ZEZ row", {"readout", image, "--port", port, "--device", "QV380 mux"}, "only"},
         {"count without watch", {"load", image, "--port", port, "--count", "2"}, "--watch"},
@@ -219,6 +233,34 @@ TEST_F(CorletteCliTest, InfoPrintsThePanelsAsLabelValueLines)
             EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\t') || line.contains(u'\033'))
                 << Describe(run);
         }
+    }
+}
+
+// What a device sends is printed with its control characters visible: a menu reply cannot clear the screen
+// or retitle the terminal.
+TEST_F(CorletteCliTest, DeviceTextsReachTheTerminalWithTheirControlsVisible)
+{
+    DeviceSettings pic32 = Pic32();
+    pic32.flashSoftware = "ALD\x1b[2J";
+    DeviceSettings zez = Zez();
+    zez.zezSoftware = "QV\x1b]0;X\x07";
+    struct Case {
+        const char* device;
+        DeviceSettings settings;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"0", pic32, "ALD\\x1b[2J"},
+        {"1", zez, "Software: QV\\x1b]0;X\\x07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        BootloaderDevice& device = AddDevice(c.settings);
+        const CliRun run = Cli({"info", "--port", Port(device), "--device", c.device, "--wait", "20"});
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.expected))) << Describe(run);
+        EXPECT_FALSE(run.out.contains(u'\033') || run.out.contains(u'\a')) << Describe(run);
+        EXPECT_FALSE(run.err.contains(u'\033') || run.err.contains(u'\a')) << Describe(run);
     }
 }
 
@@ -274,6 +316,62 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
             EXPECT_TRUE(run.out.contains("Load finished: 6 Pakete, 0 errors occurred")) << Describe(run);
         }
     }
+}
+
+// The report names the image the device got, as the load read it at its start: a file replaced during the
+// load (the next release dropped into the folder) changes neither what is loaded nor what is reported.
+TEST_F(CorletteCliTest, ReportNamesTheImageTheLoadReadAtItsStart)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes loaded = Image(128 * 1024);
+    const Bytes next = Image(64 * 1024, true, 9);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), loaded);
+    const QString report = dir.filePath(QStringLiteral("report.json"));
+
+    QProcess process;
+    Start(process, {"load", file, "--port", Port(device), "--wait", "20", "--report", report});
+    ASSERT_TRUE(device.WaitFor(
+        [&] { return device.CommandCount("load") == 1 && device.Received().size() > 20 * 1024; }, 60s));
+    const QString replacement = WriteFile(QStringLiteral("fw.spic32.new"), next);
+    ASSERT_EQ(::rename(replacement.toLocal8Bit().constData(), file.toLocal8Bit().constData()), 0);
+    const CliRun run = Finish(process);
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(Flash(device), loaded);
+
+    const auto sha256 = [](const Bytes& bytes) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+    };
+    const QJsonObject json = Report(report);
+    EXPECT_EQ(json["file"]["size"].toInteger(), static_cast<qint64>(loaded.size()));
+    EXPECT_EQ(json["file"]["sha256"].toString(), sha256(loaded));
+    const QJsonObject entry = json["devices"].toArray()[0].toObject();
+    EXPECT_EQ(entry["file"]["size"].toInteger(), static_cast<qint64>(loaded.size()));
+    EXPECT_EQ(entry["file"]["sha256"].toString(), sha256(loaded));
+}
+
+// A one-shot command needs its port now; a station waits for an adapter to be plugged in.
+TEST_F(CorletteCliTest, OnlyAStationWaitsForAPortThatIsNotThereYet)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes image = Image(4096);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+    const QString later = dir.filePath(QStringLiteral("ttyLater"));
+
+    const auto started = std::chrono::steady_clock::now();
+    const CliRun refused = Cli({"load", file, "--port", later, "--wait", "60"});
+    EXPECT_EQ(refused.exitCode, 2) << Describe(refused);
+    EXPECT_TRUE(refused.err.contains("unknown port: " + later)) << Describe(refused);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);  // at once, not after the wait
+
+    QProcess station;
+    Start(station, {"load", file, "--port", later, "--watch", "--count", "1", "--wait", "60"});
+    ASSERT_EQ(::symlink(device.PortPath().c_str(), later.toLocal8Bit().constData()), 0);
+    const CliRun run = Finish(station);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(Flash(device), image);
 }
 
 TEST_F(CorletteCliTest, IncompatibleFileIsRefusedUnlessForced)
@@ -526,6 +624,26 @@ TEST_F(CorletteCliTest, IncompleteReadoutFailsAndKeepsItsBytesBesideTheTarget)
         }
         EXPECT_EQ(ReadFile(partial), Bytes(flash.begin(), flash.begin() + 5000));
     }
+}
+
+// A whole readout clears what runs cut short left beside its target: the bytes of an earlier incomplete
+// readout and the empty temporary file of a run that was killed; nothing else goes.
+TEST_F(CorletteCliTest, ACompleteReadoutRemovesWhatEarlierRunsLeftBesideItsTarget)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const Bytes flash = Image(8192);
+    device.WithFlash([&flash](Bytes& f) { f = flash; });
+    const QString target = dir.filePath(QStringLiteral("flash.spic32"));
+    const QString partial = WriteFile(QStringLiteral("flash.spic32.partial"), Image(5000));
+    const QString killed = WriteFile(QStringLiteral("flash.spic32.tmp-Q7x2Lk"), {});
+    const QString kept = WriteFile(QStringLiteral("flash.spic32.tmp-notes.txt"), Bytes(3, 'x'));
+
+    const CliRun run = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(ReadFile(target), flash);
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 TEST_F(CorletteCliTest, LinksNoQtLibrary)

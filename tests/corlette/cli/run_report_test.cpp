@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "corlette/cli/cli_options.h"
 #include "corlette/cli/device_record.h"
 #include "corlette/cli/run_report.h"
+#include "platform/sha256.h"
 #include "tests/platform/temp_folder.h"
 #include "qv_version.h"
 
@@ -46,6 +48,14 @@ protected:
         return record;
     }
 
+    /// The image a transfer read: `bytes`' length and digest.
+    static corlette::ImageDigest Image(std::string_view bytes)
+    {
+        platform::Sha256 hash;
+        hash.Update(bytes);
+        return {bytes.size(), hash.Finish().value()};
+    }
+
     static void Identify(DeviceRecord& record, const char16_t* key, const char16_t* value)
     {
         record.identification.emplace_back(key, value);
@@ -81,7 +91,8 @@ protected:
 
 TEST_F(RunReportTest, StationLoadWithTwoDevices)
 {
-    dir.Write("fw.spic32", std::string(1024, 'A') + std::string(1024, 'B'));
+    const std::string bytes = std::string(1024, 'A') + std::string(1024, 'B');
+    dir.Write("fw.spic32", "the next release, written after the load");
     const std::string image = PathIn("fw.spic32");
     Options options;
     options.command = Command::Load;
@@ -92,6 +103,7 @@ TEST_F(RunReportTest, StationLoadWithTwoDevices)
     Identify(loaded, u"hardware", u"ALDERON6-R2");
     Identify(loaded, u"flash_version", u"3.10");
     loaded.bytes = 2048;
+    loaded.image = Image(bytes);
     loaded.seconds = 12.345;
 
     DeviceRecord silent = Record(u"ttyUSB1", 1, DeviceResult::Failed, 1772352931000);
@@ -114,6 +126,10 @@ TEST_F(RunReportTest, StationLoadWithTwoDevices)
             "device": "Alderon 6",
             "device_row": 0,
             "error": "",
+            "file": {
+                "sha256": "20408ff12442cf3339b869d3c70c42ba0ace9ee79f523170e47958229aa310b1",
+                "size": 2048
+            },
             "identification": {
                 "flash_version": "3.10",
                 "hardware": "ALDERON6-R2",
@@ -228,6 +244,58 @@ TEST_F(RunReportTest, FileThatCannotBeReadKeepsOnlyItsPath)
     "version": "@VERSION@"
 }
 )"));
+}
+
+// The file named in the report is what the devices got, as each load read it at its start: not the file as
+// it is when the report is written, which a station's next release may have replaced meanwhile.
+TEST_F(RunReportTest, FileIsWhatEachDeviceReceived)
+{
+    const std::string first(512, 'A');
+    const std::string second(1024, 'B');
+    dir.Write("fw.spic32", "replaced once more since the loads");
+    Options options;
+    options.command = Command::Load;
+    SetFile(options, PathIn("fw.spic32"));
+    struct Case {
+        const char* what;
+        std::vector<std::optional<std::string>> received;  // per device; nothing: it got no image
+        std::optional<std::string> common;                 // the file's size and digest at the top
+    };
+    const std::vector<Case> cases = {
+        {"one image for every board", {first, std::nullopt, first}, first},
+        {"replaced between two boards", {first, second}, std::nullopt},
+        {"no board got anything", {std::nullopt}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DeviceRecord> devices;
+        for (const auto& received : c.received) {
+            DeviceRecord device = Record(u"ttyUSB0", 0, DeviceResult::Ok, 0);
+            if (received) {
+                device.image = Image(*received);
+            }
+            devices.push_back(device);
+        }
+        const nlohmann::json report = corlette::cli::BuildReport(options, devices, false, 0);
+        const nlohmann::json& file = report.at("file");
+        EXPECT_EQ(file.at("path"), PathIn("fw.spic32"));
+        if (c.common) {
+            EXPECT_EQ(file.at("size"), c.common->size());
+            EXPECT_EQ(file.at("sha256"), platform::ToHex(Image(*c.common).sha256));
+        } else {
+            EXPECT_FALSE(file.contains("size"));
+            EXPECT_FALSE(file.contains("sha256"));
+        }
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const nlohmann::json& entry = report.at("devices").at(i);
+            if (c.received[i]) {
+                EXPECT_EQ(entry.at("file").at("size"), c.received[i]->size());
+                EXPECT_EQ(entry.at("file").at("sha256"), platform::ToHex(Image(*c.received[i]).sha256));
+            } else {
+                EXPECT_FALSE(entry.contains("file"));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ bool MeansGone(DWORD error)
         case ERROR_GEN_FAILURE:
         case ERROR_OPERATION_ABORTED:
         case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_NOT_READY:  // Wine's spelling of EIO from a terminal whose other end has gone
         case ERROR_INVALID_HANDLE:
             return true;
         default:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace sim::bootloader {
 
@@ -233,7 +234,13 @@ void BootloaderDevice::DoUnplug()
 
 void BootloaderDevice::DoPlugIn()
 {
-    m_pty.PlugIn();
+    try {
+        m_pty.PlugIn();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bootloader-sim: cannot plug in: %s\n", error.what());
+        m_plugInAt.reset();
+        return;  // stays out
+    }
     {
         std::lock_guard lock(m_mutex);
         m_slavePath = m_pty.SlavePath();

@@ -22,20 +22,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using corlette::test::Bytes;
+using corlette::test::CompatibleImage;
 using sim::bootloader::BootloaderDevice;
 using sim::bootloader::DeviceSettings;
 
-/// A PIC32 image of `size` bytes whose header names the simulated device.
-Bytes CompatibleImage(size_t size)
-{
-    Bytes image(size);
-    for (size_t i = 0; i < size; ++i) {
-        image[i] = static_cast<uint8_t>((i * 11 + 3) & 0xFF);
-    }
-    const std::string header = "SPIC32 Quorvane GmbH    ALDERON6-R2     ";
-    std::copy(header.begin(), header.end(), image.begin());
-    return image;
-}
 
 struct Ended {
     int exitCode = -1;

@@ -25,21 +25,9 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
 using corlette::test::Bytes;
-using sim::bootloader::BootloaderDevice;
 using sim::bootloader::DeviceSettings;
 using testing::TickUntil;
 
-/// A PIC32 image whose header names the simulated device, or a ZEZ file, of `size` bytes.
-Bytes Firmware(size_t size)
-{
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<uint8_t>((i * 13 + 5) & 0xFF);
-    }
-    const std::string header = "SPIC32 Quorvane GmbH    ALDERON6-R2     ";
-    std::copy(header.begin(), header.end(), bytes.begin());
-    return bytes;
-}
 
 struct LossCase {
     const char* name;
@@ -67,14 +55,7 @@ protected:
         settings.linkPath = dir.filePath(QStringLiteral("ttyUSB-adapter")).toStdString();
         StartController(settings, c.row);
         device->PowerOn();
-        // The transfer's fixed waits also last until the device has answered what it was sent.
-        CCorletteDlg* controller = dlg.get();
-        BootloaderDevice* simulated = device.get();
-        ui.SetAfterWait([controller, simulated] {
-            if (controller->m_transferActive) {
-                simulated->WaitUntilIdle(30s);
-            }
-        });
+        SettleTransferWaits();
         ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s));
     }
 
@@ -94,11 +75,11 @@ TEST_P(TransferPortLossTest, EndsAtOnceAsAFailureWithItsOwnText)
 {
     const LossCase& c = GetParam();
     Start(c);
-    const Bytes image = Firmware(c.kind == TransferKind::Load && c.row != 0 ? 6000 : 64 * 1024);
+    const Bytes image = corlette::test::CompatibleImage(c.kind == TransferKind::Load && c.row != 0 ? 6000 : 64 * 1024);
     device->WithFlash([&](Bytes& flash) { flash = image; });
     const QString file = WriteFile(QStringLiteral("image.spic32"), image);
     const QString target = dir.filePath(QStringLiteral("readout.spic32"));
-    const Bytes oldTarget = Firmware(1024);
+    const Bytes oldTarget = corlette::test::CompatibleImage(1024);
     ASSERT_TRUE(corlette::test::WriteBytes(target, oldTarget));
     switch (c.kind) {
         case TransferKind::Load:

@@ -58,14 +58,24 @@ public:
     void SetWriteTimeout(std::chrono::milliseconds timeout);
 
     /// Reads up to `count` bytes under the read time-outs; returns how many arrived (0: time-out or failure).
-    /// A failed or vanished device makes the read wait out its time-out before it returns 0, as silence
-    /// would.
+    /// The read that finds the device gone (see Lost) returns at once; any other failure, and every later
+    /// read of a lost port, waits out the time-out before it returns 0, as silence would, so that a loop
+    /// that reads on regardless does not spin.
     size_t Read(uint8_t* buffer, size_t count);
     /// Reads one byte; false when none arrived within the time-outs.
     bool ReadByte(uint8_t& byte);
     /// Writes under the write time-out; returns how many bytes went out.
     size_t Write(const uint8_t* data, size_t count);
     size_t Write(const std::string& text);
+
+    /// The device has gone: a hang-up, or an I/O error that means it is no longer there (an unplugged USB
+    /// adapter, the other end of a pseudo-terminal closed), as opposed to a line that is merely quiet. Set by
+    /// the read, write or configuration that met it and kept until the port is closed or opened again;
+    /// from then on writes return at once.
+    bool Lost() const;
+    /// Asks the driver, without waiting and without taking any byte, whether the device is still there;
+    /// false (and Lost from then on) once it has gone, or when the port is not open.
+    bool CheckPresent();
 
     void Close();
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,26 @@ SerialOpenError ErrorFromErrno(int error)
     }
 }
 
+// Errors with which the kernel reports a device that is no longer there: a USB adapter pulled out, a
+// terminal hung up, the other end of a pseudo-terminal closed.
+bool MeansGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+// A hang-up or an error condition on the descriptor, asked without waiting.
+bool HungUp(int fd)
+{
+    pollfd state{fd, 0, 0};
+    return RetryOnInterrupt([&] { return ::poll(&state, 1, 0); }) > 0 &&
+           (state.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool HangUpEvents(int revents)
+{
+    return revents > 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 struct SerialPort::Impl {
@@ -78,6 +99,7 @@ struct SerialPort::Impl {
     std::string path;
     ReadTimeouts readTimeouts;
     std::chrono::milliseconds writeTimeout{1000};
+    std::atomic<bool> lost{false};  // the device has gone; cleared when the port is opened or closed
 
     // Registers one reader or writer; -1 when the port is closed or closing.
     int BeginUse()
@@ -138,6 +160,7 @@ SerialOpenError SerialPort::Open(const std::string& path)
     m_impl->wakeWrite.Reset(pipeFds[1]);
     m_impl->fd = std::move(fd);
     m_impl->path = path;
+    m_impl->lost = false;
     return SerialOpenError::None;
 }
 
@@ -165,6 +188,9 @@ bool SerialPort::Configure(uint32_t baudRate)
     }
     termios tio{};
     if (::tcgetattr(m_impl->fd.Get(), &tio) != 0) {
+        if (MeansGone(errno)) {
+            m_impl->lost = true;
+        }
         return false;
     }
     ::cfmakeraw(&tio);
@@ -188,6 +214,9 @@ bool SerialPort::SetXonXoffInput(bool enabled)
     }
     termios tio{};
     if (::tcgetattr(m_impl->fd.Get(), &tio) != 0) {
+        if (MeansGone(errno)) {
+            m_impl->lost = true;
+        }
         return false;
     }
     if (enabled) {
@@ -230,10 +259,17 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     const std::chrono::milliseconds interval{timeouts.intervalMs};
     // Without a total time-out the interval also bounds the wait for the first byte.
     const auto firstDeadline = start + (total.count() > 0 ? total : interval);
+    if (m_impl->lost) {
+        // Known to be gone: a caller that reads on regardless gets silence, so that its loop does not spin.
+        m_impl->WaitOut(firstDeadline);
+        m_impl->EndUse();
+        return 0;
+    }
     const bool pollOnly = total.count() == 0 && interval.count() == 0;
 
     size_t got = 0;
     bool failed = false;
+    bool lost = false;
     auto lastByte = start;
     while (got < count) {
         auto deadline = firstDeadline;
@@ -245,7 +281,8 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
             break;  // time-out, or Close wants the port
         }
         if (revents < 0 || (revents & POLLIN) == 0) {
-            failed = true;  // POLLHUP/POLLERR without data: the device has gone
+            failed = true;
+            lost = HangUpEvents(revents);  // POLLHUP/POLLERR without data: the device has gone
             break;
         }
         const ssize_t n = RetryOnInterrupt([&] { return ::read(fd, buffer + got, count - got); });
@@ -256,12 +293,19 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
             if (pollOnly) {
                 break;
             }
+        } else if (n == 0 && pollOnly) {
+            lost = HungUp(fd);  // in raw mode an idle line also reads as 0 bytes; a hang-up says which
+            break;
         } else {
-            failed = true;  // EIO or end of file: the device has gone
+            failed = true;
+            // EIO, or a read of 0 bytes at once while the descriptor is hung up: the device has gone
+            lost = (n < 0 && MeansGone(errno)) || HungUp(fd);
             break;
         }
     }
-    if (failed && got == 0) {
+    if (lost) {
+        m_impl->lost = true;  // no waiting: a hang-up is not a quiet line
+    } else if (failed && got == 0) {
         m_impl->WaitOut(firstDeadline);  // behave like a silent line instead of returning at once
     }
     m_impl->EndUse();
@@ -270,6 +314,9 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
 
 size_t SerialPort::Write(const uint8_t* data, size_t count)
 {
+    if (m_impl->lost) {
+        return 0;
+    }
     std::chrono::milliseconds timeout;
     {
         std::lock_guard lock(m_impl->mutex);
@@ -288,6 +335,7 @@ size_t SerialPort::Write(const uint8_t* data, size_t count)
             written += static_cast<size_t>(n);
             continue;
         }
+        bool gone = false;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const int revents = PollUntil(fd, POLLOUT, deadline, m_impl->wakeRead.Get());
             if (revents > 0 && (revents & POLLOUT) != 0) {
@@ -296,13 +344,38 @@ size_t SerialPort::Write(const uint8_t* data, size_t count)
             if (revents == 0 || revents == -2) {
                 break;
             }
+            gone = HangUpEvents(revents);
+        } else {
+            gone = (n < 0 && MeansGone(errno)) || HungUp(fd);
         }
-        // The device has gone: report after a short pause so that a writing loop does not spin.
+        if (gone) {
+            m_impl->lost = true;  // reported at once: the caller learns that the device has gone
+            break;
+        }
+        // Some other failure: report after a short pause so that a writing loop does not spin.
         m_impl->WaitOut(std::min(deadline, start + kFailedWriteBackoff));
         break;
     }
     m_impl->EndUse();
     return written;
+}
+
+bool SerialPort::Lost() const
+{
+    return m_impl->lost;
+}
+
+bool SerialPort::CheckPresent()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->fd.Valid() || m_impl->lost) {
+        return false;
+    }
+    if (HungUp(m_impl->fd.Get())) {
+        m_impl->lost = true;
+        return false;
+    }
+    return true;
 }
 
 void SerialPort::Close()
@@ -319,6 +392,7 @@ void SerialPort::Close()
                          impl.wakeRead.Reset();
                          impl.wakeWrite.Reset();
                          impl.path.clear();
+                         impl.lost = false;
                      });
 }
 

@@ -1,12 +1,16 @@
 // Windows backend of SerialPort: a COM device opened for overlapped I/O, so that every read and write waits on
 // its own event beside the port's close event, and Close can cancel what is in flight. The driver applies the
 // read time-outs (COMMTIMEOUTS); each wait here still has its own bound, so a driver that never completes a
-// request cannot hold a caller.
+// request cannot hold a caller, nor Close, which waits for the callers to leave.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/port_users.h"
 #include "platform/serial_port.h"
@@ -22,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kFailedWriteBackoff{100};
 // How long past its own time-out a request may take before it is cancelled: the driver ends it first.
 constexpr std::chrono::milliseconds kDriverGrace{1000};
+// How long a cancelled request may take to complete. A driver whose device was pulled out may never complete
+// it; the request is then given up (see Run).
+constexpr std::chrono::milliseconds kCancelBound{500};
 
 constexpr uint32_t kSupportedRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
@@ -100,7 +107,60 @@ bool SameTimeouts(const COMMTIMEOUTS& a, const COMMTIMEOUTS& b)
            a.ReadTotalTimeoutConstant == b.ReadTotalTimeoutConstant;
 }
 
-enum class Transfer { Done, Failed, Closing };
+enum class Transfer { Done, Failed, Gone, Closing };
+
+// Errors with which the serial drivers report a device that is no longer there (a USB adapter pulled out,
+// a Bluetooth port whose peer went away): as opposed to a quiet line, nothing will ever come from it.
+bool MeansGone(DWORD error)
+{
+    switch (error) {
+        case ERROR_BAD_COMMAND:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_GEN_FAILURE:
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_NOT_READY:  // Wine's spelling of EIO from a terminal whose other end has gone
+        case ERROR_INVALID_HANDLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// GetOverlappedResultEx where the system has it (from Windows 8 on), looked up at run time so that the
+// program still starts on Windows 7, where the request's event is waited on instead.
+using OverlappedResultExFunction = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED, LPDWORD, DWORD, BOOL);
+OverlappedResultExFunction OverlappedResultEx()
+{
+    static const auto function = reinterpret_cast<OverlappedResultExFunction>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetOverlappedResultEx")));
+    return function;
+}
+
+// One overlapped request: what the driver uses until the request completes.
+struct Request {
+    OVERLAPPED overlapped{};
+    UniqueHandle done;
+    std::vector<uint8_t> buffer;
+};
+
+// Waits at most `ms` for `request` to complete; false when it has not. `ok` and `error` as
+// GetOverlappedResult gives them.
+bool AwaitCompletion(HANDLE handle, Request& request, DWORD ms, DWORD& transferred, BOOL& ok, DWORD& error)
+{
+    if (const OverlappedResultExFunction function = OverlappedResultEx()) {
+        ok = function(handle, &request.overlapped, &transferred, ms, FALSE);
+        error = ok ? ERROR_SUCCESS : ::GetLastError();
+        return ok || (error != WAIT_TIMEOUT && error != ERROR_IO_INCOMPLETE);
+    }
+    if (::WaitForSingleObject(request.done.Get(), ms) != WAIT_OBJECT_0) {
+        return false;
+    }
+    ok = ::GetOverlappedResult(handle, &request.overlapped, &transferred, FALSE);
+    error = ok ? ERROR_SUCCESS : ::GetLastError();
+    return true;
+}
 
 }  // namespace
 
@@ -114,6 +174,7 @@ struct SerialPort::Impl {
     std::chrono::milliseconds writeTimeout{1000};
     COMMTIMEOUTS applied{};
     bool appliedValid = false;
+    std::atomic<bool> lost{false};  // the device has gone; cleared when the port is opened or closed
 
     // What one read or write works with, taken when it registers.
     struct Use {
@@ -134,7 +195,8 @@ struct SerialPort::Impl {
 
     void EndUse() { users.Leave(); }
 
-    bool ApplyTimeouts(const COMMTIMEOUTS& wanted)
+    // False when the driver refused them; `error` then says why.
+    bool ApplyTimeouts(const COMMTIMEOUTS& wanted, DWORD& error)
     {
         std::lock_guard lock(mutex);
         if (appliedValid && SameTimeouts(applied, wanted)) {
@@ -142,6 +204,7 @@ struct SerialPort::Impl {
         }
         COMMTIMEOUTS copy = wanted;
         appliedValid = ::SetCommTimeouts(port.Get(), &copy) != 0;
+        error = appliedValid ? ERROR_SUCCESS : ::GetLastError();
         applied = wanted;
         return appliedValid;
     }
@@ -152,34 +215,62 @@ struct SerialPort::Impl {
         ::WaitForSingleObject(closeEvent.Get(), MillisecondsLeft(deadline));
     }
 
-    // One overlapped read or write of `size` bytes; the driver ends it, Close or `bound` cancels it.
-    template <typename Start>
-    Transfer Run(HANDLE handle, Start&& start, DWORD& transferred, Clock::time_point bound)
+    // One overlapped read (into `readInto`) or write (from `writeFrom`) of `size` bytes; the other one is null.
+    // The driver ends it, Close or `bound` cancels it. The request works on its own buffer, so that one the driver never completes can be
+    // given up without anything of the caller's still in the driver's hands.
+    Transfer Run(HANDLE handle, uint8_t* readInto, const uint8_t* writeFrom, DWORD size, DWORD& transferred,
+                 Clock::time_point bound)
     {
+        const bool read = readInto != nullptr;
         transferred = 0;
-        UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!done.Valid()) {
+        auto request = std::make_unique<Request>();
+        request->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!request->done.Valid()) {
             return Transfer::Failed;
         }
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = done.Get();
-        if (!start(&overlapped) && ::GetLastError() != ERROR_IO_PENDING) {
-            return Transfer::Failed;
+        request->overlapped.hEvent = request->done.Get();
+        request->buffer.resize(std::max<DWORD>(size, 1));
+        if (!read && size > 0) {
+            std::memcpy(request->buffer.data(), writeFrom, size);
         }
-        const HANDLE events[2] = {done.Get(), closeEvent.Get()};
+        const BOOL started =
+            read ? ::ReadFile(handle, request->buffer.data(), size, nullptr, &request->overlapped)
+                 : ::WriteFile(handle, request->buffer.data(), size, nullptr, &request->overlapped);
+        if (!started) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_IO_PENDING) {
+                return MeansGone(error) ? Transfer::Gone : Transfer::Failed;
+            }
+        }
+        const HANDLE events[2] = {request->done.Get(), closeEvent.Get()};
         const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, MillisecondsLeft(bound));
         const bool cancelled = woke != WAIT_OBJECT_0;
         if (cancelled) {
-            ::CancelIoEx(handle, &overlapped);
+            ::CancelIoEx(handle, &request->overlapped);
         }
-        // After a cancel the request still completes, with what it moved so far; its buffer is ours again
-        // only then.
-        const BOOL ok = ::GetOverlappedResult(handle, &overlapped, &transferred, TRUE);
+        // After a cancel the request still completes, with what it moved so far; its buffer is free again
+        // only then. A driver whose device was pulled out may never complete it: after a bound the request
+        // is given up and left to the driver for good (a few bytes, not a thread), and the device counts as
+        // gone.
+        DWORD moved = 0;
+        BOOL ok = FALSE;
+        DWORD error = ERROR_SUCCESS;
+        if (!AwaitCompletion(handle, *request, cancelled ? static_cast<DWORD>(kCancelBound.count()) : 0, moved,
+                             ok, error)) {
+            [[maybe_unused]] Request* abandoned = request.release();
+            return woke == WAIT_OBJECT_0 + 1 ? Transfer::Closing : Transfer::Gone;
+        }
+        moved = std::min(moved, size);
+        if (read && moved > 0) {
+            std::memcpy(readInto, request->buffer.data(), moved);
+        }
+        transferred = moved;
         if (woke == WAIT_OBJECT_0 + 1) {
             return Transfer::Closing;
         }
-        if (!ok && ::GetLastError() != ERROR_OPERATION_ABORTED) {
-            return Transfer::Failed;
+        if (!ok && !(cancelled && error == ERROR_OPERATION_ABORTED)) {
+            // An abort we did not ask for is the driver's: its device has gone.
+            return MeansGone(error) ? Transfer::Gone : Transfer::Failed;
         }
         return Transfer::Done;
     }
@@ -218,6 +309,7 @@ SerialOpenError SerialPort::Open(const std::string& path)
     m_impl->closeEvent = std::move(closeEvent);
     m_impl->path = path;
     m_impl->appliedValid = false;
+    m_impl->lost = false;
     return SerialOpenError::None;
 }
 
@@ -245,6 +337,9 @@ bool SerialPort::Configure(uint32_t baudRate)
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (::GetCommState(m_impl->port.Get(), &dcb) == 0) {
+        if (MeansGone(::GetLastError())) {
+            m_impl->lost = true;
+        }
         return false;
     }
     dcb.BaudRate = baudRate;
@@ -278,6 +373,9 @@ bool SerialPort::SetXonXoffInput(bool enabled)
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (::GetCommState(m_impl->port.Get(), &dcb) == 0) {
+        if (MeansGone(::GetLastError())) {
+            m_impl->lost = true;
+        }
         return false;
     }
     dcb.fInX = enabled ? TRUE : FALSE;
@@ -318,23 +416,32 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
                                           timeouts.totalConstantMs};
     const std::chrono::milliseconds interval{timeouts.intervalMs};
     const auto firstDeadline = start + (total.count() > 0 ? total : interval);
+    if (m_impl->lost) {
+        // Known to be gone: a caller that reads on regardless gets silence, so that its loop does not spin.
+        m_impl->WaitOut(firstDeadline);
+        m_impl->EndUse();
+        return 0;
+    }
 
     size_t got = 0;
     bool failed = false;
+    bool gone = false;
     bool closing = false;
     // One request for up to `want` bytes under `driver` time-outs; false when it ended the read.
     auto request = [&](size_t want, const ReadTimeouts& driver, std::chrono::milliseconds bound) {
-        if (!m_impl->ApplyTimeouts(DriverTimeouts(driver))) {
+        DWORD error = ERROR_SUCCESS;
+        if (!m_impl->ApplyTimeouts(DriverTimeouts(driver), error)) {
             failed = true;
+            gone = MeansGone(error);
             return false;
         }
         DWORD n = 0;
         const DWORD size = static_cast<DWORD>(std::min<size_t>(want, MAXDWORD));
-        const Transfer result = m_impl->Run(
-            handle, [&](OVERLAPPED* o) { return ::ReadFile(handle, buffer + got, size, nullptr, o) != 0; }, n,
-            Clock::now() + bound + kDriverGrace);
+        const Transfer result =
+            m_impl->Run(handle, buffer + got, nullptr, size, n, Clock::now() + bound + kDriverGrace);
         got += n;
-        failed = result == Transfer::Failed;
+        failed = result == Transfer::Failed || result == Transfer::Gone;
+        gone = result == Transfer::Gone;
         closing = result == Transfer::Closing;
         return result == Transfer::Done && n > 0;
     };
@@ -344,6 +451,7 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
         DWORD errors = 0;
         if (::ClearCommError(handle, &errors, &status) == 0) {
             failed = true;
+            gone = MeansGone(::GetLastError());
             return;
         }
         const size_t queued = std::min<size_t>(status.cbInQue, count - got);
@@ -362,7 +470,9 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
             takeQueued();
         }
     }
-    if (failed && got == 0 && !closing) {
+    if (gone && !closing) {
+        m_impl->lost = true;  // no waiting: a device that has gone is not a quiet line
+    } else if (failed && got == 0 && !closing) {
         m_impl->WaitOut(firstDeadline);  // behave like a silent line instead of returning at once
     }
     m_impl->EndUse();
@@ -371,6 +481,9 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
 
 size_t SerialPort::Write(const uint8_t* data, size_t count)
 {
+    if (m_impl->lost) {
+        return 0;
+    }
     const Impl::Use use = m_impl->BeginUse();
     const HANDLE handle = use.handle;
     if (handle == nullptr) {
@@ -384,10 +497,13 @@ size_t SerialPort::Write(const uint8_t* data, size_t count)
     while (!failed && written < count && Clock::now() < deadline) {
         const DWORD want = static_cast<DWORD>(std::min<size_t>(count - written, MAXDWORD));
         DWORD n = 0;
-        const Transfer result = m_impl->Run(
-            handle, [&](OVERLAPPED* o) { return ::WriteFile(handle, data + written, want, nullptr, o) != 0; },
-            n, deadline);
+        const Transfer result =
+            m_impl->Run(handle, nullptr, data + written, want, n, deadline);
         written += n;
+        if (result == Transfer::Gone) {
+            m_impl->lost = true;  // reported at once: the caller learns that the device has gone
+            break;
+        }
         if (result == Transfer::Failed) {
             failed = true;
         }
@@ -403,6 +519,26 @@ size_t SerialPort::Write(const uint8_t* data, size_t count)
     return written;
 }
 
+bool SerialPort::Lost() const
+{
+    return m_impl->lost;
+}
+
+bool SerialPort::CheckPresent()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->port.Valid() || m_impl->lost) {
+        return false;
+    }
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (::ClearCommError(m_impl->port.Get(), &errors, &status) == 0 && MeansGone(::GetLastError())) {
+        m_impl->lost = true;
+        return false;
+    }
+    return true;
+}
+
 void SerialPort::Close()
 {
     Impl& impl = *m_impl;
@@ -413,6 +549,7 @@ void SerialPort::Close()
                          impl.closeEvent.Reset();
                          impl.path.clear();
                          impl.appliedValid = false;
+                         impl.lost = false;
                      });
 }
 

@@ -16,6 +16,9 @@ inline constexpr Bilingual kVerifyNotStarted{u"Das Gerät hat den Vergleich nich
                                              u"The device did not start the comparison."};
 inline constexpr Bilingual kNoEnd{u"Die Übertragung kam nicht zu Ende.",
                                   u"The transfer did not come to an end."};
+// The port went away (an adapter pulled out) while the command waited for its device or talked to it.
+inline constexpr Bilingual kPortWentAway{u"Der Port ist weggefallen (Adapter abgezogen?).",
+                                         u"The port went away (adapter unplugged?)."};
 inline constexpr Bilingual kInterrupted{u"abgebrochen (Strg+C)", u"interrupted (Ctrl+C)"};
 // Stopped once the copy command had gone out: the chip may already be programmed.
 inline constexpr Bilingual kInterruptedAfterCopy{

@@ -212,11 +212,17 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
     // A port that is not there is looked at at once: one that cannot be opened ends the wait with its reason.
     auto nextRetry = Clock::now();
     bool portFailed = false;
+    bool portGone = false;
+    const uint32_t losses = dlg.m_portLosses;
     Stretch session;
     const Wait result = TickUntil(
         dlg,
         [&] {
             const auto now = Clock::now();
+            if (!m_options.watch && (dlg.m_portLosses != losses || dlg.m_hPort.Lost())) {
+                portGone = true;
+                return true;
+            }
             if (dlg.m_transferActive || dlg.m_loadRequest || (!untilLoad && Identified(dlg))) {
                 return true;
             }
@@ -250,6 +256,9 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
             return false;
         },
         deadline);
+    if (portGone) {
+        return Wait::PortGone;
+    }
     return portFailed ? Wait::PortFailed : result;
 }
 
@@ -373,8 +382,8 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
         return std::nullopt;
     }
     DeviceRecord record = NewRecord(dlg);
-    if (wait == Wait::PortFailed) {
-        Fail(record, m_portProblem);
+    if (wait == Wait::PortFailed || wait == Wait::PortGone) {
+        Fail(record, wait == Wait::PortGone ? Say(text::kPortWentAway) : m_portProblem);
         Finish(record, started);
         return std::nullopt;
     }
@@ -467,12 +476,13 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         if (wait == Wait::Interrupted) {
             return;
         }
-        if (wait == Wait::PortFailed) {
+        if (wait == Wait::PortFailed || wait == Wait::PortGone) {
             DeviceRecord record = NewRecord(dlg);
-            Fail(record, m_portProblem);
+            Fail(record, wait == Wait::PortGone ? Say(text::kPortWentAway) : m_portProblem);
             Finish(record, waitStart);
             return;
         }
+        const uint32_t lossesBefore = dlg.m_portLosses;
         const bool loadStarted = dlg.m_transferActive || dlg.m_loadRequest;
         if (wait == Wait::TimedOut && m_options.watch && m_devicesSeen > 0) {
             return;  // the station has been idle for the wait: its work is done
@@ -544,6 +554,15 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         }
         if (!m_options.watch || m_station.Interrupted()) {
             return;
+        }
+        if (dlg.m_portLosses != lossesBefore || dlg.m_hPort.Lost()) {
+            // The port went away under this board: the engine resumes its search once the port is back, and
+            // the board that answers then (this one again, or the next) is loaded.
+            if (!m_station.ClaimLoad()) {
+                return;
+            }
+            arm();
+            continue;
         }
 
         // The next device: the finished one is disconnected (its bootloader is reset, as with the button), and

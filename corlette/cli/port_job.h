@@ -46,7 +46,7 @@ public:
     PortProgress Progress();
 
 private:
-    enum class Wait { Done, TimedOut, Interrupted, PortFailed };
+    enum class Wait { Done, TimedOut, Interrupted, PortFailed, PortGone };
     enum class Transfer { None, Load, Readout, Verify };
 
     void RunInfo(CCorletteDlg& dlg);
@@ -63,7 +63,9 @@ private:
     /// Waits for a device to switch on in its bootloader and identify itself (`untilLoad`: and for the armed
     /// load to start); a port that is missing is tried again meanwhile, as a technician would pick it again.
     /// A session that has gone on for long without either also ends the wait, and so does a port that waiting
-    /// will not bring (PortFailed, with the reason in m_portProblem).
+    /// will not bring (PortFailed, with the reason in m_portProblem). A port that goes away meanwhile ends
+    /// the wait of a one-shot command (PortGone); a station waits for it to come back, which the engine
+    /// watches for by itself.
     Wait WaitForDevice(CCorletteDlg& dlg, std::optional<std::chrono::steady_clock::time_point> deadline,
                        bool untilLoad = false);
     /// The device of the session has reported its identification (a PIC32 device its menu).

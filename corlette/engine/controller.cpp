@@ -2,6 +2,7 @@
 // Stop/Start, Disconnect, Quit, the COM list and the device list, and the dialog's initial set-up.
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "platform/text.h"
 
 namespace corlette {
 
@@ -74,6 +75,22 @@ void CCorletteDlg::OnShowWindow(bool /*visible*/, int status)
 
 void CCorletteDlg::OnTimer(int id)
 {
+    // A port that went away is taken in hand once its workers have let go of it, and watched for its return
+    // as long as nothing else runs: the lists stay usable meanwhile, and choosing a port ends the watch.
+    const bool engineIdle = id == kEngineTimerId && !m_timerBusy && !m_searching && m_searchIdle &&
+                            !m_transferActive && !m_disconnecting && !m_deviceListOpen && !m_stopped &&
+                            m_sessionIdle && !m_sessionActive && !m_fileDialogOpen;
+    if (engineIdle && m_hPort.Lost()) {
+        TimerBusyGuard busy(m_timerBusy);
+        OnPortLost();
+        return;
+    }
+    if (engineIdle && !m_lostPortPath.IsEmpty()) {
+        TimerBusyGuard busy(m_timerBusy);
+        if (WatchForLostPort()) {
+            return;
+        }
+    }
     if (m_timerBusy || m_searching || !m_searchIdle || m_portPath.Get().size() < 4 || m_transferActive ||
         m_disconnecting || m_deviceListOpen || m_stopped) {
         return;
@@ -124,6 +141,62 @@ void CCorletteDlg::OnTimer(int id)
         m_searching = false;
         m_portUnavailable = true;
     }
+}
+
+void CCorletteDlg::OnPortLost()
+{
+    const std::u16string path = m_hPort.IsOpen() ? platform::Utf8ToUtf16(m_hPort.Path()) : m_portPath.Get();
+    ClosePort();
+    ++m_portLosses;
+    m_lostPortPath.Set(path.empty() ? m_portPath.Get() : path);
+    // Nothing that was meant for the device that went away is started when a port comes back.
+    m_loadRequest = false;
+    m_readoutRequest = false;
+    m_sessionRequest = false;
+    // The controls as after a fresh start: the lists and Stop usable, the device's buttons off.
+    m_ui.Enable(kIdFirmwareToFile, false);
+    m_ui.Enable(kIdCompareToFile, false);
+    m_ui.Enable(kIdDisconnect, false);
+    m_ui.Enable(kIdAutoLoadOn, m_autoLoadPath.IsEmpty());
+    m_ui.Enable(kIdAutoLoadOff, !m_autoLoadPath.IsEmpty());
+    m_ui.Enable(kIdPortList, true);
+    m_ui.Enable(kIdDeviceList, true);
+    m_ui.Enable(kIdStopStart, true);
+    m_ui.ProgressSetPos(0);
+    ShowDeviceInfo(std::u16string());
+    RefreshPortList(RefreshMode::Refresh);
+    m_ui.SetText(kIdStatusLine, Say(text::kPortNotAvailable));
+    // The timer opens nothing until the port is back (WatchForLostPort) or the user chooses one.
+    m_portUnavailable = true;
+    m_portListRefreshed = true;
+    m_nextLostPortWatch = std::chrono::steady_clock::now() + kLostPortWatchInterval;
+}
+
+bool CCorletteDlg::WatchForLostPort()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextLostPortWatch) {
+        return false;
+    }
+    m_nextLostPortWatch = now + kLostPortWatchInterval;
+    // Only the lost port is tried, so that the other ports of the machine are not opened every second.
+    const std::u16string lost = m_lostPortPath.Get();
+    {
+        platform::SerialPort probe;
+        if (probe.Open(platform::Utf16ToUtf8(lost)) != platform::SerialOpenError::None) {
+            return true;
+        }
+    }
+    // Back (the adapter plugged in again): the list as after a refresh, and the port chosen again as at
+    // start-up, which also ends the watch; the next tick starts the search with the stored device row and
+    // the armed file.
+    m_portPath.Set(lost);
+    RefreshPortList(RefreshMode::Refresh);
+    if (m_ui.ComboSelection(kIdPortList) < 0) {
+        return true;  // not listed yet (the scan found it held a moment ago): the next look tries again
+    }
+    OnPortListSelChange();
+    return true;
 }
 
 void CCorletteDlg::OnStopStart()
@@ -224,6 +297,7 @@ void CCorletteDlg::OnPortListSelChange()
                                     : std::u16string();
     m_portPath.Set(path);
     m_profile.WriteString(kPrevCom, path);
+    m_lostPortPath.Set(std::u16string());  // a port chosen ends the watch for one that went away
     m_portUnavailable = false;
     m_portListRefreshed = false;
 }

@@ -83,6 +83,11 @@ public:
     /// The last load, readout or verify: set by its thread when it starts, as the copy command goes out, and
     /// at its end.
     SharedValue<TransferOutcome> m_transferOutcome;
+    /// The port that went away under a search, session or transfer (an adapter pulled out), watched until a
+    /// port of that path can be opened again; the search then resumes on it by itself. Empty: none.
+    SharedText m_lostPortPath;
+    /// How often the port has gone away since the start, for a front end that follows it.
+    std::atomic<uint32_t> m_portLosses{0};
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }
@@ -129,6 +134,15 @@ public:
     void OnDeviceListDropDown();
     void OnDeviceListCloseUp();
     void OnDeviceListSelChange();
+    /// UI thread, once no worker uses the port any more: the port has gone away. Closes it, gives the
+    /// controls back as after a fresh start, says "port not available" in the status line (no box: the
+    /// person is probably plugging the cable back in), refreshes the COM list and starts watching for the
+    /// port's return.
+    void OnPortLost();
+    /// UI thread: about once a second, whether the port that went away can be opened again; if so it is
+    /// chosen again as at start-up and the next tick starts the search. False when it is not time to look.
+    bool WatchForLostPort();
+    static constexpr std::chrono::seconds kLostPortWatchInterval{1};
 
     // ---- Engine: serial link ----
     /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
@@ -183,6 +197,7 @@ private:
     std::mutex m_extraPortsMutex;
     std::vector<std::string> m_extraPortPaths;
     std::vector<std::string> m_portScope;
+    std::chrono::steady_clock::time_point m_nextLostPortWatch{};  // UI thread only
 };
 
 // Worker entry points, each taking the controller as its only argument.

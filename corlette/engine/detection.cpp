@@ -116,7 +116,7 @@ void ProbeThread(CCorletteDlg& dlg)
     // probes a second: every question is a round trip to the user-interface thread, and the row cannot change
     // during a search (dropping the device list down ends it).
     int row = dlg.DeviceRow();
-    while (dlg.m_searching && !dlg.ShuttingDown()) {
+    while (dlg.m_searching && !dlg.ShuttingDown() && !dlg.m_hPort.Lost()) {
         // The write is bounded: a line whose other end does not read never holds this thread for long.
         flood.Write(perWrite);
         // Row 0 pauses 1 ms after the first probe and after every 256th one from then on; here after the
@@ -165,6 +165,11 @@ void SearchThread(CCorletteDlg& dlg)
 
     std::u16string collected;
     while (dlg.m_searching && !dlg.ShuttingDown()) {
+        if (dlg.m_hPort.Lost()) {
+            // The port has gone away: the search ends, and the timer takes the port in hand (OnPortLost).
+            dlg.m_searching = false;
+            break;
+        }
         collected.clear();
         uint8_t byte = 0;
         // Each pass reads until the line is quiet; a line that never falls quiet ends the pass after a bound.
@@ -191,7 +196,9 @@ void SearchThread(CCorletteDlg& dlg)
                 }
                 collected.push_back(platform::DeviceByteToChar(byte));
             }
-            dlg.WorkerWait(500ms);
+            if (!dlg.m_hPort.Lost()) {
+                dlg.WorkerWait(500ms);
+            }
             if (Contains(collected, u"BOOT ")) {
                 dlg.m_searching = false;
                 dlg.m_sessionRequest = true;
@@ -205,7 +212,7 @@ void SearchThread(CCorletteDlg& dlg)
     dlg.WriteDiagnosticLabel();
     dlg.m_sessionPolls = 0;
 
-    if (dlg.m_hPort.IsOpen() && !dlg.m_deviceListOpen && !dlg.ShuttingDown()) {
+    if (dlg.m_hPort.IsOpen() && !dlg.m_hPort.Lost() && !dlg.m_deviceListOpen && !dlg.ShuttingDown()) {
         if (dlg.DeviceRow() == kRowPic32) {
             ProbeFlood flood(dlg.m_hPort, dlg.m_lineBaud);
             for (size_t left = kClosingBurstProbes; left > 0 && !dlg.ShuttingDown();) {

@@ -39,13 +39,21 @@ void SessionThread(CCorletteDlg& dlg)
         if (!dlg.WorkerWait(500ms)) {
             break;
         }
+        // A port that has gone away ends the session at once; the timer takes it in hand (OnPortLost). A
+        // ZEZ session sends nothing, so the driver is asked.
+        if (dlg.m_hPort.IsOpen() && !dlg.m_hPort.CheckPresent()) {
+            break;
+        }
         if (dlg.DeviceRow() == kRowPic32) {
             dlg.ReadUntilQuiet();
             dlg.SendCommand(kMenuCommand);
-            if (!dlg.WorkerWait(500ms)) {
+            if (dlg.m_hPort.Lost() || !dlg.WorkerWait(500ms)) {
                 break;
             }
             dlg.ReadUntilQuiet(&reply);
+            if (dlg.m_hPort.Lost()) {
+                break;
+            }
             const size_t marker = reply.find(u"Bootloader");
             if (marker != std::u16string::npos && marker >= 1 && dlg.m_sessionActive) {
                 markerFound = true;

@@ -22,6 +22,7 @@ enum class TransferResult {
                   ///< verdict; ZEZ load: the device sent no final report
     Different,    ///< verify: the device reported a difference
     Cancelled,    ///< stopped by the user or by the controller going away
+    PortLost,     ///< the port went away in the middle of it (an adapter pulled out)
 };
 
 /// A file's bytes as a transfer read them: their length and SHA-256.

@@ -48,6 +48,24 @@ inline constexpr Bilingual kCaptionHelp{u"Hilfe: Bootloader für QV-Geräte",
 
 // Engine messages.
 inline constexpr Bilingual kPortNotAvailable{u"Port ist nicht verfügbar!", u"Port is not available!"};
+// A load, readout or compare that the port went away under (an adapter pulled out): it ended as a failure.
+inline constexpr Bilingual kLoadPortLost{
+    u"Der Port ist während des Ladens weggefallen. Es wurde nichts auf den Chip kopiert.",
+    u"The port went away during the load. Nothing was copied into the chip."};
+inline constexpr Bilingual kLoadPortLostAfterCopy{
+    u"Der Port ist während des Ladens weggefallen, nach dem Kopierbefehl: das Gerät hat die neue Firmware "
+    u"womöglich schon.",
+    u"The port went away during the load, after the copy command: the device may already hold the new "
+    u"firmware."};
+inline constexpr Bilingual kChunkLoadPortLost{
+    u"Der Port ist während des Ladens weggefallen. Das Gerät hat die Datei nicht vollständig erhalten.",
+    u"The port went away during the load. The device did not receive the whole file."};
+inline constexpr Bilingual kReadoutPortLost{
+    u"Der Port ist während des Auslesens weggefallen. Die Zieldatei bleibt unverändert:\n",
+    u"The port went away during the readout. The target file was left as it was:\n"};
+inline constexpr Bilingual kComparePortLost{
+    u"Der Port ist während des Vergleichs weggefallen. Es gibt kein Ergebnis.",
+    u"The port went away during the compare. There is no result."};
 /// Follows kPortNotAvailable when the user may not open the port: %1 the port, %2 the group that owns it.
 inline constexpr Bilingual kPortAccessDenied{
     u"Dieser Benutzer darf %1 nicht öffnen. Unter Linux dürfen das die Mitglieder der Gruppe, der das Gerät "

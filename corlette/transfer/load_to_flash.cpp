@@ -92,7 +92,8 @@ std::uint64_t CountAcknowledgements(CCorletteDlg& dlg, std::uint64_t expected)
     std::uint64_t acknowledged = 0;
     const auto deadline = std::chrono::steady_clock::now() + kAcknowledgementBound;
     uint8_t byte = 0;
-    while (acknowledged < expected && !dlg.ShuttingDown() && std::chrono::steady_clock::now() < deadline) {
+    while (acknowledged < expected && !dlg.ShuttingDown() && !PortLost(dlg) &&
+           std::chrono::steady_clock::now() < deadline) {
         if (dlg.m_hPort.ReadByte(byte) && byte == '.') {
             ++acknowledged;
         }
@@ -124,7 +125,11 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
     dlg.SendCommand("\rSload\r");
     dlg.Wait(kAfterLoadCommand);
     SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusLoadingToFlash));
-    if (!Contains(ReplyText(ReadBytesUntilQuiet(dlg)), kLoadStarted)) {
+    const std::u16string started = ReplyText(ReadBytesUntilQuiet(dlg));
+    if (PortLost(dlg)) {
+        return {TransferResult::PortLost, 0, Say(dlg, text::kLoadPortLost)};
+    }
+    if (!Contains(started, kLoadStarted)) {
         return {TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted)};
     }
 
@@ -140,6 +145,9 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
             // stopped in the data phase: the chip is not programmed from a partial image
             return {TransferResult::Cancelled, line.Written(), {}};
         }
+        if (PortLost(dlg)) {
+            return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLost)};
+        }
         line.Write(image.data() + offset, kBlockSize);
         if (++blocksWritten % kBlocksPerStep == 0) {
             ui.ProgressStepIt();
@@ -148,9 +156,12 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
 
     dlg.Wait(kBeforeAcknowledgements);
     const std::uint64_t acknowledged = CountAcknowledgements(dlg, blocksWritten);
-    for (int i = 0; i < kAcknowledgedSteps && !dlg.ShuttingDown(); ++i) {
+    for (int i = 0; i < kAcknowledgedSteps && !dlg.ShuttingDown() && !PortLost(dlg); ++i) {
         dlg.Wait(kAcknowledgedStepWait);
         ui.ProgressStepIt();
+    }
+    if (PortLost(dlg) || !dlg.m_hPort.CheckPresent()) {
+        return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLost)};
     }
 
     // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
@@ -161,6 +172,10 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
     dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
     dlg.SendCommand("\rSprog\r");
     for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
+        // Nothing is read while the device copies; the driver is asked whether the port is still there.
+        if (!dlg.m_hPort.CheckPresent()) {
+            return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLostAfterCopy)};
+        }
         dlg.Wait(kProgramStepWait);
         ui.ProgressStepIt();
     }
@@ -180,7 +195,9 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
 
     LoadEnd end;
     bool cancelled = false;
-    if (!Contains(ReplyText(reply), kLoadStarted)) {
+    if (PortLost(dlg)) {
+        end = {TransferResult::PortLost, 0, Say(dlg, text::kChunkLoadPortLost)};
+    } else if (!Contains(ReplyText(reply), kLoadStarted)) {
         end = {TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted)};
     } else {
         ui.ProgressSetRange(0, static_cast<uint16_t>(file.size() / kBlockSize));
@@ -188,7 +205,7 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
         ui.ProgressSetPos(0);
         LineWriter line(dlg);
         size_t offset = 0;
-        while (offset < file.size() && !dlg.ShuttingDown() && !dlg.m_cancelTransfer) {
+        while (offset < file.size() && !dlg.ShuttingDown() && !dlg.m_cancelTransfer && !PortLost(dlg)) {
             const size_t count = std::min(kBlockSize, file.size() - offset);
             line.Write(file.data() + offset, count);
             offset += count;
@@ -197,8 +214,13 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
         }
         cancelled = offset < file.size();
         end.bytes = line.Written();
-        dlg.Wait(kAfterLastChunk);
-        ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
+        if (!PortLost(dlg)) {
+            dlg.Wait(kAfterLastChunk);
+            ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
+        }
+        if (PortLost(dlg)) {
+            end = {TransferResult::PortLost, line.Written(), Say(dlg, text::kChunkLoadPortLost)};
+        }
     }
 
     std::u16string report = ReplyText(reply);
@@ -260,10 +282,16 @@ void LoadToFlashThread(CCorletteDlg& dlg)
     ui.Enable(kIdDeviceList, false);
 
     LoadEnd end = LoadFile(dlg);
+    const bool portLost = end.result == TransferResult::PortLost;
+    const std::u16string box = end.detail;
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     // The session that follows shows the device's new state without loading it again.
     dlg.m_sessionPolls = 1;
+    if (portLost) {
+        EndAfterPortLoss(dlg, box);
+        return;
+    }
     RestartSession(dlg);
 }
 

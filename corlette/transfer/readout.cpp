@@ -45,6 +45,9 @@ std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
     while (!dlg.ShuttingDown()) {
         dlg.Wait(kMakePollInterval);
         reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
+        if (PortLost(dlg)) {
+            return ReadoutEnd{TransferResult::PortLost, 0, Say(dlg, text::kReadoutPortLost) + TextOf(dlg.m_readoutPath)};
+        }
         if (reply.find(kMakeFinished) != std::u16string::npos) {
             return std::nullopt;
         }
@@ -60,6 +63,7 @@ enum class StreamEnd {
     Quiet,    ///< the line fell silent: the stream is all the device sent
     Bound,    ///< the device went on sending past the readout's bound
     Stopped,  ///< the user or the controller's end broke it off
+    PortLost, ///< the port went away
 };
 
 struct FlashStream {
@@ -92,7 +96,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
             ui.ProgressStepIt();  // the bar starts again from its beginning past its end
         }
         if (!received) {
-            stream.end = StreamEnd::Quiet;
+            stream.end = PortLost(dlg) ? StreamEnd::PortLost : StreamEnd::Quiet;
             return stream;
         }
     }
@@ -121,6 +125,9 @@ ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, co
     const std::uint64_t total = stream.bytes.size();
     if (stream.end == StreamEnd::Stopped || dlg.ShuttingDown()) {
         return {TransferResult::Cancelled, total, {}};  // no verdict on a stream broken off; the old target stays
+    }
+    if (stream.end == StreamEnd::PortLost) {
+        return {TransferResult::PortLost, total, Say(dlg, text::kReadoutPortLost) + path};  // the old target stays
     }
     if (stream.end == StreamEnd::Bound) {
         std::u16string headline =
@@ -183,9 +190,16 @@ void ReadoutThread(CCorletteDlg& dlg)
     ui.ProgressSetStep(3);
 
     ReadoutEnd end = ReadOut(dlg);
+    const bool portLost = end.result == TransferResult::PortLost;
+    const std::u16string box = end.detail;
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     EnableControlsAfterTransfer(dlg);
+    if (portLost) {
+        dlg.m_readoutRequest = false;
+        EndAfterPortLoss(dlg, box);
+        return;
+    }
     // The timer starts a new session on the port, which stays in the readout configuration. The request
     // goes up before the transfer stops counting, so that no tick in between starts a search instead.
     dlg.m_readoutRequest = false;

@@ -164,6 +164,17 @@ void EnableControlsAfterTransfer(CCorletteDlg& dlg)
     }
 }
 
+bool PortLost(CCorletteDlg& dlg)
+{
+    return dlg.m_hPort.Lost();
+}
+
+void EndAfterPortLoss(CCorletteDlg& dlg, const std::u16string& box)
+{
+    dlg.m_transferActive = false;
+    ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+}
+
 void RestartSession(CCorletteDlg& dlg)
 {
     if (!dlg.ShuttingDown()) {

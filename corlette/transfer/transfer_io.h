@@ -78,6 +78,14 @@ void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, s
 /// "Auto-Load on" / "Auto-Load off" fits the armed file.
 void EnableControlsAfterTransfer(CCorletteDlg& dlg);
 
+/// Whether the controller's port has gone away (an adapter pulled out): a transfer then ends at once.
+bool PortLost(CCorletteDlg& dlg);
+
+/// End of a transfer the port went away under: the transfer stops counting at once, so that the controller
+/// takes the lost port in hand and resumes its search when the port is back; only then `box` is shown
+/// (caption "Fehler" / "Error", hand icon), so that the engine runs on while it is open. No session follows.
+void EndAfterPortLoss(CCorletteDlg& dlg, const std::u16string& box);
+
 /// End of a load or verify: hands the port to a new device session and clears `m_transferActive`. The
 /// session counts as alive before the transfer stops counting, so that no timer tick in between starts a
 /// search on the port.

@@ -61,7 +61,11 @@ VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSverify\r");
     dlg.Wait(kAfterVerifyCommand);
-    if (platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg)).find(kVerifyStarted) == std::u16string::npos) {
+    const std::u16string started = platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg));
+    if (PortLost(dlg)) {
+        return {TransferResult::PortLost, 0, Say(dlg, text::kComparePortLost)};
+    }
+    if (started.find(kVerifyStarted) == std::u16string::npos) {
         return {TransferResult::NotStarted, 0, {}};  // no start confirmation: no message, the session takes over
     }
 
@@ -73,12 +77,21 @@ VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
         if (dlg.m_cancelTransfer) {
             return {TransferResult::Cancelled, line.Written(), {}};  // a comparison of part of the file says nothing
         }
+        if (PortLost(dlg)) {
+            return {TransferResult::PortLost, line.Written(), Say(dlg, text::kComparePortLost)};
+        }
         line.Write(image.data() + offset, kBlockSize);
         ui.ProgressStepIt();
     }
 
-    dlg.Wait(kAfterBlocks);
-    return ReportComparison(dlg, platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg)), line.Written());
+    if (!PortLost(dlg)) {
+        dlg.Wait(kAfterBlocks);
+    }
+    const std::u16string verdict = platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg));
+    if (PortLost(dlg)) {
+        return {TransferResult::PortLost, line.Written(), Say(dlg, text::kComparePortLost)};  // silence is no verdict
+    }
+    return ReportComparison(dlg, verdict, line.Written());
 }
 
 VerifyEnd VerifyFile(CCorletteDlg& dlg)
@@ -111,9 +124,15 @@ void VerifyThread(CCorletteDlg& dlg)
     SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusVerify));
 
     VerifyEnd end = VerifyFile(dlg);
+    const bool portLost = end.result == TransferResult::PortLost;
+    const std::u16string box = end.detail;
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     EnableControlsAfterTransfer(dlg);
+    if (portLost) {
+        EndAfterPortLoss(dlg, box);
+        return;
+    }
     RestartSession(dlg);
 }
 

@@ -2,8 +2,12 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 namespace sim::bootloader {
 
@@ -100,6 +104,7 @@ bool CommandContext::Sleep(std::chrono::milliseconds duration)
         if (m_device.m_stop) {
             break;
         }
+        m_device.ServePlug();
         std::this_thread::sleep_for(
             std::min<std::chrono::nanoseconds>(5ms, deadline - std::chrono::steady_clock::now()));
     }
@@ -141,6 +146,9 @@ bool CommandContext::Stopping() const
 
 BootloaderDevice::BootloaderDevice(DeviceSettings settings) : m_settings(std::move(settings))
 {
+    m_slavePath = m_pty.SlavePath();
+    m_masterFd = m_pty.MasterFd();
+    UpdateLink();
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -149,6 +157,111 @@ BootloaderDevice::~BootloaderDevice()
     m_stop = true;
     if (m_thread.joinable()) {
         m_thread.join();
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_settings.linkPath.empty()) {
+        ::unlink(m_settings.linkPath.c_str());
+    }
+}
+
+std::string BootloaderDevice::PortPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.linkPath.empty() ? m_slavePath : m_settings.linkPath;
+}
+
+void BootloaderDevice::Unplug()
+{
+    m_unplugRequested = true;
+    WaitFor([this] { return !m_plugged || m_stop; }, 10s);
+}
+
+void BootloaderDevice::PlugIn()
+{
+    m_plugInRequested = true;
+    WaitFor([this] { return m_plugged || m_stop; }, 10s);
+}
+
+bool BootloaderDevice::Plugged() const
+{
+    return m_plugged;
+}
+
+size_t BootloaderDevice::Unplugs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unplugs;
+}
+
+// The link is replaced in one step (a new link renamed over the old one), so that the program never finds
+// the name missing or half made while the adapter is in.
+void BootloaderDevice::UpdateLink()
+{
+    std::lock_guard lock(m_mutex);
+    const std::string& link = m_settings.linkPath;
+    if (link.empty()) {
+        return;
+    }
+    if (!m_plugged) {
+        ::unlink(link.c_str());
+        return;
+    }
+    const std::string fresh = link + ".new";
+    ::unlink(fresh.c_str());
+    if (::symlink(m_slavePath.c_str(), fresh.c_str()) != 0 || ::rename(fresh.c_str(), link.c_str()) != 0) {
+        std::perror("bootloader-sim: link");
+    }
+}
+
+void BootloaderDevice::DoUnplug()
+{
+    m_pty.Unplug();
+    m_masterFd = -1;
+    m_plugged = false;
+    m_pending.clear();
+    m_window.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_unplugs;
+    }
+    UpdateLink();
+    const auto options = Settings().options;
+    const auto replug = options.find("unplug.replug_ms");
+    if (replug != options.end()) {
+        m_plugInAt = Clock::now() + std::chrono::milliseconds(std::atoll(replug->second.c_str()));
+    }
+}
+
+void BootloaderDevice::DoPlugIn()
+{
+    try {
+        m_pty.PlugIn();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bootloader-sim: cannot plug in: %s\n", error.what());
+        m_plugInAt.reset();
+        return;  // stays out
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_slavePath = m_pty.SlavePath();
+        // The board stayed on; its bootloader lost the line and waits for the probe again.
+        m_poweredOn = true;
+        m_inBootloader = false;
+    }
+    m_masterFd = m_pty.MasterFd();
+    m_plugged = true;
+    m_plugInAt.reset();
+    UpdateLink();
+}
+
+void BootloaderDevice::ServePlug()
+{
+    if (m_unplugRequested.exchange(false) && m_plugged) {
+        DoUnplug();
+    }
+    const bool due = m_plugInAt && Clock::now() >= *m_plugInAt;
+    if ((m_plugInRequested.exchange(false) || due) && !m_plugged) {
+        DoPlugIn();
     }
 }
 
@@ -262,8 +375,8 @@ bool BootloaderDevice::WaitUntilIdle(std::chrono::milliseconds timeout) const
     return WaitFor(
         [this] {
             int unread = 0;
-            const bool lineEmpty = ::ioctl(m_pty.MasterFd(), FIONREAD, &unread) == 0 && unread == 0;
-            return m_stop || (m_idle && lineEmpty);
+            const bool lineEmpty = ::ioctl(m_masterFd.load(), FIONREAD, &unread) == 0 && unread == 0;
+            return m_stop || !m_plugged || (m_idle && lineEmpty);
         },
         timeout);
 }
@@ -291,6 +404,7 @@ std::chrono::nanoseconds BootloaderDevice::ByteTime() const
 void BootloaderDevice::Run()
 {
     while (!m_stop) {
+        ServePlug();
         {
             std::lock_guard lock(m_mutex);
             if (m_powerOnAt && Clock::now() >= *m_powerOnAt) {
@@ -361,6 +475,20 @@ void BootloaderDevice::Feed(uint8_t byte)
 
 void BootloaderDevice::Dispatch(const std::string& word)
 {
+    if (!m_unplugTriggered) {
+        const auto options = Settings().options;
+        const auto on = options.find("unplug.on");
+        if (on != options.end() && on->second == word) {
+            m_unplugTriggered = true;
+            const auto after = options.find("unplug.after_bytes");
+            const long long bytes = after == options.end() ? 0 : std::atoll(after->second.c_str());
+            if (bytes <= 0) {
+                DoUnplug();
+            } else {
+                m_unplugCountdown = bytes;
+            }
+        }
+    }
     {
         std::lock_guard lock(m_mutex);
         m_commands.push_back(word);
@@ -436,6 +564,14 @@ std::optional<uint8_t> BootloaderDevice::NextByte(std::chrono::milliseconds time
 
 size_t BootloaderDevice::ReadLine(uint8_t* buffer, size_t max, std::chrono::milliseconds timeout)
 {
+    ServePlug();
+    if (!m_plugged) {
+        // Pulled out: nothing comes.
+        m_idle = !m_answersSilence;
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(timeout, 20ms));
+        m_idle = false;
+        return 0;
+    }
     bool pace = false;
     {
         std::lock_guard lock(m_mutex);
@@ -458,17 +594,34 @@ size_t BootloaderDevice::ReadLine(uint8_t* buffer, size_t max, std::chrono::mill
     if (m_pending.empty()) {
         // Idle only while nothing is on the line: busy again before the first byte is taken, so that a test
         // waiting for idleness never sees the device idle with bytes in hand.
+        // In short steps, so that a request to pull the adapter out is served at once.
         pollfd line{m_pty.MasterFd(), POLLIN, 0};
         m_idle = !m_answersSilence;
-        const int ready = ::poll(&line, 1, static_cast<int>(timeout.count()));
+        const auto deadline = Clock::now() + timeout;
+        int ready = 0;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            ready = ::poll(&line, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 20)));
+            if (ready != 0 || Clock::now() >= deadline || m_unplugRequested || m_stop) {
+                break;
+            }
+        }
         m_idle = false;
         if (ready == 0) {
+            ServePlug();
             return 0;
         }
     }
     const std::vector<uint8_t> bytes = m_pty.ReadSome(timeout, max);
     if (pace) {
         m_inputClock += byteTime * static_cast<int64_t>(bytes.size());
+    }
+    if (m_unplugCountdown) {
+        *m_unplugCountdown -= static_cast<long long>(bytes.size());
+        if (*m_unplugCountdown <= 0) {
+            m_unplugCountdown.reset();
+            DoUnplug();  // the bytes in hand are the last that came over the line
+        }
     }
     if (!bytes.empty()) {
         std::copy(bytes.begin(), bytes.end(), buffer);
@@ -496,13 +649,17 @@ void BootloaderDevice::WriteLine(const std::vector<uint8_t>& bytes)
         std::lock_guard lock(m_mutex);
         pace = m_settings.paceOutput;
     }
+    ServePlug();
+    if (!m_plugged) {
+        return;  // pulled out: the bytes go nowhere
+    }
     if (!pace) {
         m_pty.Write(bytes, 2s);
         return;
     }
     const auto byteTime = ByteTime();
     constexpr size_t kChunk = 8;
-    for (size_t at = 0; at < bytes.size() && !m_stop; at += kChunk) {
+    for (size_t at = 0; at < bytes.size() && !m_stop && m_plugged; at += kChunk) {
         const size_t n = std::min(kChunk, bytes.size() - at);
         const auto now = Clock::now();
         if (m_outputClock < now) {

@@ -70,11 +70,19 @@ struct DeviceSettings {
     /// and waiting for the probe, takes its place (empty: the board stays).
     std::optional<std::chrono::milliseconds> boardCycle;
 
+    // ---- Plug ----
+    /// A fixed name for the port: a symbolic link to the pseudo-terminal, made at the start and at each
+    /// plug-in and removed at each unplugging, as a USB adapter's port comes and goes (empty: none).
+    std::string linkPath;
+
     // ---- Recording ----
     bool recordReceived = true;
     size_t recordLimit = 16 * 1024 * 1024;  ///< oldest bytes are dropped beyond this
 
-    /// Free-form options for command handlers added next to this file (fault modes of the transfers).
+    /// Free-form options for command handlers added next to this file (fault modes of the transfers), and
+    /// the adapter pulled out in the middle: unplug.on=WORD (once, at the first frame of that command),
+    /// unplug.after_bytes=N (that many bytes received after the frame; default 0, before the command is
+    /// served), unplug.replug_ms=N (plugged in again that long after; default: stays out).
     std::map<std::string, std::string> options;
 };
 
@@ -139,8 +147,19 @@ public:
     BootloaderDevice(const BootloaderDevice&) = delete;
     BootloaderDevice& operator=(const BootloaderDevice&) = delete;
 
-    /// What the program opens as its serial port.
-    const std::string& PortPath() const { return m_pty.SlavePath(); }
+    /// What the program opens as its serial port: the link when the settings name one, else the
+    /// pseudo-terminal (which changes with each plug-in).
+    std::string PortPath() const;
+
+    /// The adapter pulled out (PseudoTerminal::Unplug; the link goes too). Done by the device thread; returns
+    /// once it is done.
+    void Unplug();
+    /// The adapter plugged in again: a new pseudo-terminal behind the link, and the board waits for the probe
+    /// again, as one that has stayed on in its bootloader does after the line went. Returns once done.
+    void PlugIn();
+    bool Plugged() const;
+    /// How often the adapter was pulled out so far.
+    size_t Unplugs() const;
 
     void PowerOn();
     void PowerOff();
@@ -191,6 +210,11 @@ private:
     std::optional<uint8_t> NextByte(std::chrono::milliseconds timeout);
     void WriteLine(const std::vector<uint8_t>& bytes);
     std::chrono::nanoseconds ByteTime() const;
+    /// Device thread: carries out a requested or due unplugging or plug-in.
+    void ServePlug();
+    void DoUnplug();
+    void DoPlugIn();
+    void UpdateLink();
 
     PseudoTerminal m_pty;
     mutable std::mutex m_mutex;
@@ -213,6 +237,17 @@ private:
     std::string m_window;
     Clock::time_point m_inputClock{};
     Clock::time_point m_outputClock{};
+
+    // The plug: requests from other threads, carried out by the device thread.
+    std::atomic<bool> m_unplugRequested{false};
+    std::atomic<bool> m_plugInRequested{false};
+    std::atomic<bool> m_plugged{true};
+    std::atomic<int> m_masterFd{-1};
+    std::string m_slavePath;  // guarded by m_mutex
+    size_t m_unplugs = 0;     // guarded by m_mutex
+    std::optional<Clock::time_point> m_plugInAt;  // device thread
+    std::optional<long long> m_unplugCountdown;   // device thread: bytes still to come before the unplugging
+    bool m_unplugTriggered = false;               // device thread
 
     std::atomic<bool> m_stop{false};
     /// The device thread waits for input with nothing unread in hand, or pauses in a command.

@@ -14,10 +14,22 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_unplug = 0;
+volatile std::sig_atomic_t g_plugIn = 0;
 
 void OnSignal(int)
 {
     g_stop = 1;
+}
+
+void OnUnplugSignal(int)
+{
+    g_unplug = 1;
+}
+
+void OnPlugInSignal(int)
+{
+    g_plugIn = 1;
 }
 
 void Usage()
@@ -25,6 +37,11 @@ void Usage()
     std::cerr << "usage: bootloader-sim [options]\n"
                  "  --row N                  device row 0 (PIC32, default) or 1..3 (ZEZ)\n"
                  "  --pty-file PATH          also write the pseudo-terminal's path to PATH\n"
+                 "  --link PATH              a symbolic link PATH to the pseudo-terminal, renewed at\n"
+                 "                           each plug-in; the port's path for the program (printed\n"
+                 "                           instead of the pseudo-terminal's)\n"
+                 "                           SIGUSR1 pulls the adapter out (the pseudo-terminal is\n"
+                 "                           closed, the link removed), SIGUSR2 plugs it in again\n"
                  "  --power-on-delay SEC     switch on SEC seconds after start (default 0; -1 stays off)\n"
                  "  --power-on-after-reset SEC  switch on again SEC seconds after each reset\n"
                  "  --board-cycle SEC        SEC seconds after each finished load the board is\n"
@@ -41,7 +58,9 @@ void Usage()
                  "                           load.drop_acks=N, load.late_last_ack_ms=N,\n"
                  "                           make.delay_ms=N, make.never_ready=1,\n"
                  "                           read.break_after=N, verify.silent=1,\n"
-                 "                           verify.no_result=1, prog.busy_ms=N\n"
+                 "                           verify.no_result=1, prog.busy_ms=N,\n"
+                 "                           unplug.on=WORD (adapter pulled out at that command),\n"
+                 "                           unplug.after_bytes=N, unplug.replug_ms=N\n"
                  "  --exit-after SEC         end after SEC seconds\n";
 }
 
@@ -86,6 +105,8 @@ int main(int argc, char** argv)
             settings.baudRate = row == 0 ? 115200 : 57600;
         } else if (arg == "--pty-file") {
             ptyFile = value();
+        } else if (arg == "--link") {
+            settings.linkPath = value();
         } else if (arg == "--power-on-delay") {
             powerOnDelay = Number(value());
         } else if (arg == "--power-on-after-reset") {
@@ -128,6 +149,8 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnUnplugSignal);
+    std::signal(SIGUSR2, OnPlugInSignal);
 
     BootloaderDevice device(settings);
     std::cout << device.PortPath() << std::endl;
@@ -147,9 +170,24 @@ int main(int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     bool wasOn = false;
+    bool wasPlugged = true;
     size_t commandsSeen = 0;
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (g_unplug) {
+            g_unplug = 0;
+            device.Unplug();
+        }
+        if (g_plugIn) {
+            g_plugIn = 0;
+            device.PlugIn();
+        }
+        const bool plugged = device.Plugged();
+        if (plugged != wasPlugged) {
+            std::cerr << "bootloader-sim: adapter " << (plugged ? "plugged in: " + device.PortPath() : "pulled out")
+                      << "\n";
+            wasPlugged = plugged;
+        }
         const bool on = device.PoweredOn();
         if (on != wasOn) {
             std::cerr << "bootloader-sim: device switched " << (on ? "on" : "off") << "\n";

@@ -16,6 +16,18 @@ using platform::posix::RetryOnInterrupt;
 
 PseudoTerminal::PseudoTerminal()
 {
+    PlugIn();
+}
+
+void PseudoTerminal::Unplug()
+{
+    m_slaveKeeper.Reset();
+    m_master.Reset();
+}
+
+void PseudoTerminal::PlugIn()
+{
+    Unplug();
     m_master.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!m_master.Valid() || ::grantpt(m_master.Get()) != 0 || ::unlockpt(m_master.Get()) != 0) {
         throw std::runtime_error("no pseudo-terminal available");

@@ -22,6 +22,13 @@ public:
     const std::string& SlavePath() const { return m_slavePath; }
     int MasterFd() const { return m_master.Get(); }
 
+    /// The adapter pulled out: both of the device end's handles are closed, so that the program's poll on its
+    /// port reports a hang-up, its reads return 0 bytes at once and its writes fail with EIO.
+    void Unplug();
+    /// The adapter plugged in again: a new pseudo-terminal (a new SlavePath). Throws as the constructor does.
+    void PlugIn();
+    bool Plugged() const { return m_master.Valid(); }
+
     /// Bytes the program wrote, waiting at most `timeout` for the first one; empty on time-out.
     std::vector<uint8_t> ReadSome(std::chrono::milliseconds timeout, size_t max = 4096);
     /// Writes all bytes towards the program (bounded by `timeout`); returns how many went out.

@@ -194,9 +194,9 @@ public:
         return "127.0.0.1:" + std::to_string(device.port());
     }
 
-    BootloaderDevice& AddBootloader()
+    BootloaderDevice& AddBootloader(const DeviceSettings& settings = {})
     {
-        m_bootloaders.push_back(std::make_unique<BootloaderDevice>(DeviceSettings{}));
+        m_bootloaders.push_back(std::make_unique<BootloaderDevice>(settings));
         m_bootloaders.back()->PowerOn();
         return *m_bootloaders.back();
     }
@@ -638,6 +638,31 @@ void OnlyAStationWaitsForAMissingPort(ToolsEndToEnd& t)
     EXPECT_EQ(ToolsEndToEnd::Flash(device), image);
 }
 
+void APortThatGoesAwayEndsTheLoadAtOnce(ToolsEndToEnd& t)
+{
+    DeviceSettings settings;
+    // The adapter is pulled out in the middle of the blocks; its port has a name of its own (under Wine the
+    // COM port is mapped to that name), and nothing is behind it once it is out.
+    settings.options = {{"unplug.on", "load"}, {"unplug.after_bytes", "4096"}};
+    settings.linkPath = t.File("ttyUSB-adapter").string();
+    BootloaderDevice& device = t.AddBootloader(settings);
+    t.Write("fw.spic32", CorletteImage(64 * 1024));
+    auto process = t.StartCorlette({"load", t.Arg("fw.spic32"), "--port", t.PortName(device, 5, true), "--wait",
+                                    "60", "--lang", "en", "--report", t.Arg("lost.json")});
+    ASSERT_TRUE(device.WaitFor([&] { return device.Unplugs() >= 1; }, kDeviceBound));
+    const auto pulled = std::chrono::steady_clock::now();
+    const ToolRun run = process->Finish(kRunBound);
+    // The program reacts within a second; the bound leaves room for Wine on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - pulled, 10s) << Describe(run);
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(device.CommandCount("prog"), 0u);
+    const nlohmann::json report = t.Report("lost.json");
+    ASSERT_TRUE(report.is_object()) << t.Read("lost.json");
+    ASSERT_EQ(report.at("devices").size(), 1u);
+    EXPECT_EQ(report.at("devices")[0].value("error", ""),
+              "The port went away during the load. Nothing was copied into the chip.");
+}
+
 const std::vector<ToolCase> kCases = {
     {"LarkspanUploadsEveryByteToOneDevice", &UploadToOneDevice},
     {"LarkspanFleetListsTheDeviceThatFailed", &UploadToAFleetWithOneFailing},
@@ -655,6 +680,7 @@ const std::vector<ToolCase> kCases = {
     {"HelpSpeaksTheSystemsLanguage", &HelpSpeaksTheSystemsLanguage},
     {"LarkspanRefusesAHostThatStillHoldsQuotes", &LarkspanRefusesAHostThatStillHoldsQuotes},
     {"CorletteOnlyAStationWaitsForAMissingPort", &OnlyAStationWaitsForAMissingPort},
+    {"CorletteLoadEndsAtOnceWhenThePortGoesAway", &APortThatGoesAwayEndsTheLoadAtOnce},
 };
 
 TEST_P(ToolsEndToEnd, Runs)

@@ -48,6 +48,21 @@ protected:
         ASSERT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), device->PortPath());
     }
 
+    /// A transfer waits a fixed time for the device's answers ("Load gestartet", a ZEZ device's report, the
+    /// verify verdict) that a real device gives long before; a simulated one on a busy machine may not have
+    /// had its turn yet. From here each of the transfer's waits therefore also lasts until the device has
+    /// taken everything it was sent and answered it.
+    void SettleTransferWaits()
+    {
+        CCorletteDlg* controller = dlg.get();
+        sim::bootloader::BootloaderDevice* simulated = device.get();
+        ui.SetAfterWait([controller, simulated] {
+            if (controller->m_transferActive) {
+                simulated->WaitUntilIdle(std::chrono::seconds(30));
+            }
+        });
+    }
+
     FakeDialogControls ui;
     MemoryProfile profile;
     std::unique_ptr<sim::bootloader::BootloaderDevice> device;

@@ -606,6 +606,36 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     EXPECT_EQ(dialog->Controller(), nullptr);
 }
 
+TEST_F(DialogTest, PortThatGoesAwayGivesTheControlsBackAndComesBackByItself)
+{
+    QTemporaryDir linkDir;
+    sim::bootloader::DeviceSettings settings;
+    settings.linkPath = linkDir.filePath(QStringLiteral("ttyUSB-adapter")).toStdString();
+    sim::bootloader::BootloaderDevice device(settings);
+    Store(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+    auto dialog = CreateDialogWithPorts({device.PortPath()});
+    dialog->show();
+    device.PowerOn();
+    auto status = [&] { return Q(dialog->Text(kIdStatusLine)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == S(u"Gerät angeschlossen und bereit"); }, kUiTimeoutMs));
+    ASSERT_FALSE(dialog->Control(kIdPortList)->isEnabled());
+
+    device.Unplug();  // the adapter pulled out
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == S(u"Port ist nicht verfügbar!"); }, kUiTimeoutMs));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the status line says it, no box";
+    EXPECT_TRUE(dialog->Control(kIdPortList)->isEnabled());
+    EXPECT_TRUE(dialog->Control(kIdDeviceList)->isEnabled());
+    EXPECT_TRUE(dialog->Control(kIdStopStart)->isEnabled());
+    EXPECT_FALSE(dialog->Control(kIdDisconnect)->isEnabled());
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog->Control(kIdPortList))->currentIndex(), -1);
+
+    device.PlugIn();  // and plugged in again: the search resumes by itself
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == S(u"Gerät angeschlossen und bereit"); }, kUiTimeoutMs));
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog->Control(kIdPortList))->currentText(),
+              QString::fromStdString(platform::PortDisplayName(device.PortPath())));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+}
+
 // ---- File dialogs ----
 
 TEST(FileFilterTest, WindowsFiltersBecomeNameFilters)

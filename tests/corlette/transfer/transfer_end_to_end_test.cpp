@@ -71,17 +71,7 @@ protected:
     {
         StartController(settings, row);
         device->PowerOn();
-        // A transfer waits a fixed time for the device's answers ("Load gestartet", a ZEZ device's report,
-        // the verify verdict) that a real device gives long before; a simulated one on a busy machine may
-        // not have had its turn yet. Each of the transfer's waits therefore also lasts until the device has
-        // taken everything it was sent and answered it.
-        CCorletteDlg* controller = dlg.get();
-        BootloaderDevice* simulated = device.get();
-        ui.SetAfterWait([controller, simulated] {
-            if (controller->m_transferActive) {
-                simulated->WaitUntilIdle(30s);
-            }
-        });
+        SettleTransferWaits();
     }
 
     /// Starts a device session (search, recognition, first poll).

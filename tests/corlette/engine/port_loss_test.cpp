@@ -1,0 +1,159 @@
+// A port that goes away (a USB adapter pulled out) during a search or a session, and comes back: the real
+// controller against the bootloader simulator, whose pseudo-terminal is closed for the unplugging and opened
+// anew behind the same link name for the plug-in.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "corlette/engine/control_ids.h"
+#include "corlette/engine/corlette_dlg.h"
+#include "platform/serial_port.h"
+#include "platform/text.h"
+#include "sim/bootloader/bootloader_device.h"
+#include "sim/common/pseudo_terminal.h"
+#include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
+#include "tests/corlette/common/tick_driver.h"
+
+namespace corlette {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using Clock = std::chrono::steady_clock;
+using sim::bootloader::DeviceSettings;
+using testing::Pic32Device;
+using testing::TickUntil;
+using testing::ZezDevice;
+
+/// A link name in the temporary folder, unique to this process and case, as a USB adapter's port name.
+std::string LinkName(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("corlette-portloss-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+// The serial layer tells a device that has gone from a quiet line.
+TEST(SerialPortLossTest, HangUpIsToldFromAQuietLine)
+{
+    platform::SerialPort port;
+    sim::PseudoTerminal pty;
+    ASSERT_EQ(port.Open(pty.SlavePath()), platform::SerialOpenError::None);
+    ASSERT_TRUE(port.Configure(115200));
+    port.SetReadTimeouts({200, 0, 200});
+    uint8_t byte = 0;
+    EXPECT_FALSE(port.ReadByte(byte));
+    EXPECT_FALSE(port.Lost()) << "a quiet line is no lost device";
+    EXPECT_TRUE(port.CheckPresent());
+
+    pty.Unplug();
+    EXPECT_FALSE(port.CheckPresent());
+    EXPECT_TRUE(port.Lost());
+
+    // Each way of meeting the loss reports it, and the read that meets it does not wait out its time-out.
+    platform::SerialPort reader;
+    sim::PseudoTerminal other;
+    ASSERT_EQ(reader.Open(other.SlavePath()), platform::SerialOpenError::None);
+    reader.SetReadTimeouts({2000, 0, 2000});
+    other.Unplug();
+    const auto start = Clock::now();
+    EXPECT_FALSE(reader.ReadByte(byte));
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(reader.Lost());
+    EXPECT_EQ(reader.Write("\rSmenu\r"), 0u);
+    reader.Close();
+    EXPECT_FALSE(reader.Lost()) << "closing the port forgets the loss";
+
+    platform::SerialPort writer;
+    sim::PseudoTerminal third;
+    ASSERT_EQ(writer.Open(third.SlavePath()), platform::SerialOpenError::None);
+    third.Unplug();
+    EXPECT_EQ(writer.Write("BoOt\r"), 0u);
+    EXPECT_TRUE(writer.Lost());
+}
+
+struct LossCase {
+    const char* name;
+    bool pic32;
+    bool inSession;  // pulled out during a session; otherwise during the search
+};
+
+class PortLossTest : public ::testing::TestWithParam<LossCase>, protected testing::ControllerRig {
+protected:
+    std::u16string Status() { return ui.State(kIdStatusLine).text; }
+};
+
+TEST_P(PortLossTest, EndsAtOnceGivesTheControlsBackAndResumesWhenThePortIsBack)
+{
+    const LossCase& c = GetParam();
+    DeviceSettings settings = c.pic32 ? Pic32Device() : ZezDevice();
+    const std::string link = LinkName(c.name);
+    settings.linkPath = link;
+    StartController(settings, c.pic32 ? 0 : 1);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_searching && dlg->m_hPort.IsOpen(); }));
+    if (c.inSession) {
+        device->PowerOn();
+        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s));
+        ASSERT_EQ(Status(), u"Gerät angeschlossen und bereit"s);
+    }
+
+    device->Unplug();
+    const auto pulled = Clock::now();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Status() == u"Port ist nicht verfügbar!"s; }, 20s));
+    EXPECT_LT(Clock::now() - pulled, 5s) << "the product reacts within a second";
+    EXPECT_FALSE(dlg->m_sessionActive);
+    EXPECT_FALSE(dlg->m_searching);
+    EXPECT_TRUE(ui.Boxes().empty()) << "no box: the person is plugging the cable back in";
+    // The controls as after a fresh start.
+    EXPECT_TRUE(ui.State(kIdPortList).enabled);
+    EXPECT_TRUE(ui.State(kIdDeviceList).enabled);
+    EXPECT_TRUE(ui.State(kIdStopStart).enabled);
+    EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
+    EXPECT_FALSE(ui.State(kIdFirmwareToFile).enabled);
+    EXPECT_EQ(ui.State(kIdLeftPanel).text, u"Kein aktives Gerät angeschlossen!"s);
+    // The port list was refreshed: the port is gone from it.
+    EXPECT_EQ(ui.ComboSelection(kIdPortList), -1);
+    EXPECT_TRUE(dlg->m_portPath.Get().empty());
+    EXPECT_EQ(platform::Utf16ToUtf8(dlg->m_lostPortPath.Get()), link);
+    EXPECT_EQ(dlg->m_portLosses, 1u);
+
+    // Plugged in again: the search resumes by itself on the same port with the stored device row.
+    device->PlugIn();
+    device->PowerOn();
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }, 30s));
+    EXPECT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), link);
+    EXPECT_TRUE(dlg->m_lostPortPath.Get().empty());
+    EXPECT_EQ(ui.ComboSelection(kIdDeviceList), c.pic32 ? 0 : 1);
+    EXPECT_EQ(platform::Utf16ToUtf8(profile.GetString(u"PrevCOM", u"")), link);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return Status() == u"Gerät angeschlossen und bereit"s; }));
+    EXPECT_TRUE(ui.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, PortLossTest,
+                         ::testing::Values(LossCase{"Pic32Session", true, true},
+                                           LossCase{"Pic32Search", true, false},
+                                           LossCase{"ZezSession", false, true},
+                                           LossCase{"ZezSearch", false, false}),
+                         [](const ::testing::TestParamInfo<LossCase>& param) { return std::string(param.param.name); });
+
+// Choosing another port meanwhile ends the watch for the one that went away.
+TEST(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
+{
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg(ui, profile);
+    dlg.m_lostPortPath.Set(u"/dev/ttyUSB7");
+    ui.ComboAdd(kIdPortList, u"ttyS0");
+    dlg.m_portRowPaths = {u"/dev/ttyS0"};
+    ui.ComboSelect(kIdPortList, 0);
+    dlg.OnPortListSelChange();
+    EXPECT_TRUE(dlg.m_lostPortPath.Get().empty());
+    EXPECT_EQ(dlg.m_portPath.Get(), u"/dev/ttyS0"s);
+}
+
+}  // namespace
+}  // namespace corlette

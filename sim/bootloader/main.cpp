@@ -27,8 +27,9 @@ void Usage()
                  "  --pty-file PATH          also write the pseudo-terminal's path to PATH\n"
                  "  --power-on-delay SEC     switch on SEC seconds after start (default 0; -1 stays off)\n"
                  "  --power-on-after-reset SEC  switch on again SEC seconds after each reset\n"
-                 "  --board-cycle SEC        SEC seconds after each finished load the board is\n"
-                 "                           taken away and the next one switched on\n"
+                 "  --board-cycle SEC        SEC seconds after each finished load (PIC32: after the\n"
+                 "                           menu that follows the copy) the board is taken away\n"
+                 "                           and the next one switched on\n"
                  "  --paced                  send at the line rate (10 bits a byte)\n"
                  "  --no-input-pacing        take input as fast as it comes\n"
                  "  --boot-no-space          fault: \"BOOT\" without the following space\n"
@@ -40,8 +41,9 @@ void Usage()
                  "  --option KEY=VALUE       fault mode of the transfer commands, e.g. load.silent=1,\n"
                  "                           load.drop_acks=N, load.late_last_ack_ms=N,\n"
                  "                           make.delay_ms=N, make.never_ready=1,\n"
-                 "                           read.break_after=N, verify.silent=1,\n"
-                 "                           verify.no_result=1, prog.busy_ms=N\n"
+                 "                           read.break_after=N, read.empty=1, read.drip_ms=N,\n"
+                 "                           verify.silent=1, verify.no_result=1, prog.busy_ms=N,\n"
+                 "                           prog.error_code=N, prog.vanish=1\n"
                  "  --exit-after SEC         end after SEC seconds\n";
 }
 

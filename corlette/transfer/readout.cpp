@@ -183,11 +183,11 @@ ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, co
         return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
     }
     if (stream.end == StreamEnd::Slow) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stream.paceWindow).count();
-        std::u16string headline =
-            platform::FormatText(Say(dlg, text::kReadoutTooSlow),
-                                 {Number(total), Number(static_cast<std::uint64_t>(std::max<long long>(seconds, 1)))}) +
-            path;
+        const auto seconds = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(stream.paceWindow).count(), 1);
+        std::u16string headline = platform::FormatText(Say(dlg, text::kReadoutTooSlow),
+                                                       {Number(total), Number(static_cast<std::uint64_t>(seconds))}) +
+                                  path;
         return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
     }
     ui.ProgressSetPos(kBarEnd);

@@ -311,6 +311,8 @@ void EscAndTheCloseBoxAskWhetherToStopAReadout(CorletteWindow& t)
     t.Session("click 1001\n"
               "file " + t.WindowsPath("stopped.spic32") + "\n"
               "expect 1007 readout software\n"
+              // past the session's full bar (200): the readout's moves 3 steps a hundred bytes
+              "expect-progress 1006 300\n"
               // Esc, then Cancel: the readout goes on
               "command 2\n"
               "box Corlette The readout is still running. Do you want to stop it?\n"

@@ -39,7 +39,6 @@
 #include "corlette/qt/corlette_dialog.h"
 #include "corlette/qt/file_filter.h"
 #include "corlette/qt/template_controls.h"
-#include "corlette/transfer/transfer_io.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/settings_read_back.h"
@@ -553,13 +552,12 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
 
 TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
 {
-    // The stream drips (a byte every 5 ms): the readout runs until it is stopped, and no bound of the pace
-    // ends it meanwhile.
-    SetReadoutRateWindow(std::chrono::minutes(10));
+    // A stream at the line's rate that goes on: the readout runs until it is stopped.
     sim::bootloader::DeviceSettings settings;
-    settings.options["read.drip_ms"] = "5";
+    settings.paceOutput = true;
+    settings.options["read.endless"] = "1";
     sim::bootloader::BootloaderDevice device(settings);
-    std::vector<uint8_t> flash(65536);
+    std::vector<uint8_t> flash(8192);
     for (size_t i = 0; i < flash.size(); ++i) {
         flash[i] = static_cast<uint8_t>(i * 13 + 7);
     }
@@ -592,9 +590,9 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
     qobject_cast<QPushButton*>(dialog->Control(kIdFirmwareToFile))->click();
     CCorletteDlg* engine = dialog->Controller();
     auto* bar = qobject_cast<QProgressBar*>(dialog->Control(kIdProgress));
-    // The bar moves once a hundred bytes have come.
+    // Past the session's full bar (200): the readout's moves 3 steps a hundred bytes.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return device.CommandCount("read") == 1 && engine->m_transferActive && bar->value() > 0; },
+        [&] { return device.CommandCount("read") == 1 && engine->m_transferActive && bar->value() >= 300; },
         60000));
 
     const std::pair<const char*, std::function<void()>> ways[] = {
@@ -628,13 +626,12 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
     QFile kept(target + QStringLiteral(".partial"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     const QByteArray partial = kept.readAll();
-    EXPECT_GE(partial.size(), 100);
-    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), flash.begin(),
-                           [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+    EXPECT_GE(partial.size(), 10000);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.end(), partial.begin(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
-    SetReadoutRateWindow(std::chrono::seconds(10));
 }
 
 TEST_F(DialogTest, CloseAskedForDuringAHandlerHappensOnceItHasReturned)

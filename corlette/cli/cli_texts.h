@@ -24,6 +24,12 @@ inline constexpr Bilingual kInterrupted{u"abgebrochen (Strg+C)", u"interrupted (
 inline constexpr Bilingual kInterruptedAfterCopy{
     u"abgebrochen (Strg+C) nach dem Kopierbefehl: das Gerät hat die neue Firmware womöglich schon",
     u"interrupted (Ctrl+C) after the copy command: the device may already hold the new firmware"};
+// A PIC32 load whose copy into the chip the device did not confirm with its menu (it may have gone away).
+inline constexpr Bilingual kUnconfirmed{u"kopiert, vom Gerät nicht bestätigt",
+                                        u"copied, not confirmed by the device"};
+// %1: the code the device's menu reports for the copy into the chip.
+inline constexpr Bilingual kUpdateFailed{u"Das Gerät meldet das Update als fehlerhaft, Fehlercode %1",
+                                         u"The device reports the update as erroneous, error code %1"};
 // %1: the path, %2: the system's reason.
 inline constexpr Bilingual kPortCannotOpen{u"Port ist nicht verfügbar: %1 (%2)",
                                            u"Port is not available: %1 (%2)"};

@@ -44,6 +44,7 @@ std::u16string ResultLine(const DeviceRecord& record, bool english)
             verdict = u"ok";
             break;
         case DeviceResult::Failed:
+        case DeviceResult::Unconfirmed:
             verdict = u"FAILED  " + record.error;
             break;
         case DeviceResult::Interrupted:

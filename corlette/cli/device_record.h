@@ -17,6 +17,9 @@ enum class DeviceResult {
     Interrupted,
     /// Interrupted once the copy command had gone out: the device may already hold the new firmware.
     InterruptedAfterCopy,
+    /// A PIC32 load: the image went over and the copy command out, but no menu afterwards said how the copy
+    /// into the chip went.
+    Unconfirmed,
 };
 
 /// What one port did with one device (or, when none came, with the wait for it).

@@ -323,6 +323,39 @@ bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
     return copyStarted;
 }
 
+void PortJob::ConfirmUpdate(CCorletteDlg& dlg, DeviceRecord& record)
+{
+    // The load handed the port to a session at its second poll; the first menu it gets shows the result. The
+    // session gives up by itself after two polls without a menu (the device has gone away, or never came
+    // back from the copy).
+    std::optional<DeviceIdentification> menu;
+    const Wait wait = TickUntil(
+        dlg,
+        [&] {
+            DeviceIdentification shown = dlg.m_identification.Get();
+            if (dlg.m_sessionPolls >= 2 && shown.answered) {
+                menu = std::move(shown);
+                return true;
+            }
+            return !dlg.m_sessionActive && dlg.m_sessionIdle;
+        },
+        Clock::now() + kIdentificationBound);
+    if (wait == Wait::Interrupted) {
+        return;  // the chip may hold the new firmware: said by the interrupted record
+    }
+    if (menu && menu->previousUpdate == UpdateResult::Succeeded) {
+        record.report = OneLine(menu->firmwareState);
+        return;
+    }
+    if (menu && menu->previousUpdate == UpdateResult::Failed) {
+        record.report = OneLine(menu->firmwareState);
+        Fail(record, platform::FormatText(Say(text::kUpdateFailed), {menu->updateErrorCode}));
+        return;
+    }
+    record.result = DeviceResult::Unconfirmed;
+    record.error = Say(text::kUnconfirmed);
+}
+
 bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
 {
     if (m_options.row != kRowPic32) {
@@ -504,6 +537,7 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             // What went to the device, which a failed or interrupted load leaves short of the file.
             record.bytes = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
             record.result = DeviceResult::Ok;
+            bool confirm = false;
             if (outcome) {
                 record.image = outcome->image;
                 const std::u16string& detail = outcome->detail;
@@ -529,11 +563,15 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
                     // The device's own report of the load: "Load beendet: N Pakete, 0 Fehler aufgetreten".
                     record.report = OneLine(detail);
                 }
+                confirm = m_options.row == kRowPic32 && outcome->result == TransferResult::Ok;
             } else {
                 FailOnBoxes(record);
             }
             if (!dlg.m_autoLoadPath.IsEmpty()) {
                 dlg.OnAutoLoadOff();  // the next device is armed for once it has come
+            }
+            if (confirm && !m_station.Interrupted()) {
+                ConfirmUpdate(dlg, record);
             }
             if (record.result == DeviceResult::Ok && m_options.verify && !m_station.Interrupted()) {
                 // The session after the load shows the new state; then "Compare to File".

@@ -73,6 +73,9 @@ private:
     /// Runs a transfer the engine has started until it has handed the port back; whether the copy command
     /// into the chip went out meanwhile.
     bool FollowTransfer(CCorletteDlg& dlg, Transfer kind);
+    /// A PIC32 load after its copy command: the session that follows asks for the menu, which shows how the
+    /// copy into the chip went. The record stays ok only when it says the update succeeded.
+    void ConfirmUpdate(CCorletteDlg& dlg, DeviceRecord& record);
     /// Ends the session of a device the station has finished, as the Disconnect button does; a PIC32 device
     /// is asked for its menu right before the reset and reset only when it answers. False when it did not
     /// answer: it was taken away (and the next board, not yet in its bootloader, must not get the reset).

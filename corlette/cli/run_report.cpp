@@ -25,6 +25,8 @@ std::string ResultName(DeviceResult result)
             return "interrupted";
         case DeviceResult::InterruptedAfterCopy:
             return "interrupted_after_copy";
+        case DeviceResult::Unconfirmed:
+            return "unconfirmed";
     }
     return {};
 }

@@ -255,6 +255,28 @@ bool CCorletteDlg::RefuseEndDuringTransfer()
     return true;
 }
 
+bool CCorletteDlg::RefuseCloseDuringTransfer()
+{
+    const auto readoutRunning = [this] {
+        const TransferOutcome outcome = m_transferOutcome.Get();
+        return m_transferActive && outcome.kind == TransferKind::Readout && outcome.result == TransferResult::Running;
+    };
+    if (!readoutRunning()) {
+        return RefuseEndDuringTransfer();
+    }
+    const MessageResult answer = m_ui.MessageBox(Say(text::kStopReadoutQuestion), std::u16string(),
+                                                 MessageButtons::OkCancel, MessageIcon::Exclamation);
+    if (answer != MessageResult::Ok) {
+        return true;
+    }
+    // While the question was open the readout may have ended, and another transfer may have begun.
+    if (!readoutRunning()) {
+        return RefuseEndDuringTransfer();
+    }
+    m_cancelTransfer = true;
+    return false;
+}
+
 void CCorletteDlg::OnQuit()
 {
     if (RefuseEndDuringTransfer()) {

@@ -128,6 +128,10 @@ public:
     /// While a load, readout or verify runs, every way of ending the program is refused: says so and
     /// returns true.
     bool RefuseEndDuringTransfer();
+    /// Esc and the close box: a load or verify refuses the end as RefuseEndDuringTransfer does; a readout,
+    /// which leaves the device as it was, asks whether to stop it, and on OK is told to stop (it keeps the
+    /// old file and puts what came beside it) and the end goes ahead. True when the end is refused.
+    bool RefuseCloseDuringTransfer();
     void OnPortListDropDown();
     void OnPortListCloseUp();
     void OnPortListSelChange();

@@ -7,6 +7,13 @@
 
 namespace corlette {
 
+/// What a PIC32 device's menu says of the previous firmware update (the copy into the chip).
+enum class UpdateResult {
+    Unknown,    ///< no menu, or a menu without the line
+    Succeeded,  ///< "erfolgreich"
+    Failed,     ///< "Fehlercode", with the code beside it
+};
+
 /// The device as the information display last showed it, for front ends that need its values rather than
 /// its labels.
 struct DeviceIdentification {
@@ -20,6 +27,9 @@ struct DeviceIdentification {
     std::vector<std::u16string> lines;
     /// The firmware state: a PIC32 device's previous-update line, a ZEZ device's load report.
     std::u16string firmwareState;
+    /// A PIC32 device's menu: how the previous update went, and its error code when it failed.
+    UpdateResult previousUpdate = UpdateResult::Unknown;
+    std::u16string updateErrorCode;
 };
 
 /// The "label: value" lines of information texts: one line of the texts each, blank lines left out, the

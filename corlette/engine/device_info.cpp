@@ -161,6 +161,17 @@ DeviceInfoUpdate Pic32DeviceInfo(TextView deviceText, bool english)
         }
     }
 
+    // Read from the device's own words, before the line is translated.
+    UpdateResult previousUpdate = UpdateResult::Unknown;
+    Text updateErrorCode;
+    if (Contains(line, u"erfolgreich")) {
+        previousUpdate = UpdateResult::Succeeded;
+    } else if (const size_t code = line.find(u"Fehlercode"); code != npos) {
+        previousUpdate = UpdateResult::Failed;
+        if (code + kErrorCodeOffset < line.size()) {
+            updateErrorCode = line.substr(code + kErrorCodeOffset, 1);
+        }
+    }
     if (english) {
         if (Contains(line, u"erfolgreich")) {
             line = text::kPreviousUpdateSuccessful;
@@ -182,6 +193,8 @@ DeviceInfoUpdate Pic32DeviceInfo(TextView deviceText, bool english)
     identification.answered = reply.rfind(u"Bootloader", 0) == 0;
     if (identification.answered) {
         identification.fields = IdentificationFields({description, running, flash});
+        identification.previousUpdate = previousUpdate;
+        identification.updateErrorCode = std::move(updateErrorCode);
     }
     identification.lines = DisplayLines({description, running, flash, line});
     identification.firmwareState = line;

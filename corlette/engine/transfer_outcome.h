@@ -18,10 +18,11 @@ enum class TransferResult {
     Declined,     ///< load: the compatibility question was answered with Cancel; nothing was sent
     NotStarted,   ///< the device did not confirm the start (load, verify) or never got ready (readout)
     Refused,      ///< load: the device did not acknowledge every block, or reported errors
-    Incomplete,   ///< readout: the stream was not whole packets or never ended; verify: the device gave no
-                  ///< verdict; ZEZ load: the device sent no final report
+    Incomplete,   ///< readout: the stream was empty, not whole packets, far slower than the line, or never
+                  ///< ended; verify: the device gave no verdict; ZEZ load: the device sent no final report
     Different,    ///< verify: the device reported a difference
-    Cancelled,    ///< stopped by the user or by the controller going away
+    Cancelled,    ///< stopped by the user or by the controller going away (a readout keeps what came in
+                  ///< "<target>.partial")
     PortLost,     ///< the port went away in the middle of it (an adapter pulled out)
 };
 

@@ -79,6 +79,12 @@ inline constexpr Bilingual kPortOwnerOnly{
     u"kann es freigeben (etwa mit einer udev-Regel).",
     u"This user may not open %1. Only \"%2\" may open the device, no group may: an administrator can grant "
     u"access (with a udev rule, say)."};
+// Esc or the close box while a readout runs: OK stops it, and the program ends.
+inline constexpr Bilingual kStopReadoutQuestion{
+    u"Das Auslesen läuft noch. Soll es abgebrochen werden?\n\nEine vorhandene Datei bleibt unverändert; die "
+    u"bis dahin empfangenen Bytes kommen in eine Datei mit der Endung \".partial\" daneben.",
+    u"The readout is still running. Do you want to stop it?\n\nAn existing file is left as it was; the bytes "
+    u"received so far go to a file ending in \".partial\" beside it."};
 inline constexpr Bilingual kWaitForProcess{u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab.",
                                            u"Please wait for the ongoing process to finish."};
 
@@ -101,6 +107,18 @@ inline constexpr Bilingual kReadoutErroneous{
 inline constexpr Bilingual kReadoutNeverEnds{
     u"Das Gerät sendet ohne Ende; das Auslesen wurde nach %1 Bytes abgebrochen.\n\nSpeicherort:\n",
     u"The device kept sending without end; the readout was stopped after %1 bytes.\n\nSave Folder:\n"};
+// The target path follows each of these two; the old file, if any, is left as it was.
+inline constexpr Bilingual kReadoutNothingReceived{
+    u"Fehler beim Auslesen der Datei!\n\nDas Gerät hat nichts gesendet. Eine vorhandene Datei bleibt "
+    u"unverändert.\n\n\nSpeicherort:\n",
+    u"File readout erroneous!\n\nThe device sent nothing. An existing file is left as it was.\n\n\nSave "
+    u"Folder:\n"};
+// %1: the bytes received; %2: the span in seconds the device took for far fewer than the line carries.
+inline constexpr Bilingual kReadoutTooSlow{
+    u"Das Gerät sendet viel langsamer, als die Leitung überträgt (weniger als ein Zehntel in %2 s); das "
+    u"Auslesen wurde nach %1 Bytes abgebrochen.\n\nSpeicherort:\n",
+    u"The device sends far slower than the line carries (less than a tenth in %2 s); the readout was stopped "
+    u"after %1 bytes.\n\nSave Folder:\n"};
 // The target path follows; the old file, if any, is left as it was.
 inline constexpr Bilingual kReadoutNotWritten{
     u"Die ausgelesene Firmware konnte nicht vollständig in die Datei geschrieben werden (Datenträger voll?). "

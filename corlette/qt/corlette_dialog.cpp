@@ -225,24 +225,27 @@ void CorletteDialog::done(int result)
     QDialog::done(result);
 }
 
-bool CorletteDialog::EndRefused()
+bool CorletteDialog::EndRefused(bool closing)
 {
     bool refused = false;
-    Dispatch([&refused](CCorletteDlg& dlg) { refused = dlg.RefuseEndDuringTransfer(); });
+    Dispatch([&refused, closing](CCorletteDlg& dlg) {
+        refused = closing ? dlg.RefuseCloseDuringTransfer() : dlg.RefuseEndDuringTransfer();
+    });
     return refused;
 }
 
 void CorletteDialog::accept()
 {
-    if (!EndRefused()) {
+    if (!EndRefused(false)) {
         QDialog::accept();
     }
 }
 
 void CorletteDialog::reject()
 {
-    // The close box arrives here too: a load cut off mid-image would leave the device without firmware.
-    if (!EndRefused()) {
+    // The close box arrives here too: a load cut off mid-image would leave the device without firmware, but
+    // a readout, which leaves the device as it was, may be stopped.
+    if (!EndRefused(true)) {
         QDialog::reject();
     }
 }

@@ -63,7 +63,8 @@ public:
     /// Ends the modal run. The controller is destroyed first (its workers joined); when a handler of the
     /// controller is still running, the end waits until it has returned.
     void done(int result) override;
-    /// Esc and the close box (reject) and Enter (accept) end the dialog, except while a transfer runs.
+    /// Esc and the close box (reject) and Enter (accept) end the dialog, except while a transfer runs (a
+    /// readout may be stopped by Esc and the close box).
     void accept() override;
     void reject() override;
 
@@ -109,8 +110,9 @@ private:
     /// Runs a handler of the controller; a dialog end asked for meanwhile happens once it has returned.
     void Dispatch(const std::function<void(CCorletteDlg&)>& handler);
     void ShutDownController();
-    /// True (after telling the user) when a running transfer forbids ending the dialog now.
-    bool EndRefused();
+    /// True (after telling the user) when a running transfer forbids ending the dialog now; `closing` (Esc,
+    /// the close box) asks whether to stop a running readout instead.
+    bool EndRefused(bool closing);
     void ApplyProgress();
 
     QMenuBar* m_menuBar = nullptr;

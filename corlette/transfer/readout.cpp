@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
     dlg.SendCommand("\rSmake\r");
     std::u16string reply;
     const auto deadline = std::chrono::steady_clock::now() + MakeReadyTimeout();
-    while (!dlg.ShuttingDown()) {
+    while (!dlg.ShuttingDown() && !dlg.m_cancelTransfer) {
         dlg.Wait(kMakePollInterval);
         reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
         if (PortLost(dlg)) {
@@ -62,13 +63,51 @@ std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
 enum class StreamEnd {
     Quiet,    ///< the line fell silent: the stream is all the device sent
     Bound,    ///< the device went on sending past the readout's bound
+    Slow,     ///< the device went on sending, but far slower than the line carries
     Stopped,  ///< the user or the controller's end broke it off
     PortLost, ///< the port went away
+};
+
+/// Whether a stream keeps pace with the line: each span of ReadoutRateWindow() must bring at least a tenth
+/// of the bytes the line carries in it (10 bits a byte). A device stuck in dripping a byte now and then, each
+/// within the read's 400 ms, would otherwise hold the readout until the byte bound, for weeks.
+class StreamPace {
+public:
+    explicit StreamPace(std::uint32_t baud)
+        : m_window(ReadoutRateWindow()),
+          m_minimum(std::max<std::uint64_t>(
+              1, static_cast<std::uint64_t>(baud) / 10 * static_cast<std::uint64_t>(m_window.count()) / 10000)),
+          m_windowEnd(std::chrono::steady_clock::now() + m_window)
+    {
+    }
+
+    /// After each read with the stream's length so far; false once a whole span has brought too little.
+    bool Keeps(std::uint64_t received)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_windowEnd) {
+            return true;
+        }
+        if (received - m_windowStart < m_minimum) {
+            return false;
+        }
+        m_windowStart = received;
+        m_windowEnd = now + m_window;
+        return true;
+    }
+    std::chrono::milliseconds Window() const { return m_window; }
+
+private:
+    std::chrono::milliseconds m_window;
+    std::uint64_t m_minimum;
+    std::chrono::steady_clock::time_point m_windowEnd;
+    std::uint64_t m_windowStart = 0;
 };
 
 struct FlashStream {
     std::string bytes;
     StreamEnd end = StreamEnd::Stopped;
+    std::chrono::milliseconds paceWindow{};  ///< Slow: the span that brought too little
 };
 
 /// "\rSread\r", then every byte of the stream as it comes, until the line falls silent.
@@ -78,6 +117,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
     dlg.SendCommand("\rSread\r");
     const std::uint64_t limit = ReadoutLimitBytes();
     FlashStream stream;
+    StreamPace pace(dlg.m_lineBaud);
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
         if (stream.bytes.size() >= limit) {
@@ -99,15 +139,26 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
             stream.end = PortLost(dlg) ? StreamEnd::PortLost : StreamEnd::Quiet;
             return stream;
         }
+        if (!pace.Keeps(stream.bytes.size())) {
+            stream.end = StreamEnd::Slow;
+            stream.paceWindow = pace.Window();
+            return stream;
+        }
     }
     return stream;  // the controller goes away
+}
+
+/// Where the bytes of a readout that did not bring a whole flash are kept: beside the target.
+std::u16string PartialPath(CCorletteDlg& dlg)
+{
+    return TextOf(dlg.m_readoutPath) + u".partial";
 }
 
 /// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
 /// where the bytes that came were kept. The target itself is left as it was. The box's text.
 std::u16string ShowIncompleteReadout(CCorletteDlg& dlg, std::u16string headline, const std::string& bytes)
 {
-    const std::u16string partialPath = TextOf(dlg.m_readoutPath) + u".partial";
+    const std::u16string partialPath = PartialPath(dlg);
     const bool kept = platform::WriteWholeFile(FilePath(partialPath), bytes) == platform::FileError::None;
     std::u16string box = std::move(headline);
     box += Say(dlg, kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten);
@@ -124,7 +175,12 @@ ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, co
     const FlashStream stream = ReceiveFlash(dlg);
     const std::uint64_t total = stream.bytes.size();
     if (stream.end == StreamEnd::Stopped || dlg.ShuttingDown()) {
-        return {TransferResult::Cancelled, total, {}};  // no verdict on a stream broken off; the old target stays
+        // No verdict and no box on a stream broken off (the user asked for it, or the program ends); the old
+        // target stays, and what came is kept beside it, as for any readout that did not bring a whole flash.
+        if (total > 0) {
+            platform::WriteWholeFile(FilePath(PartialPath(dlg)), stream.bytes);
+        }
+        return {TransferResult::Cancelled, total, {}};
     }
     if (stream.end == StreamEnd::PortLost) {
         return {TransferResult::PortLost, total, Say(dlg, text::kReadoutPortLost) + path};  // the old target stays
@@ -134,8 +190,21 @@ ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, co
             platform::FormatText(Say(dlg, text::kReadoutNeverEnds), {Number(total)}) + path;
         return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
     }
+    if (stream.end == StreamEnd::Slow) {
+        const auto seconds = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(stream.paceWindow).count(), 1);
+        std::u16string headline = platform::FormatText(Say(dlg, text::kReadoutTooSlow),
+                                                       {Number(total), Number(static_cast<std::uint64_t>(seconds))}) +
+                                  path;
+        return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
+    }
     ui.ProgressSetPos(kBarEnd);
     dlg.Wait(kAfterStream);
+
+    if (total == 0) {
+        // A device that sent nothing has not been read: no file of nothing takes the target's place.
+        return {TransferResult::Incomplete, 0, ShowTransferError(dlg, text::kReadoutNothingReceived, path)};
+    }
 
     const std::uint64_t packets = total / kBlockSize;
     const std::uint64_t rest = total % kBlockSize;

@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<std::chrono::milliseconds::rep> g_makeReadyTimeoutMs{20000};
 std::atomic<std::uint64_t> g_readoutLimitBytes{std::uint64_t{16} * 1024 * 1024};
+std::atomic<std::chrono::milliseconds::rep> g_readoutRateWindowMs{10000};
 
 constexpr auto kWriterLead = std::chrono::milliseconds(2);
 
@@ -202,6 +203,16 @@ std::uint64_t ReadoutLimitBytes()
 void SetReadoutLimitBytes(std::uint64_t bytes)
 {
     g_readoutLimitBytes = bytes;
+}
+
+std::chrono::milliseconds ReadoutRateWindow()
+{
+    return std::chrono::milliseconds(g_readoutRateWindowMs.load());
+}
+
+void SetReadoutRateWindow(std::chrono::milliseconds window)
+{
+    g_readoutRateWindowMs = window.count();
 }
 
 }  // namespace corlette

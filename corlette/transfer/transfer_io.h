@@ -100,4 +100,9 @@ void SetMakeReadyTimeout(std::chrono::milliseconds timeout);
 std::uint64_t ReadoutLimitBytes();
 void SetReadoutLimitBytes(std::uint64_t bytes);
 
+/// The span over which a readout's stream must bring at least a tenth of what the line carries (10 s unless
+/// changed; tests shorten it). A device that sends slower than that is stopped with an error.
+std::chrono::milliseconds ReadoutRateWindow();
+void SetReadoutRateWindow(std::chrono::milliseconds window);
+
 }  // namespace corlette

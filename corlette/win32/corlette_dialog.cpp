@@ -314,9 +314,12 @@ void CorletteDialog::Dispatch(const std::function<void(CCorletteDlg&)>& handler)
 void CorletteDialog::RequestEnd(int result)
 {
     // The close box and Esc arrive as IDCANCEL: a load cut off mid-image would leave the device without
-    // firmware.
+    // firmware, but a readout, which leaves the device as it was, may be stopped.
     bool refused = false;
-    Dispatch([&refused](CCorletteDlg& dlg) { refused = dlg.RefuseEndDuringTransfer(); });
+    const bool closing = result == IDCANCEL;
+    Dispatch([&refused, closing](CCorletteDlg& dlg) {
+        refused = closing ? dlg.RefuseCloseDuringTransfer() : dlg.RefuseEndDuringTransfer();
+    });
     if (!refused) {
         End(result);
     }

@@ -74,7 +74,8 @@ private:
     void AddMenus();
     /// Runs a handler of the controller; a dialog end asked for meanwhile happens once it has returned.
     void Dispatch(const std::function<void(CCorletteDlg&)>& handler);
-    /// Esc, the close box (IDCANCEL) and Enter (IDOK) end the dialog, except while a transfer runs.
+    /// Esc, the close box (IDCANCEL) and Enter (IDOK) end the dialog, except while a transfer runs (a readout
+    /// may be stopped by Esc and the close box).
     void RequestEnd(int result);
     void End(int result);
     void ShutDownController();

@@ -510,8 +510,13 @@ void BootloaderDevice::Dispatch(const std::string& word)
         m_answersSilence = false;
     }
     std::lock_guard lock(m_mutex);
-    const bool loadFinished = word == "prog" || (word == "load" && m_settings.kind == DeviceKind::Zez);
-    if (loadFinished && m_settings.boardCycle) {
+    if (!m_settings.boardCycle) {
+        return;
+    }
+    if (word == "prog") {
+        // A PIC32 board is done once its menu has shown how the copy into the chip went.
+        m_boardCycleAfterMenu = true;
+    } else if (word == "load" && m_settings.kind == DeviceKind::Zez) {
         m_nextBoardAt = Clock::now() + *m_settings.boardCycle;
     }
 }
@@ -542,6 +547,10 @@ void BootloaderDevice::AnswerMenu()
         } else {
             reply = BuildMenuReply(m_settings);
             ++m_menuReplies;
+            if (m_boardCycleAfterMenu && m_settings.boardCycle) {
+                m_boardCycleAfterMenu = false;
+                m_nextBoardAt = Clock::now() + *m_settings.boardCycle;
+            }
         }
     }
     WriteLine(std::vector<uint8_t>(reply.begin(), reply.end()));

@@ -65,9 +65,10 @@ struct DeviceSettings {
     // ---- Power ----
     /// Seconds after each reset after which the device switches itself on again (empty: stays off).
     std::optional<std::chrono::milliseconds> powerOnAfterReset;
-    /// A production station's board cycle: this long after each finished load (the copy into the chip of a
-    /// PIC32 device, the last chunk of a ZEZ device) the board is taken away and the next one, switched on
-    /// and waiting for the probe, takes its place (empty: the board stays).
+    /// A production station's board cycle: this long after each finished load (the first menu reply after
+    /// the copy into the chip of a PIC32 device, which shows the update's result; the last chunk of a ZEZ
+    /// device) the board is taken away and the next one, switched on and waiting for the probe, takes its
+    /// place (empty: the board stays).
     std::optional<std::chrono::milliseconds> boardCycle;
 
     // ---- Plug ----
@@ -230,6 +231,7 @@ private:
     bool m_inBootloader = false;
     std::optional<Clock::time_point> m_powerOnAt;
     std::optional<Clock::time_point> m_nextBoardAt;
+    bool m_boardCycleAfterMenu = false;  ///< the copy command came: the cycle starts with the next menu
     size_t m_boardsSwapped = 0;
 
     // Owned by the device thread.

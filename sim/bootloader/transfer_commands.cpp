@@ -9,9 +9,14 @@
 //   "make.never_ready"  "1": "Make beendet" never comes
 //   "read.break_after"  N: the flash stream stops after N bytes
 //   "read.endless"      "1": after the flash the stream goes on without end
+//   "read.empty"        "1": nothing follows "\rSread\r", whatever the flash holds
+//   "read.drip_ms"      N: the flash, then filler, one byte every N ms without end (each within the program's
+//                       400 ms read)
 //   "verify.silent"     "1": no answer to "\rSverify\r"
 //   "verify.no_result"  "1": no answer after the verify's blocks
 //   "prog.busy_ms"      N: the device copies its flash into the chip for N ms (default 500), reading nothing
+//   "prog.error_code"   N: the copy fails; the menus that follow report "Fehlercode: N" (else "erfolgreich")
+//   "prog.vanish"       "1": the board goes away during the copy (switched off: no menu answers it)
 // A differing flash for the verify is simply another flash image (BootloaderDevice::WithFlash).
 #include <algorithm>
 #include <cstdlib>
@@ -139,8 +144,18 @@ void HandleLoad(CommandContext& context)
 
 void HandleProg(CommandContext& context)
 {
-    // Copies the flash into the chip; the bootloader listens again when done.
-    context.Sleep(std::chrono::milliseconds(Option(context.Settings(), "prog.busy_ms", 500)));
+    // Copies the flash into the chip; the bootloader listens again when done, and its menu reports how the
+    // update went.
+    const DeviceSettings settings = context.Settings();
+    if (!context.Sleep(std::chrono::milliseconds(Option(settings, "prog.busy_ms", 500)))) {
+        return;
+    }
+    if (Flag(settings, "prog.vanish")) {
+        context.PowerOff();
+        return;
+    }
+    const int errorCode = static_cast<int>(Option(settings, "prog.error_code", 0));
+    context.UpdateSettings([errorCode](DeviceSettings& s) { s.previousUpdateError = errorCode; });
 }
 
 void HandleMake(CommandContext& context)
@@ -162,7 +177,19 @@ void HandleRead(CommandContext& context)
     if (breakAfter >= 0 && static_cast<size_t>(breakAfter) < flash.size()) {
         flash.resize(static_cast<size_t>(breakAfter));
     }
+    if (Flag(context.Settings(), "read.empty")) {
+        return;
+    }
     LineSender out(context);
+    if (const long dripMs = Option(context.Settings(), "read.drip_ms", -1); dripMs >= 0) {
+        for (size_t offset = 0; !context.Stopping(); ++offset) {
+            const uint8_t byte = offset < flash.size() ? flash[offset] : 0xFF;
+            if (!out.Send(std::vector<uint8_t>{byte}) || !context.Sleep(std::chrono::milliseconds(dripMs))) {
+                return;
+            }
+        }
+        return;
+    }
     out.Send(flash);
     if (Flag(context.Settings(), "read.endless")) {
         const std::vector<uint8_t> filler(kBlockSize, 0xFF);

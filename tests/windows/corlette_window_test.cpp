@@ -4,6 +4,7 @@
 // hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -308,6 +309,38 @@ void RefusesEscAndTheCloseBoxDuringALoad(CorletteWindow& t)
     EXPECT_EQ(t.Device().CommandCount("prog"), 1u);
 }
 
+void EscAndTheCloseBoxAskWhetherToStopAReadout(CorletteWindow& t)
+{
+    // A stream at the line's rate that goes on: the readout runs until it is stopped.
+    const Bytes flash = CorletteImage(8192, 11);
+    t.SetFlash(flash);
+    t.Device().UpdateSettings([](DeviceSettings& settings) {
+        settings.paceOutput = true;
+        settings.options["read.endless"] = "1";
+    });
+    t.Session("click 1001\n"
+              "file " + t.WindowsPath("stopped.spic32") + "\n"
+              "expect 1007 readout software\n"
+              // past the session's full bar (200): the readout's moves 3 steps a hundred bytes
+              "expect-progress 1006 300\n"
+              // Esc, then Cancel: the readout goes on
+              "command 2\n"
+              "box Corlette The readout is still running. Do you want to stop it?\n"
+              "answer 2\n"
+              "back\n"
+              "expect 1007 readout software\n"
+              // the close box, then OK: the readout stops and the program ends
+              "close\n"
+              "box Corlette The readout is still running. Do you want to stop it?\n"
+              "answer 1\n"
+              "gone\n");
+    EXPECT_FALSE(std::filesystem::exists(t.File("stopped.spic32")));
+    const Bytes kept = t.Read("stopped.spic32.partial");
+    EXPECT_FALSE(kept.empty());
+    const size_t fromFlash = std::min(kept.size(), flash.size());
+    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(fromFlash), kept.begin()));
+}
+
 void LanguageSwitchSurvivesARestart(CorletteWindow& t)
 {
     t.Session("expect 1019 Gerät:\n"
@@ -338,6 +371,7 @@ const std::vector<WindowCase> kCases = {
      [](CorletteWindow& t) { ReadsTheFlashIntoAFileNamed(t, kAnyNameReadout); }},
     {"ComparesAFileWithTheFlash", Language::English, &ComparesAFileWithTheFlash},
     {"RefusesEscAndTheCloseBoxDuringALoad", Language::English, &RefusesEscAndTheCloseBoxDuringALoad},
+    {"EscAndTheCloseBoxAskWhetherToStopAReadout", Language::English, &EscAndTheCloseBoxAskWhetherToStopAReadout},
     {"LanguageSwitchSurvivesARestart", Language::German, &LanguageSwitchSurvivesARestart},
 };
 

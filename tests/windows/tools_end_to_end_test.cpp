@@ -463,6 +463,35 @@ void ReadoutWritesTheFlashIntoAFile(ToolsEndToEnd& t)
     EXPECT_EQ(Bytes(written.begin(), written.end()), flash);
 }
 
+void LoadWhoseBoardVanishesDuringTheCopyIsUnconfirmed(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    device.UpdateSettings([](DeviceSettings& settings) { settings.options["prog.vanish"] = "1"; });
+    t.Write("fw.spic32", CorletteImage(8192));
+    const ToolRun run = t.Corlette({"load", t.Arg("fw.spic32"), "--port", t.PortName(device, 5), "--wait", "60",
+                                    "--lang", "en", "--report", t.Arg("unconfirmed.json")});
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(device.CommandCount("prog"), 1u);
+    EXPECT_TRUE(Contains(run.out, "FAILED  copied, not confirmed by the device")) << Describe(run);
+    const nlohmann::json report = t.Report("unconfirmed.json");
+    ASSERT_TRUE(report.is_object()) << t.Read("unconfirmed.json");
+    ASSERT_EQ(report.at("devices").size(), 1u);
+    EXPECT_EQ(report.at("devices")[0].value("result", ""), "unconfirmed");
+}
+
+void ReadoutOfNothingFailsAndKeepsTheOldFile(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    device.UpdateSettings([](DeviceSettings& settings) { settings.options["read.empty"] = "1"; });
+    device.WithFlash([](Bytes& f) { f = CorletteImage(8192); });
+    t.Write("flash.spic32", "an older readout");
+    const ToolRun run = t.Corlette(
+        {"readout", t.Arg("flash.spic32"), "--port", t.PortName(device, 5), "--wait", "60", "--lang", "en"});
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_TRUE(Contains(run.out, "The device sent nothing.")) << Describe(run);
+    EXPECT_EQ(t.Read("flash.spic32"), "an older readout");
+}
+
 void CtrlCDuringALoadNeverSendsTheCopyCommand(ToolsEndToEnd& t)
 {
     BootloaderDevice& device = t.AddBootloader();
@@ -675,6 +704,8 @@ const std::vector<ToolCase> kCases = {
     {"CorletteReadoutWritesTheFlash", &ReadoutWritesTheFlashIntoAFile},
     {"CorletteTakesAnyFileName", &LoadAndReadOutUnderAnyName},
     {"CorletteReadsOutIntoAPathOver300Characters", &ReadoutIntoALongPath},
+    {"CorletteLoadWithoutConfirmationIsUnconfirmed", &LoadWhoseBoardVanishesDuringTheCopyIsUnconfirmed},
+    {"CorletteReadoutOfNothingFails", &ReadoutOfNothingFailsAndKeepsTheOldFile},
     {"CorletteCtrlCNeverSendsTheCopyCommand", &CtrlCDuringALoadNeverSendsTheCopyCommand},
     {"CorletteTakesBothFormsOfAPortName", &BothFormsOfAPortNameAreAccepted},
     {"HelpSpeaksTheSystemsLanguage", &HelpSpeaksTheSystemsLanguage},

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"expect-visible 5 0", Verb::ExpectVisible, 5, 0, std::nullopt, std::nullopt},
         StepCase{"expect-row 5 0", Verb::ExpectRow, 5, 0, std::nullopt, std::nullopt},
         StepCase{"expect-rows 5 4", Verb::ExpectRows, 5, 4, std::nullopt, std::nullopt},
+        StepCase{"expect-progress 1006 3", Verb::ExpectProgress, 1006, 3, std::nullopt, std::nullopt},
         StepCase{"click 1", Verb::Click, 1, 0, std::nullopt, std::nullopt},
         StepCase{"command 2", Verb::Command, 2, 0, std::nullopt, std::nullopt},
         StepCase{"syscommand 16", Verb::SysCommand, 16, 0, std::nullopt, std::nullopt},

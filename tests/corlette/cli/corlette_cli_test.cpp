@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -468,9 +469,9 @@ TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
 TEST_F(CorletteCliTest, StationNoticesABoardTakenAwayWhileFinishingAndLoadsTheNext)
 {
     DeviceSettings settings = Pic32();
-    // The next board takes the place of the loaded one a second after the copy into the chip, while the
-    // station still waits out the copy (3.7 s) and before it disconnects the board.
-    settings.boardCycle = 1s;
+    // The next board takes the place of the loaded one right after it has shown the copy's result in its
+    // menu, before the station disconnects it.
+    settings.boardCycle = 200ms;
     BootloaderDevice& device = AddDevice(settings);
     const Bytes image = Image(4096);
     const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
@@ -644,6 +645,89 @@ TEST_F(CorletteCliTest, ACompleteReadoutRemovesWhatEarlierRunsLeftBesideItsTarge
     EXPECT_FALSE(QFile::exists(partial));
     EXPECT_FALSE(QFile::exists(killed));
     EXPECT_TRUE(QFile::exists(kept));
+}
+
+TEST_F(CorletteCliTest, APic32LoadIsOkOnlyWhenTheMenuAfterTheCopySaysSo)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        int exitCode;
+        const char* result;
+        const char* words;  // in the result line and the report's error
+    };
+    const std::vector<Case> cases = {
+        {"confirmed", {}, 0, "ok", "  ok  "},
+        {"the copy failed", {{"prog.error_code", "4"}}, 1, "failed",
+         "The device reports the update as erroneous, error code 4"},
+        // The board goes away while it copies: the image went over and the copy command out, nothing more.
+        {"no menu after the copy", {{"prog.vanish", "1"}}, 1, "unconfirmed", "copied, not confirmed by the device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSettings settings = Pic32();
+        settings.options = c.options;
+        BootloaderDevice& device = AddDevice(settings);
+        const Bytes image = Image(4096);
+        const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
+        const QString report = dir.filePath(QStringLiteral("confirm.json"));
+        QFile::remove(report);
+        const CliRun run = Cli({"load", file, "--port", Port(device), "--wait", "20", "--report", report});
+        EXPECT_EQ(run.exitCode, c.exitCode) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.words))) << Describe(run);
+        EXPECT_EQ(device.CommandCount("prog"), 1u);
+        EXPECT_EQ(Flash(device), image);
+        const QJsonArray entries = Report(report)["devices"].toArray();
+        ASSERT_EQ(entries.size(), 1);
+        const QJsonObject entry = entries[0].toObject();
+        EXPECT_EQ(entry["result"].toString(), c.result);
+        EXPECT_EQ(entry["bytes"].toInteger(), 4096);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(entry["device_report"].toString(), "Previous update of firmware was successful.");
+        } else {
+            EXPECT_EQ(entry["error"].toString(), c.words);
+        }
+    }
+}
+
+TEST_F(CorletteCliTest, AReadoutOfNothingOrOfADripFailsAndKeepsTheOldFile)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        const char* words;
+        bool partial;  // the bytes that came are kept beside the target
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {{"read.empty", "1"}}, "The device sent nothing.", false},
+        // a byte every 0.3 s, each inside the read's 400 ms: far below a tenth of the line's rate
+        {"drip", {{"read.drip_ms", "300"}}, "The device sends far slower than the line carries", true},
+    };
+    const Bytes flash = Image(8192);
+    const Bytes old = Image(1024, true, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSettings settings = Pic32();
+        settings.options = c.options;
+        BootloaderDevice& device = AddDevice(settings);
+        device.WithFlash([&flash](Bytes& f) { f = flash; });
+        const QString name = QString::fromUtf8(c.what);
+        const QString target = WriteFile(name + QStringLiteral(".spic32"), old);
+        const QString partial = target + QStringLiteral(".partial");
+        const auto started = std::chrono::steady_clock::now();
+        const CliRun run = Cli({"readout", target, "--port", Port(device), "--wait", "20"});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 90s);  // the drip ends within a minute
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("FAILED"))) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.words))) << Describe(run);
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_EQ(QFile::exists(partial), c.partial);
+        if (c.partial) {
+            const Bytes kept = ReadFile(partial);
+            EXPECT_FALSE(kept.empty());
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), flash.begin()));
+        }
+    }
 }
 
 TEST_F(CorletteCliTest, LinksNoQtLibrary)

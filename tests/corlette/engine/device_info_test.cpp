@@ -177,6 +177,41 @@ INSTANTIATE_TEST_SUITE_P(Texts, DeviceInfoTest, ::testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
+struct UpdateResultCase {
+    const char* name;
+    Text text;
+    bool english;
+    UpdateResult result;
+    Text code;
+};
+
+class UpdateResultTest : public ::testing::TestWithParam<UpdateResultCase> {};
+
+TEST_P(UpdateResultTest, ReadFromTheDevicesOwnWords)
+{
+    const UpdateResultCase& c = GetParam();
+    const DeviceInfoUpdate update = ComputeDeviceInfo(c.text, true, c.english);
+    ASSERT_TRUE(update.identification.has_value());
+    EXPECT_EQ(update.identification->previousUpdate, c.result);
+    EXPECT_EQ(platform::Utf16ToUtf8(update.identification->updateErrorCode), platform::Utf16ToUtf8(c.code));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, UpdateResultTest,
+    ::testing::Values(
+        UpdateResultCase{"SucceededGerman", MenuReply(), false, UpdateResult::Succeeded, {}},
+        UpdateResultCase{"SucceededEnglish", MenuReply(), true, UpdateResult::Succeeded, {}},
+        UpdateResultCase{"FailedGerman", MenuReply([](DeviceSettings& s) { s.previousUpdateError = 7; }), false,
+                         UpdateResult::Failed, u"7"},
+        UpdateResultCase{"FailedEnglish", MenuReply([](DeviceSettings& s) { s.previousUpdateError = 3; }), true,
+                         UpdateResult::Failed, u"3"},
+        UpdateResultCase{"NoUpdateLine", MenuReply([](DeviceSettings& s) { s.previousUpdateKnown = false; }),
+                         false, UpdateResult::Unknown, {}},
+        // Words on the line that are no menu reply say nothing of an update.
+        UpdateResultCase{"NoMenu", Text(u"\r\nLetztes Update erfolgreich\r\n"), false, UpdateResult::Unknown, {}},
+        UpdateResultCase{"Silent", Text(), false, UpdateResult::Unknown, {}}),
+    [](const ::testing::TestParamInfo<UpdateResultCase>& param) { return std::string(param.param.name); });
+
 TEST(DeviceInfoLayout, EnglishKeepsPositions)
 {
     const Text reply = MenuReply();

@@ -27,7 +27,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/dialog_units.h"
 #include "platform/port_enumeration.h"
@@ -546,6 +548,90 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.Controller(), nullptr);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
+{
+    // A stream at the line's rate that goes on: the readout runs until it is stopped.
+    sim::bootloader::DeviceSettings settings;
+    settings.paceOutput = true;
+    settings.options["read.endless"] = "1";
+    sim::bootloader::BootloaderDevice device(settings);
+    std::vector<uint8_t> flash(8192);
+    for (size_t i = 0; i < flash.size(); ++i) {
+        flash[i] = static_cast<uint8_t>(i * 13 + 7);
+    }
+    device.WithFlash([&flash](std::vector<uint8_t>& f) { f = flash; });
+    Store(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+    auto dialog = CreateDialogWithPorts({device.PortPath()});
+    dialog->show();
+    device.PowerOn();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
+        kUiTimeoutMs));
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("flash.spic32"));
+    const QByteArray old(1024, 'o');
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    OnNextModal([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(files, nullptr);
+        OnNextModal([](QWidget* inner) {
+            qobject_cast<QMessageBox*>(inner)->button(QMessageBox::Yes)->click();  // replace the old file
+        });
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
+        static_cast<QDialog*>(files)->accept();
+    });
+    qobject_cast<QPushButton*>(dialog->Control(kIdFirmwareToFile))->click();
+    CCorletteDlg* engine = dialog->Controller();
+    auto* bar = qobject_cast<QProgressBar*>(dialog->Control(kIdProgress));
+    // Past the session's full bar (200): the readout's moves 3 steps a hundred bytes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return device.CommandCount("read") == 1 && engine->m_transferActive && bar->value() >= 300; },
+        60000));
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Esc, then Cancel", [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }},
+        {"close box, then OK", [&] { dialog->close(); }},
+    };
+    for (const auto& [name, end] : ways) {
+        SCOPED_TRACE(name);
+        const bool stop = std::string_view(name).ends_with("OK");
+        QString question;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            box->button(stop ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+        });
+        end();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, kUiTimeoutMs));
+        EXPECT_EQ(question, S(text::kStopReadoutQuestion.german));
+        if (!stop) {
+            // The readout goes on.
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->Controller(), engine);
+            EXPECT_TRUE(engine->m_transferActive);
+            EXPECT_FALSE(engine->m_cancelTransfer);
+        }
+    }
+    // Stopped, and the dialog ended: the old file stays, what came is beside it.
+    EXPECT_EQ(dialog->Controller(), nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    QFile kept(target + QStringLiteral(".partial"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray partial = kept.readAll();
+    EXPECT_GE(partial.size(), 10000);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.end(), partial.begin(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
 }
 
 TEST_F(DialogTest, CloseAskedForDuringAHandlerHappensOnceItHasReturned)

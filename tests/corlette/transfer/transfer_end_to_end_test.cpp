@@ -64,6 +64,7 @@ protected:
         ui.SetAfterWait({});
         SetMakeReadyTimeout(20s);
         SetReadoutLimitBytes(std::uint64_t{16} * 1024 * 1024);
+        SetReadoutRateWindow(10s);
     }
 
     /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
@@ -594,20 +595,174 @@ INSTANTIATE_TEST_SUITE_P(
                               .keptLine = kNotKept}),
     [](const ::testing::TestParamInfo<IncompleteReadoutCase>& param) { return std::string(param.param.name); });
 
-TEST_F(TransferTest, ReadoutOfNothingGivesAnEmptyFile)
+/// The device's flash is empty, or it holds firmware but sends none of it.
+class EmptyReadoutTest : public TransferTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyReadoutTest, IsAnErrorAndLeavesTheOldFile)
 {
-    Start(Pic32Device(), 0);
-    SetFlash({});
+    const bool silentStream = GetParam();
+    Start(Pic32Device(silentStream ? std::map<std::string, std::string>{{"read.empty", "1"}}
+                                   : std::map<std::string, std::string>{}),
+          0);
+    SetFlash(silentStream ? Image(4096) : Bytes{});
     Connect();
     const QString target = WriteFile(QStringLiteral("old.spic32"), Image(512));
     ui.AnswerNextFileDialog(target.toStdU16String());  // the user agreed to replace it
     dlg->OnFirmwareToFile();
     ASSERT_TRUE(TickUntilBoxes(1));
-    EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
-              QStringLiteral("Datei empfangen: 0 Pakete à 512 Bytes\n\nSpeicherort:\n") + target);
-    EXPECT_TRUE(QFile::exists(target));
-    EXPECT_TRUE(ReadFile(target).empty());
+    const auto box = ui.Boxes()[0];
+    EXPECT_EQ(QString::fromStdU16String(box.text),
+              QString::fromUtf16(text::kReadoutNothingReceived.german) + target);
+    EXPECT_TRUE(QString::fromStdU16String(box.text).startsWith(QStringLiteral("Fehler beim Auslesen")));
+    EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    EXPECT_EQ(ReadFile(target), Image(512));
+    // Nothing came, so nothing is kept beside it either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.spic32")});
+    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    EXPECT_EQ(outcome.result, TransferResult::Incomplete);
+    EXPECT_EQ(outcome.bytes, 0u);
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_FALSE(dlg->m_readoutRequest);
 }
+
+INSTANTIATE_TEST_SUITE_P(Readout, EmptyReadoutTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "SilentStream" : "EmptyFlash");
+                         });
+
+TEST_F(TransferTest, DrippingStreamEndsAsAnErroneousReadoutWithinAMinute)
+{
+    // One byte every 0.3 s, each inside the read's 400 ms: without a bound on the pace this takes weeks.
+    Start(Pic32Device({{"read.drip_ms", "300"}}), 0);
+    const Bytes flash = Image(65536);
+    SetFlash(flash);
+    Connect();
+    const Bytes old = Image(512, true, 1);
+    const QString target = WriteFile(QStringLiteral("drip.spic32"), old);
+    const QString partial = target + QStringLiteral(".partial");
+    ui.AnswerNextFileDialog(target.toStdU16String());
+    const auto started = std::chrono::steady_clock::now();
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1, 120s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+
+    const auto box = ui.Boxes()[0];
+    const QString text = QString::fromStdU16String(box.text);
+    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    EXPECT_EQ(outcome.result, TransferResult::Incomplete);
+    EXPECT_GT(outcome.bytes, 0u);
+    EXPECT_LT(outcome.bytes, 1000u);
+    const QString headline =
+        QString::fromStdU16String(platform::FormatText(text::kReadoutTooSlow.german,
+                                                       {platform::NumberText(static_cast<long long>(outcome.bytes)),
+                                                        u"10"}));
+    EXPECT_EQ(text, headline + target + QString::fromUtf16(kKept) + partial);
+    EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Fehler"));
+    EXPECT_EQ(box.icon, MessageIcon::Hand);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(ReadFile(partial), Bytes(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(outcome.bytes)));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
+}
+
+TEST_F(TransferTest, FullSpeedStreamIsNotTakenForADrip)
+{
+    // A short span: a stream at the line's rate brings many times the tenth in each.
+    SetReadoutRateWindow(2s);
+    DeviceSettings settings = Pic32Device();
+    settings.paceOutput = true;  // at the line rate, as a real device sends
+    Start(settings, 0);
+    const Bytes flash = Image(65536);
+    SetFlash(flash);
+    Connect();
+    const QString target = dir.filePath(QStringLiteral("paced.spic32"));
+    ui.AnswerNextFileDialog(target.toStdU16String());
+    dlg->OnFirmwareToFile();
+    ASSERT_TRUE(TickUntilBoxes(1, 120s));
+    EXPECT_EQ(dlg->m_transferOutcome.Get().result, TransferResult::Ok);
+    EXPECT_EQ(ReadFile(target), flash);
+}
+
+TEST_F(TransferTest, StoppedReadoutKeepsTheOldFileAndWhatCameBesideIt)
+{
+    // A stream that goes on: the readout is stopped while it comes.
+    SetReadoutLimitBytes(std::uint64_t{256} * 1024 * 1024);
+    Start(Pic32Device({{"read.endless", "1"}}), 0);
+    const Bytes flash = Image(8192);
+    SetFlash(flash);
+    Connect();
+    const Bytes old = Image(512, true, 1);
+    const QString target = WriteFile(QStringLiteral("stopped.spic32"), old);
+    ui.AnswerNextFileDialog(target.toStdU16String());
+    dlg->OnFirmwareToFile();
+    // The bar moves once a hundred bytes have come.
+    ASSERT_TRUE(TickUntil(
+        *dlg, [&] { return dlg->m_transferActive && ui.ProgressStepCount() >= 2; }, 60s));
+    dlg->m_cancelTransfer = true;
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return !dlg->m_transferActive; }, 30s));
+
+    EXPECT_TRUE(ui.Boxes().empty());  // the user asked for it: no box
+    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    EXPECT_EQ(outcome.result, TransferResult::Cancelled);
+    EXPECT_GE(outcome.bytes, 100u);
+    EXPECT_EQ(ReadFile(target), old);
+    const Bytes kept = ReadFile(target + QStringLiteral(".partial"));
+    ASSERT_EQ(kept.size(), outcome.bytes);
+    const size_t fromFlash = std::min(kept.size(), flash.size());
+    EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(fromFlash), kept.begin()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("stopped.spic32"), QStringLiteral("stopped.spic32.partial")}));
+}
+
+struct CloseCase {
+    const char* name;
+    TransferKind running;
+    std::optional<MessageResult> answer;  ///< the stop question's answer; none: no question is asked
+    bool refused;
+    const char16_t* box;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CloseDuringTransferTest : public TransferTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringTransferTest, OnlyAReadoutMayBeStopped)
+{
+    const CloseCase& c = GetParam();
+    StartController(Pic32Device(), 0);
+    dlg->m_transferActive = c.running != TransferKind::None;
+    TransferOutcome outcome;
+    outcome.kind = c.running;
+    dlg->m_transferOutcome.Set(outcome);
+    if (c.answer) {
+        ui.AnswerNextBox(*c.answer);
+    }
+    EXPECT_EQ(dlg->RefuseCloseDuringTransfer(), c.refused);
+    EXPECT_EQ(dlg->m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
+    if (c.box == nullptr) {
+        EXPECT_TRUE(ui.Boxes().empty());
+    } else {
+        ASSERT_EQ(ui.Boxes().size(), 1u);
+        EXPECT_EQ(ui.Boxes()[0].text, std::u16string(c.box));
+    }
+    dlg->m_transferActive = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CloseDuringTransferTest,
+    ::testing::Values(
+        CloseCase{"Idle", TransferKind::None, std::nullopt, false, nullptr},
+        CloseCase{"LoadRefuses", TransferKind::Load, std::nullopt, true, text::kWaitForProcess.german},
+        CloseCase{"VerifyRefuses", TransferKind::Verify, std::nullopt, true, text::kWaitForProcess.german},
+        CloseCase{"ReadoutStoppedOnOk", TransferKind::Readout, MessageResult::Ok, false,
+                  text::kStopReadoutQuestion.german},
+        CloseCase{"ReadoutGoesOnOnCancel", TransferKind::Readout, MessageResult::Cancel, true,
+                  text::kStopReadoutQuestion.german}),
+    [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 {
@@ -976,6 +1131,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .flashBytes = 1000,
                     .result = TransferResult::Incomplete,
                     .bytes = 1000},
+        OutcomeCase{.name = "ReadoutOfNothing",
+                    .kind = TransferKind::Readout,
+                    .options = {{"read.empty", "1"}},
+                    .result = TransferResult::Incomplete},
         OutcomeCase{.name = "VerifyEqual", .kind = TransferKind::Verify, .bytes = 2048},
         OutcomeCase{.name = "VerifyDifferent",
                     .kind = TransferKind::Verify,

@@ -24,6 +24,7 @@ constexpr std::array kSignatures{
     Signature{"expect-enabled", Verb::ExpectEnabled, "ib"},
     Signature{"expect-visible", Verb::ExpectVisible, "ib"},
     Signature{"expect-row", Verb::ExpectRow, "in"}, Signature{"expect-rows", Verb::ExpectRows, "in"},
+    Signature{"expect-progress", Verb::ExpectProgress, "in"},
     Signature{"read", Verb::Read, "i"},            Signature{"box", Verb::Box, "ca"},
     Signature{"answer", Verb::Answer, "n"},        Signature{"no-box", Verb::NoBox, "n"},
     Signature{"file", Verb::File, "t"},            Signature{"caption", Verb::Caption, "t"},

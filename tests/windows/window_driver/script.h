@@ -9,8 +9,8 @@ namespace window_driver {
 
 enum class Verb {
     Window, Text, Row, Click, Command, SysCommand, Close, Expect, ExpectContains, ExpectEnabled,
-    ExpectVisible, ExpectRow, ExpectRows, Read, Box, Answer, NoBox, File, Caption, Gone, Back, Timeout, Fits,
-    FitsText, DpiChanged
+    ExpectVisible, ExpectRow, ExpectRows, ExpectProgress, Read, Box, Answer, NoBox, File, Caption, Gone, Back,
+    Timeout, Fits, FitsText, DpiChanged
 };
 
 /// One line of a script. Which fields a verb uses: `id` (a control or command id), `number` (a row, a

@@ -19,6 +19,7 @@
 //   expect ID TEXT | expect-contains ID TEXT | caption TEXT
 //                              wait until a control's (the current window's) text equals or holds TEXT
 //   expect-enabled ID 0|1 | expect-visible ID 0|1 | expect-row ID N | expect-rows ID N
+//   expect-progress ID N       wait until a progress bar's position is at least N
 //   read ID                    print a control's text
 //   box CAPTION|- TEXT|-       wait for a message box of the program (a dialog of texts and buttons other
 //                              than the window found last) with that caption whose text holds TEXT; it is
@@ -336,6 +337,7 @@ private:
         case Verb::ExpectVisible:
         case Verb::ExpectRow:
         case Verb::ExpectRows:
+        case Verb::ExpectProgress:
             return ExpectState(step, failure);
         case Verb::Read: {
             HWND control = Control(step.id, failure);
@@ -556,6 +558,9 @@ private:
             case Verb::ExpectRow:
                 seen = Send(control, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0).value_or(-2);
                 break;
+            case Verb::ExpectProgress:
+                seen = Send(control, PBM_GETPOS, 0, 0).value_or(-2);
+                return seen >= static_cast<long long>(step.number);
             default:
                 seen = Send(control, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0).value_or(-2);
                 break;

@@ -293,6 +293,80 @@ std::optional<std::int32_t> WholeNumber(std::u16string_view text)
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+bool IsHiddenFormatCharacter(char32_t c)
+{
+    return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFE ||
+           c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+bool IsControlCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+template <typename String>
+void AppendEscape(String& out, char32_t c, bool wide)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += '\\';
+    out += wide ? 'u' : 'x';
+    for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) {
+        out += static_cast<typename String::value_type>(kDigits[(c >> shift) & 0xFu]);
+    }
+}
+
+}  // namespace
+
+std::u16string VisibleControlCharacters(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool pairStart = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                               text[i + 1] <= 0xDFFF;
+        if (pairStart) {
+            out += c;
+            out += text[++i];
+        } else if (IsControlCharacter(c)) {
+            AppendEscape(out, c, false);
+        } else if (IsHiddenFormatCharacter(c)) {
+            AppendEscape(out, c, true);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string VisibleControlCharacters(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto sequence = DecodeSequence(utf8, i);
+        if (!sequence) {
+            AppendEscape(out, static_cast<unsigned char>(utf8[i]), false);
+            ++i;
+            continue;
+        }
+        const auto [value, length] = *sequence;
+        if (IsControlCharacter(value)) {
+            AppendEscape(out, value, false);
+        } else if (IsHiddenFormatCharacter(value)) {
+            AppendEscape(out, value, true);
+        } else {
+            out.append(utf8.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::u16string NumberText(long long value)
 {
     if (value < 0) {

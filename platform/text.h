@@ -37,6 +37,14 @@ Windows1252Result Utf16ToWindows1252(std::u16string_view text);
 char16_t DeviceByteToChar(std::uint8_t byte);
 std::u16string DeviceBytesToText(std::string_view bytes);
 
+/// A text from outside (a device's reply, an inventory line) made safe to print to a terminal: C0 and C1
+/// control characters and DEL become "\xHH" (ESC is "\x1b"), invisible format characters that reorder or hide
+/// text (bidirectional overrides, zero-width marks, line and paragraph separators, U+FFF9..U+FFFB), the
+/// noncharacters U+FFFE/U+FFFF and lone surrogate halves become "\uHHHH". Everything else stays as it is.
+std::u16string VisibleControlCharacters(std::u16string_view text);
+/// The same for UTF-8 text; a byte that is not part of well-formed UTF-8 becomes "\xHH" too.
+std::string VisibleControlCharacters(std::string_view utf8);
+
 /// Fills "%1".."%9" placeholders as QString::arg with several arguments does: the lowest placeholder number
 /// in `pattern` takes the first argument, the next higher one the second, and so on, whatever their order
 /// in the text; a number that occurs twice takes the same argument twice. Placeholders beyond the

@@ -123,6 +123,35 @@ TEST(DeviceText, EachByteBecomesOneCharacterBySignExtension)
               (std::u16string{u'B', u'o', u'o', u't', 0xFFE4, 0x0000, 0xFFFF}));
 }
 
+TEST(VisibleText, ControlAndHiddenCharactersBecomeVisible)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string shown;
+        bool sameInUtf8 = true;  // a lone surrogate half has no UTF-8 form
+    };
+    const std::vector<Case> cases = {
+        {"plain text stays", u"Boot 1.2 \u00e4\u20ac \\x", u"Boot 1.2 \u00e4\u20ac \\x"},
+        {"escape sequence", u"\x1b[2Jgone", u"\\x1b[2Jgone"},
+        {"line ends and tab", u"a\r\n\tb", u"a\\x0d\\x0a\\x09b"},
+        {"NUL and DEL", std::u16string{u'a', 0, 0x7F}, u"a\\x00\\x7f"},
+        {"C1 control sequence introducer", u"\u009b31m", u"\\x9b31m"},
+        {"right-to-left override", u"txt\u202Eexe", u"txt\\u202eexe"},
+        {"zero width space and byte order mark", u"\u200B\uFEFF", u"\\u200b\\ufeff"},
+        {"serial device bytes beyond 0x7F", DeviceBytesToText("\xE4\xFF"), u"\uFFE4\\uffff"},
+        {"surrogate pair stays, lone half shown", u"\U0001F600" + std::u16string(1, char16_t{0xD800}),
+         u"\U0001F600\\ud800", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Hex(VisibleControlCharacters(c.text)), Hex(c.shown)) << c.what;
+        if (c.sameInUtf8) {
+            EXPECT_EQ(VisibleControlCharacters(Utf16ToUtf8(c.text)), Utf16ToUtf8(c.shown)) << c.what;
+        }
+    }
+    EXPECT_EQ(VisibleControlCharacters(std::string_view("ok\xC3(\xFF")), "ok\\xc3(\\xff");
+}
+
 TEST(Format, FillsPlaceholdersAsQtDoes)
 {
     for (const auto& c : text_cases::Formatting()) {

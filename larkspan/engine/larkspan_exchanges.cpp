@@ -128,7 +128,10 @@ void LarkspanExchanges::progress(size_t bytesDone, size_t bytesTotal)
 ExchangeOutcome LarkspanExchanges::finish(ExchangeResult result, LinkFailure cause)
 {
     m_outcome.result = result;
-    m_outcome.cause = result == ExchangeResult::Done ? LinkFailure::None : cause;
+    // a stop between two waits finds the link as the last wait left it: what ended the command is the stop
+    m_outcome.cause = result == ExchangeResult::Done      ? LinkFailure::None
+                      : result == ExchangeResult::Stopped ? LinkFailure::Stopped
+                                                          : cause;
     return m_outcome;
 }
 
@@ -198,7 +201,17 @@ ExchangeOutcome LarkspanExchanges::login()
     m_session.setLogin(pathBytes(login));
     m_session.setPassword(pathBytes(password));
 
+    // the user may stop the look-up, the connect and the login rounds as a transfer
+    const StopWatch stopWatch(*this);
+    const auto stopped = [&] {
+        m_session.closeDevice();
+        showBox(BoxKind::Error, extraText(m_language, ExtraText::LoginStopped));
+        return finish(ExchangeResult::Stopped);
+    };
     const int setup = m_session.connectDevice();
+    if (setup == kReceiveStopped) {
+        return stopped();
+    }
     if (setup != 0) {
         m_session.closeDevice();
         showText(BoxKind::Error, 29 + setup);  // results 1 to 4 are texts 30 to 33
@@ -213,7 +226,14 @@ ExchangeOutcome LarkspanExchanges::login()
     // unexpected answer.
     for (int round = 0;; ++round) {
         m_ui.pump(false);
+        // a device that keeps asking answers every wait at once: the stop is asked for in every round too
+        if (m_ui.stopRequested()) {
+            return stopped();
+        }
         n = m_session.receiveText(m_session.timeouts().reply, {kRequestAuth, expected, kNotAuthorized});
+        if (n == kReceiveStopped) {
+            return stopped();
+        }
         if (round < kMaxLoginRequests && n >= 1 &&
             leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kRequestAuth)) {
             m_session.sendText(credentials);

@@ -155,6 +155,10 @@ std::u16string extraText(Language language, ExtraText which)
         case ExtraText::EmptyUploadFile:
             return pick({"Error: The file is empty, there is nothing to upload!",
                          "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"});
+        case ExtraText::LoginStopped:
+            return pick({"Login stopped!\nConnection closed!", "Anmeldung abgebrochen!\nVerbindung getrennt!"});
+        case ExtraText::LoginStopQuestion:
+            return pick({"Stop the login?", "Die Anmeldung abbrechen?"});
     }
     return {};
 }

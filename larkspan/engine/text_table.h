@@ -38,6 +38,8 @@ enum class ExtraText {
     StoppedAfterEndBlock,    ///< headline: the user stopped an upload whose end block had gone out
     FolderNotWritable,       ///< a download target whose folder takes no new file; %s folder
     EmptyUploadFile,         ///< headline: the chosen upload file holds no byte
+    LoginStopped,            ///< the user stopped the look-up, the connect or the login
+    LoginStopQuestion,       ///< Esc, the close box or Exit while the login runs
 };
 std::u16string extraText(Language language, ExtraText which);
 

@@ -107,6 +107,13 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
                                   {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
         return outcome;
     }
+    // the device compares the bytes of its code page: a character without one could never match there
+    if (const platform::Windows1252Result onWire = platform::Utf16ToWindows1252(password); !onWire.Ok()) {
+        outcome.problem =
+            cliText(language, CliText::PasswordNotInCodePage,
+                    {platform::NumberText(static_cast<unsigned long long>(*onWire.unmappableAt + 1))});
+        return outcome;
+    }
     outcome.password = std::move(password);
     return outcome;
 }

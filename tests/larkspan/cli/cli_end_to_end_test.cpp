@@ -409,6 +409,7 @@ TEST_P(CliUsage, EndsWithTwoBeforeAnyConnection)
     writeFile(m_dir / "bad.txt", "# ok\n" + address(device) + "\n127.0.0.1:1 tech one\n");
     writeFile(m_dir / "twice.txt", address(device) + "\n" + address(device) + " other\n");
     writeFile(m_dir / "two.txt", address(device) + "\n127.0.0.2:" + std::to_string(device.port()) + "\n");
+    writeFile(m_dir / "escape.txt", "127.0.0.1:1\x1b[2J\xC2\x9b\n");
     std::vector<std::string> args;
     for (const std::string& arg : c.args) {
         args.push_back(arg == "SIM" ? address(device) : arg);
@@ -421,6 +422,9 @@ TEST_P(CliUsage, EndsWithTwoBeforeAnyConnection)
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(sessionCount(), 0u) << "a connection was made";
+    // nothing from a file or the environment reaches the terminal as a control sequence
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xC2\x9b"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Larkspan.ini"));
 }
 
@@ -487,6 +491,16 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {},
                   "Password file"},
+        UsageCase{"password_outside_the_code_page",
+                  {"upload", "fw.spic32", "--host", "SIM"},
+                  false,
+                  {{"LARKSPAN_PASSWORD", "Pw-\xCE\xA9-7319"}},
+                  "The password cannot be sent: its character 4 is not in the devices' code page"},
+        UsageCase{"inventory_port_with_an_escape_sequence_shown_visibly",
+                  {"upload", "fw.spic32", "--hosts", "escape.txt"},
+                  true,
+                  {},
+                  "escape.txt line 1: the port \"1\\x1b[2J\\x9b\" is not a number"},
         UsageCase{"german_by_option",
                   {"upload", "web.bin", "--host", "SIM", "--lang", "de"},
                   true,

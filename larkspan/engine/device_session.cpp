@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "larkspan/engine/larkspan_settings.h"
+#include "platform/secret_memory.h"
 
 namespace larkspan {
 
@@ -20,6 +21,7 @@ DeviceSession::DeviceSession(SessionTimeouts timeouts)
 DeviceSession::~DeviceSession()
 {
     closeDevice();
+    forgetPassword();
 }
 
 void DeviceSession::setHost(std::string_view host)
@@ -40,12 +42,27 @@ void DeviceSession::setLogin(std::string_view login)
 
 void DeviceSession::setPassword(std::string_view password)
 {
+    forgetPassword();
     m_password = cutToLimit(password, kPasswordLimit);
+}
+
+void DeviceSession::forgetPassword()
+{
+    platform::WipeText(m_password);
 }
 
 std::string DeviceSession::credentials() const
 {
-    return loginOnWire() + "/" + toWindows1252Lossy(m_password);
+    // built in one buffer, so that no copy of the password is left behind unwiped
+    std::string password = toWindows1252Lossy(m_password);
+    const platform::WipedOnExit wipePassword(password);
+    const std::string login = loginOnWire();
+    std::string credentials;
+    credentials.reserve(login.size() + 1 + password.size());
+    credentials += login;
+    credentials += '/';
+    credentials += password;
+    return credentials;
 }
 
 std::string DeviceSession::loginOnWire() const

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/file_access.h"
 #include "platform/readable_file.h"
+#include "platform/secret_memory.h"
 #include "platform/text.h"
 
 namespace larkspan {
@@ -188,10 +189,19 @@ ExchangeOutcome LarkspanExchanges::connectCommand()
 ExchangeOutcome LarkspanExchanges::login()
 {
     const std::u16string login = m_ui.fieldText(kLoginField);
-    const std::u16string password = m_ui.fieldText(kPasswordField);
+    // every copy of the password this exchange makes is wiped on the way out, whatever the outcome
+    std::u16string password = m_ui.fieldText(kPasswordField);
+    const platform::WipedOnExit wipePassword(password);
+    struct PasswordForgotten {
+        DeviceSession& session;
+        ~PasswordForgotten() { session.forgetPassword(); }
+    } const passwordForgotten{m_session};
     // the device knows its code page only; a character outside it would never match there
-    for (const auto& [value, label] : {std::pair{&login, 9}, std::pair{&password, 10}}) {
-        if (!platform::Utf16ToWindows1252(*value).Ok()) {
+    for (const auto& [value, label] : {std::pair<const std::u16string*, int>{&login, 9}, {&password, 10}}) {
+        platform::Windows1252Result onWire = platform::Utf16ToWindows1252(*value);
+        const bool ok = onWire.Ok();
+        platform::WipeText(onWire.bytes);
+        if (!ok) {
             showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
             return finish(ExchangeResult::Failed, LinkFailure::None);
         }
@@ -199,7 +209,11 @@ ExchangeOutcome LarkspanExchanges::login()
     m_session.setHost(pathBytes(m_ui.fieldText(kHostField)));
     m_session.setPortText(pathBytes(m_ui.fieldText(kPortField)));
     m_session.setLogin(pathBytes(login));
-    m_session.setPassword(pathBytes(password));
+    {
+        std::string passwordBytes = pathBytes(password);
+        m_session.setPassword(passwordBytes);
+        platform::WipeText(passwordBytes);
+    }
 
     // the user may stop the look-up, the connect and the login rounds as a transfer
     const StopWatch stopWatch(*this);
@@ -218,7 +232,8 @@ ExchangeOutcome LarkspanExchanges::login()
         return finish(setup == kReceiveStopped ? ExchangeResult::Stopped : ExchangeResult::Failed);
     }
 
-    const std::string credentials = m_session.credentials();
+    std::string credentials = m_session.credentials();
+    const platform::WipedOnExit wipeCredentials(credentials);
     const std::string expected = std::string(kAuthorizedPrefix) + m_session.loginOnWire();
     int n = 0;
     // the device speaks first; nothing is sent before its request, and every request is answered

@@ -9,9 +9,12 @@
 #include "larkspan/engine/device_session.h"
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/win32/main_window.h"
+#include "platform/secret_memory.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showMode)
 {
+    // the password field's text must not end up in a crash dump
+    platform::KeepMemoryOutOfCoreDumps();
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;

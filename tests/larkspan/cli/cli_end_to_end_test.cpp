@@ -783,6 +783,15 @@ TEST_P(CliStop, EndsTheConnectTheLoginAndTheModeRequestAtOnceAndEachSaysStopped)
         return loggedIn(asking) && loggedIn(mute) && neverSpeaks.connected();
     };
     ASSERT_TRUE(waitUntil(inPhases, 30s));
+    // while it holds the password, a crash could not write it into a core file
+    const std::string limits = readFile("/proc/" + std::to_string(process.pid()) + "/limits");
+    const size_t coreLine = limits.find("Max core file size");
+    ASSERT_NE(coreLine, std::string::npos) << limits;
+    std::istringstream coreLimits(limits.substr(coreLine + std::string("Max core file size").size()));
+    std::string soft;
+    std::string hard;
+    coreLimits >> soft >> hard;
+    EXPECT_EQ(soft + " " + hard, "0 0");
     const auto signalled = std::chrono::steady_clock::now();
     process.sendSignal(GetParam());
     const CliRun run = process.finish(30s);

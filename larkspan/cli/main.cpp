@@ -49,6 +49,8 @@ bool canDrawLive()
 
 int main(int argc, char* argv[])
 {
+    // a closed console window waits for this, so that the report is out before the process ends
+    const platform::RunFinishedOnExit runFinished;
     // before any password is read: none of it may end up in a core file
     platform::KeepMemoryOutOfCoreDumps();
     platform::UseUtf8Console();

@@ -428,8 +428,28 @@ TEST_F(Window, BoxesShowTheirTextsAsTheyAre)
     }
 }
 
+enum class StopWay { EscKey, CloseBox, ExitButton, ExitMenu };
+
 class WindowWithDevice : public Window {
 protected:
+    /// Asks the running exchange to stop the way a user would.
+    void stopBy(StopWay way)
+    {
+        switch (way) {
+            case StopWay::EscKey:
+                QTest::keyClick(control<QLineEdit>(302), Qt::Key_Escape);
+                break;
+            case StopWay::CloseBox:
+                m_window->close();
+                break;
+            case StopWay::ExitButton:
+                click(104);
+                break;
+            case StopWay::ExitMenu:
+                menuItem(0, 3)->trigger();
+                break;
+        }
+    }
     void startDevice(larkspan_sim::Fault fault = larkspan_sim::Fault::None)
     {
         larkspan_sim::SimOptions options;
@@ -601,8 +621,6 @@ TEST_F(WindowWithDevice, CommandsDuringATransferAreRefusedAndTheUserIsTold)
     EXPECT_TRUE(sessions[0].errors.empty());
 }
 
-enum class StopWay { EscKey, CloseBox, ExitButton, ExitMenu };
-
 struct StopCase {
     const char* name;
     StopWay way;
@@ -630,20 +648,7 @@ TEST_P(StopQuestion, IsAskedDuringATransferAndYesStopsIt)
         busyCursor = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
         fieldsReadOnly = credentialFieldsReadOnly();
         stopBefore = m_window->stopRequested();
-        switch (c.way) {
-            case StopWay::EscKey:
-                QTest::keyClick(control<QLineEdit>(302), Qt::Key_Escape);
-                break;
-            case StopWay::CloseBox:
-                m_window->close();
-                break;
-            case StopWay::ExitButton:
-                click(104);
-                break;
-            case StopWay::ExitMenu:
-                menuItem(0, 3)->trigger();
-                break;
-        }
+        stopBy(c.way);
         stopAfter = m_window->stopRequested();
     });
     m_window->activateWindow();
@@ -711,20 +716,7 @@ TEST_P(LoginStopQuestion, IsAskedDuringTheLoginAndYesStopsIt)
         }
         poll.stop();
         askedAt = std::chrono::steady_clock::now();
-        switch (c.way) {
-            case StopWay::EscKey:
-                QTest::keyClick(control<QLineEdit>(302), Qt::Key_Escape);
-                break;
-            case StopWay::CloseBox:
-                m_window->close();
-                break;
-            case StopWay::ExitButton:
-                click(104);
-                break;
-            case StopWay::ExitMenu:
-                menuItem(0, 3)->trigger();
-                break;
-        }
+        stopBy(c.way);
     });
     poll.start();
     click(100);

@@ -39,6 +39,28 @@ void ResetInterrupts();
 /// Waits until more than `seen` interrupts were counted; false when `timeout` passed first.
 bool WaitForInterrupt(unsigned seen, std::chrono::milliseconds timeout);
 
+/// Says that the run has ended at its safe point and its report is written (and standard output flushed): a
+/// close of the console window, which waits for this, may let the system end the process now. Call once,
+/// on the way out of main; see RunFinishedOnExit.
+void NoteRunFinished();
+
+/// What a close of the console window does (Windows hands it to the handler on a thread of its own; a test
+/// calls it on one): asks for a stop as a first Ctrl+C does (never an exit at once, not even after one),
+/// then waits until NoteRunFinished, at most `bound`. True when the run finished in time.
+bool StopAndAwaitRunEnd(std::chrono::milliseconds bound);
+
+/// Windows ends a process this long after its console window was closed; the handler waits a little less.
+constexpr std::chrono::milliseconds kConsoleCloseWait{4500};
+
+/// Notes the run's end when main returns, on every way out.
+class RunFinishedOnExit {
+public:
+    RunFinishedOnExit() = default;
+    ~RunFinishedOnExit();
+    RunFinishedOnExit(const RunFinishedOnExit&) = delete;
+    RunFinishedOnExit& operator=(const RunFinishedOnExit&) = delete;
+};
+
 constexpr int kInterruptedExitCode = 130;
 
 }  // namespace platform

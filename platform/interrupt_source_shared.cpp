@@ -1,5 +1,9 @@
 #include "platform/interrupt_count.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
 namespace platform {
 
 namespace detail {
@@ -38,6 +42,38 @@ InterruptState CurrentInterruptState()
 void ResetInterrupts()
 {
     detail::g_interrupts = 0;
+}
+
+namespace {
+std::mutex g_runMutex;
+std::condition_variable g_runEnded;
+bool g_runFinished = false;
+}  // namespace
+
+void NoteRunFinished()
+{
+    {
+        const std::lock_guard lock(g_runMutex);
+        g_runFinished = true;
+    }
+    g_runEnded.notify_all();
+}
+
+bool StopAndAwaitRunEnd(std::chrono::milliseconds bound)
+{
+    // a stop already asked for stays one: a second would end the process before the report is out
+    if (InterruptCount() == 0) {
+        CountInterrupt();
+    }
+    std::unique_lock lock(g_runMutex);
+    return g_runEnded.wait_for(lock, bound, [] { return g_runFinished; });
+}
+
+RunFinishedOnExit::~RunFinishedOnExit()
+{
+    // the system may end the process as soon as it hears of this: what is buffered goes out first
+    std::fflush(nullptr);
+    NoteRunFinished();
 }
 
 }  // namespace platform

@@ -20,8 +20,12 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
         CountInterrupt();
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+        // Windows ends the process once this returns, or about five seconds after the close: the run gets
+        // that time to stop at its safe point and write its report
+        StopAndAwaitRunEnd(kConsoleCloseWait);
         return TRUE;
     default:
         return FALSE;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,15 @@ enum class ConnectFailure {
     Refused,      ///< nothing listens on that port
     Unreachable,  ///< no route to the network or the host
     TimedOut,     ///< no answer within the connect time-out
+    Stopped,      ///< the caller's stop check asked to give up; the attempt was closed
     Other,
+};
+
+/// What a connect does while it waits: every `slice` it asks `stopRequested` (when set), and gives up at
+/// once on true.
+struct ConnectWatch {
+    std::function<bool()> stopRequested;
+    std::chrono::milliseconds slice{15};
 };
 
 const char* ToString(TcpSetupResult result);
@@ -66,8 +75,10 @@ public:
     /// Starts the socket library, resolves `host` (a name or an address literal; see ResolveHost) and
     /// connects within `connectTimeout`.
     TcpSetupResult Connect(const std::string& host, uint16_t port, std::chrono::milliseconds connectTimeout);
-    /// Connects to an address already looked up, within `connectTimeout`.
-    TcpSetupResult ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout);
+    /// Connects to an address already looked up, within `connectTimeout`; with a `watch` that asks to stop,
+    /// ends within one slice with ConnectFailed and LastConnectFailure() Stopped.
+    TcpSetupResult ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout,
+                             const ConnectWatch& watch = {});
     /// Why the last ConnectTo failed to connect; None after a success or a set-up failure.
     ConnectFailure LastConnectFailure() const { return m_connectFailure; }
     bool IsOpen() const;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix_io.h"
@@ -57,7 +58,8 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout,
+                                     const ConnectWatch& watch)
 {
     Close();
     m_connectFailure = ConnectFailure::None;
@@ -74,10 +76,20 @@ TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milli
             m_connectFailure = FailureOf(errno);
             return TcpSetupResult::ConnectFailed;
         }
-        const int revents = PollUntil(sock.Get(), POLLOUT, deadline);
-        if (revents == 0) {
-            m_connectFailure = ConnectFailure::TimedOut;
-            return TcpSetupResult::ConnectFailed;
+        int revents = 0;
+        for (;;) {
+            revents = PollUntil(sock.Get(), POLLOUT, std::min(deadline, Clock::now() + watch.slice));
+            if (revents != 0) {
+                break;
+            }
+            if (Clock::now() >= deadline) {
+                m_connectFailure = ConnectFailure::TimedOut;
+                return TcpSetupResult::ConnectFailed;
+            }
+            if (watch.stopRequested && watch.stopRequested()) {
+                m_connectFailure = ConnectFailure::Stopped;
+                return TcpSetupResult::ConnectFailed;  // the attempt's socket closes on the way out
+            }
         }
         int error = 0;
         socklen_t errorLength = sizeof error;

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -123,7 +124,8 @@ TcpClient::~TcpClient()
     Close();
 }
 
-TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout)
+TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milliseconds connectTimeout,
+                                     const ConnectWatch& watch)
 {
     Close();
     m_connectFailure = ConnectFailure::None;
@@ -148,10 +150,20 @@ TcpSetupResult TcpClient::ConnectTo(const Endpoint& endpoint, std::chrono::milli
             return TcpSetupResult::ConnectFailed;
         }
         // a refused connect shows in the except set; SO_ERROR then says why
-        const Wait wait = WaitUntil(sock.Get(), Until::Connected, deadline);
-        if (wait == Wait::TimedOut) {
-            m_connectFailure = ConnectFailure::TimedOut;
-            return TcpSetupResult::ConnectFailed;
+        Wait wait = Wait::TimedOut;
+        for (;;) {
+            wait = WaitUntil(sock.Get(), Until::Connected, std::min(deadline, Clock::now() + watch.slice));
+            if (wait != Wait::TimedOut) {
+                break;
+            }
+            if (Clock::now() >= deadline) {
+                m_connectFailure = ConnectFailure::TimedOut;
+                return TcpSetupResult::ConnectFailed;
+            }
+            if (watch.stopRequested && watch.stopRequested()) {
+                m_connectFailure = ConnectFailure::Stopped;
+                return TcpSetupResult::ConnectFailed;  // the attempt's socket closes on the way out
+            }
         }
         int error = 0;
         int errorLength = sizeof error;

@@ -15,6 +15,7 @@
 #include "corlette/cli/station.h"
 #include "corlette/engine/control_ids.h"
 #include "platform/console.h"
+#include "platform/interrupt_source.h"
 #include "platform/program_arguments.h"
 #include "platform/text.h"
 
@@ -135,6 +136,8 @@ int Run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // a closed console window waits for this, so that the report is out before the process ends
+    const platform::RunFinishedOnExit runFinished;
     platform::UseUtf8Console();
     platform::ProgramArguments arguments(argc, argv);
     const ParseOutcome parsed = ParseCommandLine(arguments.Count(), arguments.Values());

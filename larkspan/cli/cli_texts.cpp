@@ -106,6 +106,11 @@ Pair pairFor(CliText which)
                     "Passwortdatei nicht gefunden oder nicht lesbar: %1"};
         case CliText::PasswordTooLong:
             return {"The password is longer than %1 characters", "Das Passwort ist laenger als %1 Zeichen"};
+        case CliText::PasswordNotInCodePage:
+            return {"The password cannot be sent: its character %1 is not in the devices' code page "
+                    "(Windows-1252, Western European)",
+                    "Das Passwort kann nicht gesendet werden: sein Zeichen %1 ist nicht in der Codepage der "
+                    "Geraete (Windows-1252, westeuropaeisch)"};
         case CliText::PasswordPipeSilent:
             return {"Password file %1 gave no line within %2 s",
                     "Passwortdatei %1 lieferte binnen %2 s keine Zeile"};

@@ -43,6 +43,7 @@ enum class CliText {
     NoPassword,              ///< (no slots)
     PasswordFileUnreadable,  ///< %1 path
     PasswordTooLong,         ///< %1 limit
+    PasswordNotInCodePage,   ///< %1 which character (counted from 1)
     PasswordPipeSilent,      ///< %1 path, %2 seconds
     PasswordPrompt,          ///< (no slots)
     Stopped,                 ///< a device whose transfer the user stopped

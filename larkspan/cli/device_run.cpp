@@ -45,7 +45,7 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const std::u16string& 
     }
     // a stop during the login ends here, before any transfer starts
     if (stopSignalled()) {
-        return finish(false, cliText(plan.language, CliText::Stopped));
+        return finish(false, cliText(plan.language, CliText::Stopped), LinkFailure::Stopped);
     }
     const ExchangeOutcome transfer = plan.command == Command::Upload ? exchanges.upload() : exchanges.download();
     if (!transfer.done()) {

@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/interrupt_source.h"
 #include "platform/program_arguments.h"
+#include "platform/secret_memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -48,6 +49,10 @@ bool canDrawLive()
 
 int main(int argc, char* argv[])
 {
+    // a closed console window waits for this, so that the report is out before the process ends
+    const platform::RunFinishedOnExit runFinished;
+    // before any password is read: none of it may end up in a core file
+    platform::KeepMemoryOutOfCoreDumps();
     platform::UseUtf8Console();
     installStopHandler();
     platform::ProgramArguments arguments(argc, argv);
@@ -72,7 +77,7 @@ int main(int argc, char* argv[])
         return kExitUsage;
     }
     const RunPlan& plan = *planned.plan;
-    const PasswordOutcome password = obtainPassword(options.passwordFile, language);
+    PasswordOutcome password = obtainPassword(options.passwordFile, language);
     if (password.interrupted) {
         return kExitInterrupted;
     }
@@ -83,6 +88,7 @@ int main(int argc, char* argv[])
 
     ProgressBoard board(plan, !plan.quiet && canDrawLive());
     const FleetOutcome outcome = runFleet(plan, *password.password, board);
+    platform::WipeText(*password.password);
     int ok = 0;
     int failed = 0;
     int notStarted = 0;

@@ -9,6 +9,7 @@
 #include "larkspan/engine/larkspan_settings.h"
 #include "platform/console.h"
 #include "platform/first_line.h"
+#include "platform/secret_memory.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -49,7 +50,9 @@ FirstLine firstLineOf(const std::string& path)
     if (!first.line.empty() && first.line.back() == '\r') {
         first.line.pop_back();
     }
-    return {std::move(first.line), false, false};
+    FirstLine found{std::string(first.line), false, false};
+    platform::WipeText(first.line);
+    return found;
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
     PasswordOutcome outcome;
     std::u16string password;
     if (passwordFile) {
-        const FirstLine first = firstLineOf(*passwordFile);
+        FirstLine first = firstLineOf(*passwordFile);
         if (first.interrupted) {
             outcome.interrupted = true;
             return outcome;
@@ -74,6 +77,7 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
             return outcome;
         }
         password = platform::Utf8ToUtf16(*first.line);
+        platform::WipeText(*first.line);
     } else if (const char* fromEnvironment = std::getenv("LARKSPAN_PASSWORD")) {
         password = platform::Utf8ToUtf16(fromEnvironment);
     } else if (platform::IsTerminal(platform::ConsoleStream::Input)) {
@@ -81,7 +85,8 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
             platform::ReadPasswordWithoutEcho(cliText(language, CliText::PasswordPrompt));
         switch (typed.error) {
             case platform::PasswordError::None:
-                password = std::move(typed.password);
+                password = typed.password;
+                platform::WipeText(typed.password);
                 break;
             case platform::PasswordError::Interrupted:
                 std::fputc('\n', stderr);  // the prompt's line stays unfinished otherwise
@@ -102,12 +107,23 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
         outcome.problem = cliText(language, CliText::NoPassword);
         return outcome;
     }
+    // the caller wipes the password it gets; every other copy goes on the way out
+    const platform::WipedOnExit wipePassword(password);
     if (password.size() > kPasswordLimit) {
         outcome.problem = cliText(language, CliText::PasswordTooLong,
                                   {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
         return outcome;
     }
-    outcome.password = std::move(password);
+    // the device compares the bytes of its code page: a character without one could never match there
+    platform::Windows1252Result onWire = platform::Utf16ToWindows1252(password);
+    platform::WipeText(onWire.bytes);
+    if (!onWire.Ok()) {
+        outcome.problem =
+            cliText(language, CliText::PasswordNotInCodePage,
+                    {platform::NumberText(static_cast<unsigned long long>(*onWire.unmappableAt + 1))});
+        return outcome;
+    }
+    outcome.password = password;
     return outcome;
 }
 

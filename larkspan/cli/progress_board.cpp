@@ -45,7 +45,8 @@ std::u16string oneLine(std::u16string_view text)
     }
     const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
     const auto last = std::find_if_not(line.rbegin(), line.rend(), isBlank).base();
-    return first < last ? std::u16string(first, last) : std::u16string();
+    // what is left of a device's or an inventory's text never reaches the terminal raw
+    return first < last ? platform::VisibleControlCharacters(std::u16string(first, last)) : std::u16string();
 }
 
 std::u16string address(const DeviceTarget& device)

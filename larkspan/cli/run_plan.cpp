@@ -29,6 +29,13 @@ std::u16string q(std::string_view text)
 using platform::PathFromUtf16;
 using platform::Utf16FromPath;
 
+/// A text from an inventory line, the settings file or an option as a message quotes it: its control
+/// characters (and bytes that are no UTF-8) made visible, so that none reaches the terminal raw.
+std::u16string shown(std::string_view text)
+{
+    return platform::Utf8ToUtf16(platform::VisibleControlCharacters(text));
+}
+
 platform::PathKind kindOf(std::u16string_view path)
 {
     return platform::KindOfPath(platform::Utf16ToUtf8(path));
@@ -112,7 +119,7 @@ std::u16string problemWithTarget(const std::u16string& path, Language language)
 /// What is wrong with a HOST[:PORT] text, in the user's language.
 std::u16string hostProblemText(const HostParse& parsed, Language language)
 {
-    const std::u16string detail = q(parsed.detail);
+    const std::u16string detail = shown(parsed.detail);
     switch (parsed.problem) {
         case HostProblem::None:
         case HostProblem::Empty:
@@ -147,7 +154,7 @@ std::u16string inventoryProblemText(const InventoryProblem& problem, Language la
         case InventoryProblem::Kind::Fields:
             return cliText(language, CliText::InventoryFields);
         case InventoryProblem::Kind::Login:
-            return cliText(language, CliText::InventoryLogin, {q(problem.device)});
+            return cliText(language, CliText::InventoryLogin, {shown(problem.device)});
         case InventoryProblem::Kind::Duplicate:
         case InventoryProblem::Kind::Empty:
             break;
@@ -168,15 +175,15 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     } else {
         defaults.port = portNumberFromText(settings.portText);
         if (!isUsablePort(defaults.port)) {
-            return {{}, cliText(language, CliText::SettingsMalformed, {u"PORT:", q(settings.portText)})};
+            return {{}, cliText(language, CliText::SettingsMalformed, {u"PORT:", shown(settings.portText)})};
         }
     }
     defaults.login = options.login ? *options.login : settings.login;
     if (!isUsableLogin(defaults.login)) {
         return {{},
                 options.login
-                    ? cliText(language, CliText::LoginMalformed, {q(*options.login)})
-                    : cliText(language, CliText::SettingsMalformed, {u"LOGIN:", q(settings.login)})};
+                    ? cliText(language, CliText::LoginMalformed, {shown(*options.login)})
+                    : cliText(language, CliText::SettingsMalformed, {u"LOGIN:", shown(settings.login)})};
     }
 
     if (!options.hostsFile) {
@@ -189,9 +196,9 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
         if (!parsed.target) {
             return {{},
                     options.host ? cliText(language, CliText::HostMalformed,
-                                           {u"--host " + q(*options.host), hostProblemText(parsed, language)})
+                                           {u"--host " + shown(*options.host), hostProblemText(parsed, language)})
                                  : cliText(language, CliText::SettingsHostMalformed,
-                                           {q(settings.host), hostProblemText(parsed, language)})};
+                                           {shown(settings.host), hostProblemText(parsed, language)})};
         }
         return {{*parsed.target}, {}};
     }
@@ -219,7 +226,7 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
                 return {{},
                         cliText(language, CliText::InventoryDuplicate,
                                 {path, platform::NumberText(static_cast<long long>(problem.line)),
-                                 q(problem.device)})};
+                                 shown(problem.device)})};
             case InventoryProblem::Kind::Empty:
                 return {{}, cliText(language, CliText::InventoryEmpty, {path})};
         }

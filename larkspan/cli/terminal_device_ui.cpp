@@ -1,6 +1,7 @@
 #include "larkspan/cli/terminal_device_ui.h"
 
 #include "larkspan/cli/stop_signal.h"
+#include "platform/secret_memory.h"
 #include "platform/text.h"
 
 namespace larkspan::cli {
@@ -13,6 +14,11 @@ TerminalDeviceUi::TerminalDeviceUi(const DeviceTarget& target, const std::u16str
     m_fields[kPortField] = platform::NumberText(static_cast<long long>(target.port));
     m_fields[kLoginField] = platform::Utf8ToUtf16(target.login);
     m_fields[kPasswordField] = password;
+}
+
+TerminalDeviceUi::~TerminalDeviceUi()
+{
+    platform::WipeText(m_fields[kPasswordField]);
 }
 
 void TerminalDeviceUi::showBox(BoxKind, const std::u16string&) {}

@@ -18,6 +18,9 @@ public:
 
     TerminalDeviceUi(const DeviceTarget& target, const std::u16string& password, const std::u16string& file,
                      ProgressCallback onProgress);
+    ~TerminalDeviceUi() override;
+    TerminalDeviceUi(const TerminalDeviceUi&) = delete;
+    TerminalDeviceUi& operator=(const TerminalDeviceUi&) = delete;
 
     void showBox(BoxKind kind, const std::u16string& text) override;
     bool confirmUpload(const std::u16string& text) override;

@@ -1,10 +1,12 @@
 #include "larkspan/engine/device_session.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "larkspan/engine/larkspan_settings.h"
+#include "platform/secret_memory.h"
 
 namespace larkspan {
 
@@ -19,6 +21,7 @@ DeviceSession::DeviceSession(SessionTimeouts timeouts)
 DeviceSession::~DeviceSession()
 {
     closeDevice();
+    forgetPassword();
 }
 
 void DeviceSession::setHost(std::string_view host)
@@ -39,12 +42,27 @@ void DeviceSession::setLogin(std::string_view login)
 
 void DeviceSession::setPassword(std::string_view password)
 {
+    forgetPassword();
     m_password = cutToLimit(password, kPasswordLimit);
+}
+
+void DeviceSession::forgetPassword()
+{
+    platform::WipeText(m_password);
 }
 
 std::string DeviceSession::credentials() const
 {
-    return loginOnWire() + "/" + toWindows1252Lossy(m_password);
+    // built in one buffer, so that no copy of the password is left behind unwiped
+    std::string password = toWindows1252Lossy(m_password);
+    const platform::WipedOnExit wipePassword(password);
+    const std::string login = loginOnWire();
+    std::string credentials;
+    credentials.reserve(login.size() + 1 + password.size());
+    credentials += login;
+    credentials += '/';
+    credentials += password;
+    return credentials;
 }
 
 std::string DeviceSession::loginOnWire() const
@@ -61,59 +79,69 @@ int DeviceSession::connectDevice()
         m_lastFailure = LinkFailure::Unreachable;
         return static_cast<int>(platform::TcpSetupResult::ConnectFailed);
     }
-    // The look-up and the connect run beside the window so that it keeps repainting. The helper owns its
-    // client until it is done; a helper that overruns the bound (a hanging name look-up) finishes on its own
-    // and drops it.
-    struct Job {
+    // The look-up runs beside the window so that it keeps repainting and a stop is taken at once: a system
+    // look-up cannot be interrupted. The helper holds its own share of what it writes; one that overruns the
+    // bound or is left behind by a stop finishes on its own and drops it.
+    struct Lookup {
         std::mutex mutex;
         std::condition_variable done;
-        bool resolved = false;
         bool finished = false;
-        platform::TcpSetupResult result = platform::TcpSetupResult::ConnectFailed;
-        platform::ConnectFailure failure = platform::ConnectFailure::None;
-        std::unique_ptr<platform::TcpClient> client = std::make_unique<platform::TcpClient>();
+        std::optional<platform::Endpoint> endpoint;
     };
-    auto job = std::make_shared<Job>();
-    std::thread([job, resolver = m_resolver, host = m_host, port = static_cast<uint16_t>(m_portNumber),
-                 timeout = m_timeouts.connect] {
-        const std::optional<platform::Endpoint> endpoint = resolver(host, port);
-        {
-            const std::lock_guard lock(job->mutex);
-            job->resolved = endpoint.has_value();
-        }
-        const platform::TcpSetupResult result =
-            endpoint ? job->client->ConnectTo(*endpoint, timeout) : platform::TcpSetupResult::ResolveFailed;
-        const std::lock_guard lock(job->mutex);
-        job->result = result;
-        job->failure = job->client->LastConnectFailure();
-        job->finished = true;
-        job->done.notify_all();
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, resolver = m_resolver, host = m_host, port = static_cast<uint16_t>(m_portNumber)] {
+        std::optional<platform::Endpoint> endpoint = resolver(host, port);
+        const std::lock_guard lock(lookup->mutex);
+        lookup->endpoint = std::move(endpoint);
+        lookup->finished = true;
+        lookup->done.notify_all();
     }).detach();
 
     const auto deadline = Clock::now() + m_timeouts.connect + m_timeouts.lookup;
-    std::unique_lock lock(job->mutex);
-    while (!job->done.wait_for(lock, m_timeouts.slice, [&] { return job->finished; })) {
-        if (Clock::now() >= deadline) {
-            // a look-up that has not come back in time is a host that could not be resolved
-            m_lastFailure = job->resolved ? LinkFailure::TimedOut : LinkFailure::LookupFailed;
-            return static_cast<int>(job->resolved ? platform::TcpSetupResult::ConnectFailed
-                                                  : platform::TcpSetupResult::ResolveFailed);
+    std::optional<platform::Endpoint> endpoint;
+    {
+        std::unique_lock lock(lookup->mutex);
+        while (!lookup->done.wait_for(lock, m_timeouts.slice, [&] { return lookup->finished; })) {
+            if (Clock::now() >= deadline) {
+                // a look-up that has not come back in time is a host that could not be resolved
+                m_lastFailure = LinkFailure::LookupFailed;
+                return static_cast<int>(platform::TcpSetupResult::ResolveFailed);
+            }
+            lock.unlock();
+            const bool stop = serveWindow();
+            lock.lock();
+            if (stop) {
+                m_lastFailure = LinkFailure::Stopped;
+                return kReceiveStopped;
+            }
         }
-        lock.unlock();
-        if (m_pump) {
-            m_pump();
-        }
-        lock.lock();
+        endpoint = lookup->endpoint;
     }
-    switch (job->result) {
+    if (!endpoint) {
+        m_lastFailure = LinkFailure::LookupFailed;
+        return static_cast<int>(platform::TcpSetupResult::ResolveFailed);
+    }
+
+    // the connect waits in slices on this thread, serving the window and asking for a stop between them
+    auto client = std::make_unique<platform::TcpClient>();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const platform::TcpSetupResult result =
+        client->ConnectTo(*endpoint, std::clamp(left, std::chrono::milliseconds(0), m_timeouts.connect),
+                          platform::ConnectWatch{[this] { return serveWindow(); }, m_timeouts.slice});
+    const platform::ConnectFailure failure = client->LastConnectFailure();
+    if (failure == platform::ConnectFailure::Stopped) {
+        m_lastFailure = LinkFailure::Stopped;
+        return kReceiveStopped;
+    }
+    switch (result) {
         case platform::TcpSetupResult::Ok:
-            m_client = std::move(job->client);
+            m_client = std::move(client);
             break;
         case platform::TcpSetupResult::ResolveFailed:
             m_lastFailure = LinkFailure::LookupFailed;
             break;
         case platform::TcpSetupResult::ConnectFailed:
-            switch (job->failure) {
+            switch (failure) {
                 case platform::ConnectFailure::Refused:
                     m_lastFailure = LinkFailure::Refused;
                     break;
@@ -124,6 +152,7 @@ int DeviceSession::connectDevice()
                     m_lastFailure = LinkFailure::TimedOut;
                     break;
                 case platform::ConnectFailure::None:
+                case platform::ConnectFailure::Stopped:
                 case platform::ConnectFailure::Other:
                     m_lastFailure = LinkFailure::Broken;
                     break;
@@ -134,7 +163,7 @@ int DeviceSession::connectDevice()
             m_lastFailure = LinkFailure::Broken;
             break;
     }
-    return static_cast<int>(job->result);
+    return static_cast<int>(result);
 }
 
 bool DeviceSession::serveWindow()

@@ -46,11 +46,14 @@ public:
     /// Login and password in UTF-8; they go out in the device's code page.
     void setLogin(std::string_view login);
     void setPassword(std::string_view password);
+    /// Wipes the password from memory; the next login needs setPassword again.
+    void forgetPassword();
     const std::string& host() const { return m_host; }
     const std::string& portText() const { return m_portText; }
     int portNumber() const { return m_portNumber; }
     const std::string& login() const { return m_login; }
-    /// "login/password" in the device's code page, rebuilt at every login; never logged.
+    /// "login/password" in the device's code page, rebuilt at every login; never logged. The caller wipes it
+    /// (platform::WipeText) once sent.
     std::string credentials() const;
     /// The login in the device's code page, as the device repeats it when it accepts.
     std::string loginOnWire() const;

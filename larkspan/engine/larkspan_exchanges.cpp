@@ -15,6 +15,7 @@
 #include "platform/file_access.h"
 #include "platform/path_text.h"
 #include "platform/readable_file.h"
+#include "platform/secret_memory.h"
 #include "platform/text.h"
 
 namespace larkspan {
@@ -127,7 +128,10 @@ void LarkspanExchanges::progress(size_t bytesDone, size_t bytesTotal)
 ExchangeOutcome LarkspanExchanges::finish(ExchangeResult result, LinkFailure cause)
 {
     m_outcome.result = result;
-    m_outcome.cause = result == ExchangeResult::Done ? LinkFailure::None : cause;
+    // a stop between two waits finds the link as the last wait left it: what ended the command is the stop
+    m_outcome.cause = result == ExchangeResult::Done      ? LinkFailure::None
+                      : result == ExchangeResult::Stopped ? LinkFailure::Stopped
+                                                          : cause;
     return m_outcome;
 }
 
@@ -184,10 +188,19 @@ ExchangeOutcome LarkspanExchanges::connectCommand()
 ExchangeOutcome LarkspanExchanges::login()
 {
     const std::u16string login = m_ui.fieldText(kLoginField);
-    const std::u16string password = m_ui.fieldText(kPasswordField);
+    // every copy of the password this exchange makes is wiped on the way out, whatever the outcome
+    std::u16string password = m_ui.fieldText(kPasswordField);
+    const platform::WipedOnExit wipePassword(password);
+    struct PasswordForgotten {
+        DeviceSession& session;
+        ~PasswordForgotten() { session.forgetPassword(); }
+    } const passwordForgotten{m_session};
     // the device knows its code page only; a character outside it would never match there
-    for (const auto& [value, label] : {std::pair{&login, 9}, std::pair{&password, 10}}) {
-        if (!platform::Utf16ToWindows1252(*value).Ok()) {
+    for (const auto& [value, label] : {std::pair<const std::u16string*, int>{&login, 9}, {&password, 10}}) {
+        platform::Windows1252Result onWire = platform::Utf16ToWindows1252(*value);
+        const bool ok = onWire.Ok();
+        platform::WipeText(onWire.bytes);
+        if (!ok) {
             showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
             return finish(ExchangeResult::Failed, LinkFailure::None);
         }
@@ -195,16 +208,31 @@ ExchangeOutcome LarkspanExchanges::login()
     m_session.setHost(pathBytes(m_ui.fieldText(kHostField)));
     m_session.setPortText(pathBytes(m_ui.fieldText(kPortField)));
     m_session.setLogin(pathBytes(login));
-    m_session.setPassword(pathBytes(password));
+    {
+        std::string passwordBytes = pathBytes(password);
+        m_session.setPassword(passwordBytes);
+        platform::WipeText(passwordBytes);
+    }
 
+    // the user may stop the look-up, the connect and the login rounds as a transfer
+    const StopWatch stopWatch(*this);
+    const auto stopped = [&] {
+        m_session.closeDevice();
+        showBox(BoxKind::Error, extraText(m_language, ExtraText::LoginStopped));
+        return finish(ExchangeResult::Stopped);
+    };
     const int setup = m_session.connectDevice();
+    if (setup == kReceiveStopped) {
+        return stopped();
+    }
     if (setup != 0) {
         m_session.closeDevice();
         showText(BoxKind::Error, 29 + setup);  // results 1 to 4 are texts 30 to 33
         return finish(setup == kReceiveStopped ? ExchangeResult::Stopped : ExchangeResult::Failed);
     }
 
-    const std::string credentials = m_session.credentials();
+    std::string credentials = m_session.credentials();
+    const platform::WipedOnExit wipeCredentials(credentials);
     const std::string expected = std::string(kAuthorizedPrefix) + m_session.loginOnWire();
     int n = 0;
     // the device speaks first; nothing is sent before its request, and every request is answered
@@ -212,7 +240,14 @@ ExchangeOutcome LarkspanExchanges::login()
     // unexpected answer.
     for (int round = 0;; ++round) {
         m_ui.pump(false);
+        // a device that keeps asking answers every wait at once: the stop is asked for in every round too
+        if (m_ui.stopRequested()) {
+            return stopped();
+        }
         n = m_session.receiveText(m_session.timeouts().reply, {kRequestAuth, expected, kNotAuthorized});
+        if (n == kReceiveStopped) {
+            return stopped();
+        }
         if (round < kMaxLoginRequests && n >= 1 &&
             leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kRequestAuth)) {
             m_session.sendText(credentials);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/file_access.h"
 #include "platform/readable_file.h"
+#include "platform/secret_memory.h"
 #include "platform/text.h"
 
 namespace larkspan {
@@ -57,7 +58,9 @@ bool isWellFormedUtf8(std::string_view bytes)
 
 std::string toWindows1252Lossy(std::string_view utf8)
 {
-    const std::u16string text = platform::Utf8ToUtf16(utf8);
+    // this also carries the password to the wire: the copy on the way is wiped
+    std::u16string text = platform::Utf8ToUtf16(utf8);
+    const platform::WipedOnExit wipeText(text);
     std::string bytes;
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -158,6 +158,10 @@ std::u16string extraText(Language language, ExtraText which)
         case ExtraText::SettingsNotSaved:
             return pick({"Settings are not saved: %s cannot be written.",
                          "Einstellungen werden nicht gespeichert: %s ist nicht beschreibbar."});
+        case ExtraText::LoginStopped:
+            return pick({"Login stopped!\nConnection closed!", "Anmeldung abgebrochen!\nVerbindung getrennt!"});
+        case ExtraText::LoginStopQuestion:
+            return pick({"Stop the login?", "Die Anmeldung abbrechen?"});
     }
     return {};
 }

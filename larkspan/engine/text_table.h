@@ -39,6 +39,8 @@ enum class ExtraText {
     FolderNotWritable,       ///< a download target whose folder takes no new file; %s folder
     EmptyUploadFile,         ///< headline: the chosen upload file holds no byte
     SettingsNotSaved,        ///< the status line: the settings file cannot be written; %s its path
+    LoginStopped,            ///< the user stopped the look-up, the connect or the login
+    LoginStopQuestion,       ///< Esc, the close box or Exit while the login runs
 };
 std::u16string extraText(Language language, ExtraText which);
 

@@ -322,13 +322,8 @@ void LarkspanWindow::command(int id)
             runExchange(&LarkspanExchanges::download, true);
             return;
         case 104:
-            if (m_transferRunning) {
-                askToStop(AfterStop::Exit);
-                return;
-            }
             if (m_busy) {
-                m_exitAfterExchange = true;  // once the login has its answer
-                showBusyNotice();
+                askToStop(AfterStop::Exit);
                 return;
             }
             m_session.closeDevice();
@@ -386,7 +381,8 @@ void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
         QApplication::restoreOverrideCursor();
         statusBar()->clearMessage();
     }
-    m_stopAction->setEnabled(m_transferRunning);
+    // the login waits on the device as a transfer does: Esc stops either
+    m_stopAction->setEnabled(running);
     // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
     // the settings file and the boxes name them; a new login after the disconnect takes new ones.
     const bool inUse = running || m_session.connected != 0;
@@ -399,7 +395,7 @@ void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
 
 void LarkspanWindow::askToStop(AfterStop after)
 {
-    if (!m_transferRunning || m_askingToStop) {
+    if (!m_busy || m_askingToStop) {
         return;
     }
     if (m_stopRequested) {
@@ -410,7 +406,8 @@ void LarkspanWindow::askToStop(AfterStop after)
     }
     m_askingToStop = true;
     const UserCursor cursor(m_busy);
-    const bool stop = m_services.askYesNo(this, extra(ExtraText::StopQuestion));
+    const bool stop =
+        m_services.askYesNo(this, extra(m_transferRunning ? ExtraText::StopQuestion : ExtraText::LoginStopQuestion));
     m_askingToStop = false;
     if (!stop) {
         return;
@@ -486,14 +483,9 @@ void LarkspanWindow::restart()
 void LarkspanWindow::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
+        // the running exchange ends first, at once when the user stops it
         event->ignore();
-        if (m_transferRunning) {
-            askToStop(AfterStop::Close);
-            return;
-        }
-        // the login ends within its bounds; the window closes right after it
-        m_closeAfterExchange = true;
-        showBusyNotice();
+        askToStop(AfterStop::Close);
         return;
     }
     m_session.closeDevice();

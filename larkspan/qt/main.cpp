@@ -11,6 +11,7 @@
 #include "larkspan/engine/settings_location.h"
 #include "larkspan/qt/window_services.h"
 #include "platform/qt_translations.h"
+#include "platform/secret_memory.h"
 #include "platform/window_command_line.h"
 
 int main(int argc, char* argv[])
@@ -24,6 +25,8 @@ int main(int argc, char* argv[])
             std::cout)) {
         return *exitCode;
     }
+    // the password field's text must not end up in a core file
+    platform::KeepMemoryOutOfCoreDumps();
     QApplication app(argc, argv);
     // the desktop's menu entry, so that a Wayland session shows the window with its icon
     QGuiApplication::setDesktopFileName(QStringLiteral("larkspan"));

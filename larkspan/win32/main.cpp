@@ -14,6 +14,7 @@
 #include "larkspan/engine/settings_location.h"
 #include "larkspan/win32/main_window.h"
 #include "platform/program_arguments.h"
+#include "platform/secret_memory.h"
 #include "platform/window_command_line.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showMode)
@@ -27,6 +28,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
         return *exitCode;
     }
 
+    // the password field's text must not end up in a crash dump
+    platform::KeepMemoryOutOfCoreDumps();
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;

@@ -201,13 +201,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         case WM_CLOSE:
             if (m_busy) {
-                if (m_transferRunning) {
-                    askToStop(AfterStop::Close);
-                    return 0;
-                }
-                // the login ends within its bounds; the window closes right after it
-                m_closeAfterExchange = true;
-                showBusyNotice();
+                // the running exchange ends first, at once when the user stops it
+                askToStop(AfterStop::Close);
                 return 0;
             }
             m_session.closeDevice();
@@ -421,13 +416,8 @@ void MainWindow::command(int id, int code)
             runExchange(&LarkspanExchanges::download, true);
             return;
         case kExitButton:
-            if (m_transferRunning) {
-                askToStop(AfterStop::Exit);
-                return;
-            }
             if (m_busy) {
-                m_exitAfterExchange = true;  // once the login has its answer
-                showBusyNotice();
+                askToStop(AfterStop::Exit);
                 return;
             }
             m_session.closeDevice();
@@ -565,7 +555,7 @@ void MainWindow::updateCursor()
 
 void MainWindow::askToStop(AfterStop after)
 {
-    if (!m_transferRunning || m_askingToStop) {
+    if (!m_busy || m_askingToStop) {
         return;
     }
     if (m_stopRequested) {
@@ -575,8 +565,10 @@ void MainWindow::askToStop(AfterStop after)
         return;
     }
     m_askingToStop = true;
-    const bool stop = messageBox(extraText(m_language, ExtraText::StopQuestion), kNotionTitle,
-                                 MB_YESNO | MB_ICONQUESTION) == IDYES;
+    // the login waits on the device as a transfer does: the user may stop either
+    const ExtraText question = m_transferRunning ? ExtraText::StopQuestion : ExtraText::LoginStopQuestion;
+    const bool stop =
+        messageBox(extraText(m_language, question), kNotionTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
     m_askingToStop = false;
     if (!stop) {
         return;

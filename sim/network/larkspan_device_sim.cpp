@@ -27,6 +27,8 @@ constexpr size_t kHeaderSize = 32;
 constexpr size_t kEndBlockSize = 4096;
 /// A logged-in client may sit idle until its user picks a file.
 constexpr auto kIdleTimeout = 600s;
+// how long a device with the slow-request fault takes before it asks for the login again
+constexpr auto kSlowRequestPause = 2s;
 
 struct FaultEntry {
     Fault fault;
@@ -37,6 +39,7 @@ constexpr FaultEntry kFaultNames[] = {
     {Fault::RejectLogin, "reject-login"},
     {Fault::RepeatRequest, "repeat-request"},
     {Fault::RequestForever, "request-forever"},
+    {Fault::SlowRequest, "slow-request"},
     {Fault::RequestCrLf, "request-crlf"},
     {Fault::UnexpectedAnswer, "unexpected-answer"},
     {Fault::PartialLogin, "partial-login"},
@@ -443,6 +446,13 @@ void DeviceSimulator::handleConnection(int fd)
         note([&](SessionRecord& r) { r.credentials.push_back(credentials); });
         if (fault == Fault::RequestForever) {
             sendText(kRequestAuth);
+            continue;
+        }
+        if (fault == Fault::SlowRequest) {
+            link.waitForClose(Clock::now() + kSlowRequestPause);
+            if (!sendText(kRequestAuth)) {
+                return;
+            }
             continue;
         }
         if (fault == Fault::RepeatRequest && credentials == expected) {

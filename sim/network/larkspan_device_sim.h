@@ -40,6 +40,7 @@ enum class Fault {
     StatusFlood,        ///< answers the end block with status texts, 5 ms apart, never "BLOCK#END"
     ReadConfZeroLate,   ///< sends "USERMODE:ReadConf" alone and its zero byte joined to the first page
     CutMidPage,         ///< sends `faultAfterPages` pages, then half of the next one, and closes
+    SlowRequest,        ///< asks for the login again after every answer, each time 2 s later
 };
 
 /// Name used on the command line, e.g. "reject-login".

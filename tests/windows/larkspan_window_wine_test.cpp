@@ -350,6 +350,29 @@ void CheckStopped(LarkspanWindowUnderWine& t, const WindowRun& run)
     EXPECT_FALSE(session.endBlock);
 }
 
+std::string StopDuringLogin(LarkspanWindowUnderWine&)
+{
+    // the device asks for the login again every two seconds: Esc asks, Yes ends the login at once
+    return LarkspanWindowUnderWine::LogIn(kPassword) +
+           "command 2\n"
+           "box Notion Stop the login?\n"
+           "answer 6\n"
+           "box Error Login stopped!\\nConnection closed!\n"
+           "answer 1\n"
+           "back\n"
+           "expect 100 Connect\n" +
+           LarkspanWindowUnderWine::CloseWindow();
+}
+
+void CheckLoginStopped(LarkspanWindowUnderWine& t, const WindowRun& run)
+{
+    // the connection was closed: the device's session has ended, long before its own bound
+    ASSERT_TRUE(t.Device().waitForSessions(1, kDeviceBound)) << run.Describe();
+    EXPECT_LE(t.Device().sessions().front().credentials.size(), 2u);
+    // a stopped login leaves the file as it was
+    EXPECT_NE(ReadFile(t.Dir() / "Larkspan.ini").find("LOGIN:someone\r\n"), std::string::npos);
+}
+
 std::string SwitchToGerman(LarkspanWindowUnderWine&)
 {
     // the choice rewrites the file, starts the program anew and closes this window
@@ -387,6 +410,8 @@ const std::vector<WindowCase> kCases = {
     // a device that takes its time for each page, so that the upload runs while the user asks to stop it
     {"AsksBeforeStoppingAnUpload", [](SimOptions& options) { options.pageDelay = 200ms; }, &StopDuringUpload,
      &CheckStopped},
+    {"AsksBeforeStoppingTheLogin", [](SimOptions& options) { options.fault = Fault::SlowRequest; },
+     &StopDuringLogin, &CheckLoginStopped},
     {"ChoosingDeutschStartsTheProgramAnewInGerman", nullptr, &SwitchToGerman, &CheckGerman},
 };
 

@@ -410,6 +410,7 @@ TEST_P(CliUsage, EndsWithTwoBeforeAnyConnection)
     writeFile(m_dir / "bad.txt", "# ok\n" + address(device) + "\n127.0.0.1:1 tech one\n");
     writeFile(m_dir / "twice.txt", address(device) + "\n" + address(device) + " other\n");
     writeFile(m_dir / "two.txt", address(device) + "\n127.0.0.2:" + std::to_string(device.port()) + "\n");
+    writeFile(m_dir / "escape.txt", "127.0.0.1:1\x1b[2J\xC2\x9b\n");
     std::vector<std::string> args;
     for (const std::string& arg : c.args) {
         args.push_back(arg == "SIM" ? address(device) : arg);
@@ -422,6 +423,9 @@ TEST_P(CliUsage, EndsWithTwoBeforeAnyConnection)
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(sessionCount(), 0u) << "a connection was made";
+    // nothing from a file or the environment reaches the terminal as a control sequence
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xC2\x9b"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Larkspan.ini"));
 }
 
@@ -488,6 +492,16 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {},
                   "Password file"},
+        UsageCase{"password_outside_the_code_page",
+                  {"upload", "fw.spic32", "--host", "SIM"},
+                  false,
+                  {{"LARKSPAN_PASSWORD", "Pw-\xCE\xA9-7319"}},
+                  "The password cannot be sent: its character 4 is not in the devices' code page"},
+        UsageCase{"inventory_port_with_an_escape_sequence_shown_visibly",
+                  {"upload", "fw.spic32", "--hosts", "escape.txt"},
+                  true,
+                  {},
+                  "escape.txt line 1: the port \"1\\x1b[2J\\x9b\" is not a number"},
         UsageCase{"german_by_option",
                   {"upload", "web.bin", "--host", "SIM", "--lang", "de"},
                   true,
@@ -674,7 +688,137 @@ TEST_F(CliEndToEnd, CtrlCDuringAFleetUploadClosesEveryConnectionAtAPageBoundary)
     EXPECT_EQ(report.value("failed", -1), 3);
     EXPECT_EQ(report.value("notStarted", -1), 2);
     EXPECT_EQ(report.value("devices", Json::array()).size(), 3u);
+    // whether the stop found a device waiting for an acknowledgement or between two pages
+    for (const Json& device : report.value("devices", Json::array())) {
+        EXPECT_EQ(device.value("cause", ""), "stopped") << device.dump();
+    }
 }
+
+/// A listening socket on 127.0.0.1 that the test never serves: with `fillQueue` its queue is full, so that a
+/// connect gets no answer at all; otherwise the system takes every connection and nobody ever speaks on it.
+class QuietListener {
+public:
+    explicit QuietListener(bool fillQueue)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_fd, fillQueue ? 0 : 8), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; fillQueue && i < 4; ++i) {
+            m_fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            ::connect(m_fillers.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~QuietListener()
+    {
+        for (int fd : m_fillers) {
+            ::close(fd);
+        }
+        if (m_accepted >= 0) {
+            ::close(m_accepted);
+        }
+        ::close(m_fd);
+    }
+    QuietListener(const QuietListener&) = delete;
+    QuietListener& operator=(const QuietListener&) = delete;
+
+    uint16_t port() const { return m_port; }
+    /// True once a client's connection is there (taken by the system, now by the test).
+    bool connected()
+    {
+        if (m_accepted < 0) {
+            m_accepted = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        return m_accepted >= 0;
+    }
+    /// True once the client has closed the connection it made.
+    bool closedByClient(std::chrono::milliseconds timeout)
+    {
+        return waitUntil(
+            [&] {
+                char byte = 0;
+                return m_accepted >= 0 && ::recv(m_accepted, &byte, 1, MSG_DONTWAIT) == 0;
+            },
+            timeout);
+    }
+
+private:
+    int m_fd = -1;
+    int m_accepted = -1;
+    uint16_t m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+class CliStop : public CliEndToEnd, public ::testing::WithParamInterface<int> {};
+
+// Every phase before the pages waits ten seconds and more for such devices; the stop ends them all at once.
+TEST_P(CliStop, EndsTheConnectTheLoginAndTheModeRequestAtOnceAndEachSaysStopped)
+{
+    SimOptions slowRequest;
+    slowRequest.fault = Fault::SlowRequest;
+    DeviceSimulator& asking = addDevice(slowRequest);
+    SimOptions silent;
+    silent.fault = Fault::SilentAfterLogin;
+    DeviceSimulator& mute = addDevice(silent);
+    QuietListener neverAnswers(true);
+    QuietListener neverSpeaks(false);
+    writeFile(m_dir / "fw.spic32", firmware(4096));
+    writeFile(m_dir / "devices.txt", address(asking) + "\n" + address(mute) + "\n127.0.0.1:" +
+                                         std::to_string(neverAnswers.port()) + "\n127.0.0.1:" +
+                                         std::to_string(neverSpeaks.port()) + "\n");
+    CliProcess process(
+        options({"upload", "fw.spic32", "--hosts", "devices.txt", "--jobs", "4", "--report", "run.json"}));
+
+    // one device in the rounds of its login, one past its login (the mode request), one connected and
+    // waiting for a request, one still connecting
+    const auto inPhases = [&] {
+        const auto loggedIn = [](const DeviceSimulator& sim) {
+            const auto sessions = sim.sessions();
+            return !sessions.empty() && !sessions.front().credentials.empty();
+        };
+        return loggedIn(asking) && loggedIn(mute) && neverSpeaks.connected();
+    };
+    ASSERT_TRUE(waitUntil(inPhases, 30s));
+    // while it holds the password, a crash could not write it into a core file
+    const std::string limits = readFile("/proc/" + std::to_string(process.pid()) + "/limits");
+    const size_t coreLine = limits.find("Max core file size");
+    ASSERT_NE(coreLine, std::string::npos) << limits;
+    std::istringstream coreLimits(limits.substr(coreLine + std::string("Max core file size").size()));
+    std::string soft;
+    std::string hard;
+    coreLimits >> soft >> hard;
+    EXPECT_EQ(soft + " " + hard, "0 0");
+    const auto signalled = std::chrono::steady_clock::now();
+    process.sendSignal(GetParam());
+    const CliRun run = process.finish(30s);
+    // the program reacts within a second; each of these waits would have taken five seconds or more
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
+
+    EXPECT_TRUE(asking.waitForSessions(1, 10s)) << "a device still waits on its connection";
+    EXPECT_TRUE(mute.waitForSessions(1, 10s)) << "a device still waits on its connection";
+    EXPECT_TRUE(neverSpeaks.closedByClient(10s));
+    EXPECT_TRUE(mute.sessions().front().pages.empty());
+    const Json report = readReport(m_dir / "run.json");
+    EXPECT_TRUE(report.value("interrupted", false));
+    EXPECT_EQ(report.value("failed", -1), 4);
+    const Json devices = report.value("devices", Json::array());
+    ASSERT_EQ(devices.size(), 4u) << report.dump();
+    for (const Json& device : devices) {
+        EXPECT_EQ(device.value("result", ""), "failed") << device.dump();
+        EXPECT_EQ(device.value("cause", ""), "stopped") << device.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStop, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == SIGINT ? "CtrlC" : "Terminate");
+                         });
 
 TEST_F(CliEndToEnd, CtrlCDuringADownloadKeepsTheOldBackups)
 {

@@ -40,6 +40,7 @@ public:
     /// What the terminal showed (its echo), read without waiting.
     std::string terminalEcho();
     void sendSignal(int signal);
+    pid_t pid() const { return m_pid; }
     /// Waits for the end, at most `timeout`; then kills it.
     CliRun finish(std::chrono::milliseconds timeout);
 

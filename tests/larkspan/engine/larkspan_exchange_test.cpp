@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -421,6 +422,139 @@ TEST_F(Exchange, ConnectToADeviceThatNeverAnswersIsBounded)
     }
     ::close(listener);
 }
+
+// A stop is taken at once in every phase before the transfer: the look-up, the connect, the login rounds and
+// the mode request, each of which would otherwise wait out a bound of a minute here.
+enum class StopPhase { Lookup, Connect, SilentListener, SlowRequest, UploadModeRequest, DownloadRequest };
+
+struct PhaseStopCase {
+    const char* name;
+    StopPhase phase;
+};
+
+class StopBeforeTheTransfer : public Exchange, public ::testing::WithParamInterface<PhaseStopCase> {};
+
+TEST_P(StopBeforeTheTransfer, EndsAtOnceAsStopped)
+{
+    const PhaseStopCase& c = GetParam();
+    const bool transfer = c.phase == StopPhase::UploadModeRequest || c.phase == StopPhase::DownloadRequest;
+    startDevice(device(c.phase == StopPhase::SlowRequest ? Fault::SlowRequest
+                       : transfer                         ? Fault::SilentAfterLogin
+                                                          : Fault::None));
+    SessionTimeouts patient = testTimeouts();
+    patient.lookup = 60s;
+    patient.connect = 60s;
+    patient.reply = 60s;
+    m_session.setTimeouts(patient);
+    typeLogin();
+
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto lookupCalled = std::make_shared<std::atomic<bool>>(false);
+    int listener = -1;
+    std::vector<int> fillers;
+    const auto listenOnLoopback = [&](int backlog) {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener, backlog), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_ui.fields[kPortField] = num(ntohs(address.sin_port));
+        return address;
+    };
+    switch (c.phase) {
+        case StopPhase::Lookup:
+            // a look-up that hangs far beyond the test unless released
+            m_session.setResolver(
+                [released, lookupCalled](const std::string&, uint16_t) -> std::optional<platform::Endpoint> {
+                    lookupCalled->store(true);
+                    released.wait_for(120s);
+                    return std::nullopt;
+                });
+            break;
+        case StopPhase::Connect: {
+            // a full queue: the connect gets no answer at all
+            const sockaddr_in address = listenOnLoopback(0);
+            for (int i = 0; i < 4; ++i) {
+                fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+                ::connect(fillers.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            }
+            break;
+        }
+        case StopPhase::SilentListener:
+            listenOnLoopback(4);  // the system takes the connection; nobody ever speaks on it
+            break;
+        case StopPhase::SlowRequest:
+        case StopPhase::UploadModeRequest:
+        case StopPhase::DownloadRequest:
+            break;
+    }
+    if (transfer) {
+        loginOk();
+        m_ui.uploadFile = writeInput("fw.spic32", 300);
+        m_ui.downloadFile = u16((dir() / "dev.qvconf").string());
+    }
+    // the user asks to stop a few slices into the phase's wait
+    int pumpsSeen = 0;
+    std::chrono::steady_clock::time_point stoppedAt{};
+    m_ui.onPump = [&](bool) {
+        const bool inPhase = c.phase != StopPhase::Lookup || lookupCalled->load();
+        if (inPhase && ++pumpsSeen == 5) {
+            m_ui.stop = true;
+            stoppedAt = std::chrono::steady_clock::now();
+        }
+    };
+    const ExchangeOutcome outcome = c.phase == StopPhase::UploadModeRequest ? m_exchanges.upload()
+                                    : c.phase == StopPhase::DownloadRequest ? m_exchanges.download()
+                                                                            : m_exchanges.connectCommand();
+    const auto reacted = std::chrono::steady_clock::now() - stoppedAt;
+    release->set_value();
+
+    ASSERT_TRUE(m_ui.stop);
+    EXPECT_LT(reacted, 5s);  // every wait above is a minute long
+    EXPECT_EQ(outcome.result, ExchangeResult::Stopped);
+    EXPECT_EQ(outcome.cause, LinkFailure::Stopped);
+    EXPECT_FALSE(m_session.isOpen());
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_EQ(m_ui.restarts, 0);
+    ASSERT_EQ(m_ui.boxes.size(), 1u);
+    EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
+    if (transfer) {
+        EXPECT_TRUE(startsWith(m_ui.boxes[0].second, u"Transfer stopped!\n")) << utf8(m_ui.boxes[0].second);
+    } else {
+        EXPECT_EQ(m_ui.boxes[0].second, u"Login stopped!\nConnection closed!"s);
+    }
+    if (c.phase == StopPhase::SlowRequest) {
+        // stopped in the rounds of the login, after the answer to the first request
+        EXPECT_EQ(deviceSession().credentials, std::vector<std::string>{"qv410/demo"});
+    }
+    if (c.phase == StopPhase::SilentListener) {
+        // the connection the system had taken for the listener is closed: it reads as ended
+        const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(accepted, 0);
+        char byte = 0;
+        EXPECT_EQ(::recv(accepted, &byte, 1, 0), 0);
+        ::close(accepted);
+    }
+    for (int fd : fillers) {
+        ::close(fd);
+    }
+    if (listener >= 0) {
+        ::close(listener);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, StopBeforeTheTransfer,
+                         ::testing::Values(PhaseStopCase{"HostLookUp", StopPhase::Lookup},
+                                           PhaseStopCase{"Connect", StopPhase::Connect},
+                                           PhaseStopCase{"LoginToASilentListener", StopPhase::SilentListener},
+                                           PhaseStopCase{"LoginRequestedAgainAndAgain", StopPhase::SlowRequest},
+                                           PhaseStopCase{"UploadModeRequest", StopPhase::UploadModeRequest},
+                                           PhaseStopCase{"DownloadRequest", StopPhase::DownloadRequest}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- upload ----
 
@@ -1198,6 +1332,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .command = Command::Upload,
                     .stopAfterFirstCaption = true,
                     .result = ExchangeResult::Stopped,
+                    // taken between two pages, while the link itself is fine: the stop is what ended it
+                    .causes = {LinkFailure::Stopped},
                     .bytes = 512},
         OutcomeCase{.name = "UploadWhoseConnectionIsCut",
                     .command = Command::Upload,

@@ -516,6 +516,8 @@ TEST(TextTable, ExtraTextsExistInBothLanguages)
          "Fehler: Im Ordner %s kann keine Datei gespeichert werden!\nBitte einen anderen Ordner waehlen."},
         {ExtraText::EmptyUploadFile, "Error: The file is empty, there is nothing to upload!",
          "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"},
+        {ExtraText::LoginStopped, "Login stopped!\nConnection closed!", "Anmeldung abgebrochen!\nVerbindung getrennt!"},
+        {ExtraText::LoginStopQuestion, "Stop the login?", "Die Anmeldung abbrechen?"},
     };
     for (const Entry& entry : all) {
         const std::u16string english = extraText(Language::English, entry.which);

@@ -472,8 +472,28 @@ TEST_F(Window, BoxesShowTheirTextsAsTheyAre)
     }
 }
 
+enum class StopWay { EscKey, CloseBox, ExitButton, ExitMenu };
+
 class WindowWithDevice : public Window {
 protected:
+    /// Asks the running exchange to stop the way a user would.
+    void stopBy(StopWay way)
+    {
+        switch (way) {
+            case StopWay::EscKey:
+                QTest::keyClick(control<QLineEdit>(302), Qt::Key_Escape);
+                break;
+            case StopWay::CloseBox:
+                m_window->close();
+                break;
+            case StopWay::ExitButton:
+                click(104);
+                break;
+            case StopWay::ExitMenu:
+                menuItem(0, 3)->trigger();
+                break;
+        }
+    }
     void startDevice(larkspan_sim::Fault fault = larkspan_sim::Fault::None)
     {
         larkspan_sim::SimOptions options;
@@ -645,8 +665,6 @@ TEST_F(WindowWithDevice, CommandsDuringATransferAreRefusedAndTheUserIsTold)
     EXPECT_TRUE(sessions[0].errors.empty());
 }
 
-enum class StopWay { EscKey, CloseBox, ExitButton, ExitMenu };
-
 struct StopCase {
     const char* name;
     StopWay way;
@@ -674,20 +692,7 @@ TEST_P(StopQuestion, IsAskedDuringATransferAndYesStopsIt)
         busyCursor = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
         fieldsReadOnly = credentialFieldsReadOnly();
         stopBefore = m_window->stopRequested();
-        switch (c.way) {
-            case StopWay::EscKey:
-                QTest::keyClick(control<QLineEdit>(302), Qt::Key_Escape);
-                break;
-            case StopWay::CloseBox:
-                m_window->close();
-                break;
-            case StopWay::ExitButton:
-                click(104);
-                break;
-            case StopWay::ExitMenu:
-                menuItem(0, 3)->trigger();
-                break;
-        }
+        stopBy(c.way);
         stopAfter = m_window->stopRequested();
     });
     m_window->activateWindow();
@@ -730,6 +735,66 @@ INSTANTIATE_TEST_SUITE_P(Ways, StopQuestion,
                                            StopCase{"ExitButtonYes", StopWay::ExitButton, true, false, true},
                                            StopCase{"ExitButtonNo", StopWay::ExitButton, false, false, false},
                                            StopCase{"ExitMenuYes", StopWay::ExitMenu, true, true, false}),
+                         [](const ::testing::TestParamInfo<StopCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+class LoginStopQuestion : public WindowWithDevice, public ::testing::WithParamInterface<StopCase> {};
+
+// A device that asks for the login again every two seconds keeps the login going for a quarter of a minute;
+// the question stops it at once.
+TEST_P(LoginStopQuestion, IsAskedDuringTheLoginAndYesStopsIt)
+{
+    const StopCase& c = GetParam();
+    startDevice(larkspan_sim::Fault::SlowRequest);
+    open("de");
+    typeLogin("demo");
+    m_services.answer = c.answer;
+    std::chrono::steady_clock::time_point askedAt{};
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto sessions = m_sim->sessions();
+        if (sessions.empty() || sessions.front().credentials.empty()) {
+            return;  // not yet in the rounds of the login
+        }
+        poll.stop();
+        askedAt = std::chrono::steady_clock::now();
+        stopBy(c.way);
+    });
+    poll.start();
+    click(100);
+    const auto ended = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(m_services.questions, std::vector<QString>{QStringLiteral("Die Anmeldung abbrechen?")});
+    EXPECT_LT(ended - askedAt, 5s);
+    EXPECT_EQ(m_session.connected, 0);
+    EXPECT_FALSE(m_session.isOpen());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_FALSE(m_services.boxes.empty());
+    EXPECT_EQ(m_services.boxes.back(),
+              std::make_pair(BoxKind::Error, QStringLiteral("Anmeldung abgebrochen!\nVerbindung getrennt!")));
+    EXPECT_TRUE(m_services.started.empty());  // a stop is no reason for a new start
+    EXPECT_EQ(m_window->isVisible(), !c.windowCloses);
+    EXPECT_EQ(m_services.quits, c.programQuits ? std::vector<int>{0} : std::vector<int>{});
+    ASSERT_TRUE(m_sim->waitForSessions(1, 10s));
+    EXPECT_EQ(m_sim->sessions()[0].credentials.size(), 1u);
+    if (m_window->isVisible() && !c.programQuits) {
+        // the next login starts without the old request
+        m_services.boxes.clear();
+        m_sim->stop();
+        startDevice();
+        typeLogin("demo");
+        click(100);
+        EXPECT_EQ(m_session.connected, 1);
+        EXPECT_FALSE(m_window->stopRequested());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LoginStopQuestion,
+                         ::testing::Values(StopCase{"EscYes", StopWay::EscKey, true, false, false},
+                                           StopCase{"CloseBoxYes", StopWay::CloseBox, true, true, false},
+                                           StopCase{"ExitButtonYes", StopWay::ExitButton, true, false, true}),
                          [](const ::testing::TestParamInfo<StopCase>& param) {
                              return std::string(param.param.name);
                          });

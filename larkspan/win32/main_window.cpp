@@ -285,6 +285,9 @@ void MainWindow::buildControls()
         SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(m_guiFont), FALSE);
     }
     growLabels();
+    if (!m_settings.writable) {
+        settingsNotSaved();
+    }
 }
 
 HFONT MainWindow::fontFor(const ControlPlace& place, std::vector<HFONT>& made) const
@@ -362,9 +365,6 @@ void MainWindow::deleteFonts(const std::vector<HFONT>& fonts, HFONT guiFont, boo
     }
     if (ownGuiFont) {
         DeleteObject(guiFont);
-    }
-    if (!m_settings.writable) {
-        settingsNotSaved();
     }
 }
 

@@ -26,7 +26,8 @@ ExchangeRunner exchangeRunner(LarkspanExchanges& exchanges)
 }
 
 WindowWorkflow::WindowWorkflow(WorkflowWindow& window, DeviceSession& session, LarkspanSettings& settings,
-                               Language language, std::ostream& diag, ExchangeRunner run)
+                               Language language, std::ostream& diag, ExchangeRunner run,
+                               std::function<void()> pump)
     : m_window(window),
       m_session(session),
       m_settings(settings),
@@ -34,6 +35,16 @@ WindowWorkflow::WindowWorkflow(WorkflowWindow& window, DeviceSession& session, L
       m_diag(diag),
       m_run(std::move(run))
 {
+    m_session.setHost(m_settings.host);
+    m_session.setPortText(m_settings.portText);
+    m_session.setLogin(m_settings.login);
+    m_session.setPump(std::move(pump));
+}
+
+WindowWorkflow::~WindowWorkflow()
+{
+    m_session.setPump({});
+    m_session.closeDevice();
 }
 
 WindowState WindowWorkflow::state() const
@@ -79,6 +90,26 @@ void WindowWorkflow::command(int id)
                 return;
             }
             m_window.showAbout();
+            return;
+        default:
+            return;
+    }
+}
+
+void WindowWorkflow::fieldChanged(int id, const std::string& value)
+{
+    switch (id) {
+        case kHostField:
+            m_settings.host = cutToLimit(value, kHostLimit);
+            m_session.setHost(m_settings.host);
+            return;
+        case kPortField:
+            m_settings.portText = cutToLimit(value, kPortFieldLimit);
+            m_session.setPortText(m_settings.portText);
+            return;
+        case kLoginField:
+            m_settings.login = cutToLimit(value, kLoginLimit);
+            m_session.setLogin(m_settings.login);
             return;
         default:
             return;

@@ -60,8 +60,13 @@ enum class LanguageSwitch {
 /// ended.
 class WindowWorkflow {
 public:
+    /// Gives `session` the host, port and login of `settings`, and `pump` to serve the window while it waits.
     WindowWorkflow(WorkflowWindow& window, DeviceSession& session, LarkspanSettings& settings, Language language,
-                   std::ostream& diag, ExchangeRunner run);
+                   std::ostream& diag, ExchangeRunner run, std::function<void()> pump);
+    /// Takes the pump back and closes the connection.
+    ~WindowWorkflow();
+    WindowWorkflow(const WindowWorkflow&) = delete;
+    WindowWorkflow& operator=(const WindowWorkflow&) = delete;
 
     WindowState state() const;
     /// An exchange runs (the login or a transfer).
@@ -71,6 +76,9 @@ public:
 
     /// A button or menu item with `id` (window_layout.h, larkspan_ui.h); other ids do nothing.
     void command(int id);
+    /// The host, port or login field (`id`) now reads `value` (UTF-8): the settings and the next login take
+    /// it, cut to the field's limit.
+    void fieldChanged(int id, const std::string& value);
     /// Esc: asks whether to stop the running exchange; nothing when none runs.
     void escape();
     /// The close box: true when the window may close now (the connection is closed); false while an exchange

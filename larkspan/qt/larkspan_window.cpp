@@ -89,19 +89,14 @@ LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& sessio
                                std::ostream& diag, QWidget* parent)
     : QMainWindow(parent),
       m_settings(settings),
-      m_session(session),
       m_services(services),
-      m_diag(diag),
       m_language(settings.english() ? Language::English : Language::German),
       m_exchanges(session, settings, m_language, *this, diag),
-      m_workflow(*this, session, settings, m_language, diag, exchangeRunner(m_exchanges))
+      m_workflow(*this, session, settings, m_language, diag, exchangeRunner(m_exchanges),
+                 [this] { pump(false); })
 {
     setObjectName(QStringLiteral("Larkspan"));
     setWindowTitle(QString::fromLatin1(kWindowTitle));
-    m_session.setHost(m_settings.host);
-    m_session.setPortText(m_settings.portText);
-    m_session.setLogin(m_settings.login);
-    m_session.setPump([this] { pump(false); });
     buildMenus();
     buildControls();
     // the status bar under the controls tells why a command waits or is refused during an exchange
@@ -111,12 +106,6 @@ LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& sessio
     if (!m_settings.writable) {
         settingsNotSaved();
     }
-}
-
-LarkspanWindow::~LarkspanWindow()
-{
-    m_session.setPump({});
-    m_session.closeDevice();
 }
 
 void LarkspanWindow::buildMenus()
@@ -221,23 +210,13 @@ void LarkspanWindow::buildControls()
         m_controls.insert(id, widget);
     }
 
-    auto* host = qobject_cast<QLineEdit*>(m_controls.value(kHostField));
-    auto* port = qobject_cast<QLineEdit*>(m_controls.value(kPortField));
-    auto* login = qobject_cast<QLineEdit*>(m_controls.value(kLoginField));
+    for (const int id : {kHostField, kPortField, kLoginField}) {
+        auto* field = qobject_cast<QLineEdit*>(m_controls.value(id));
+        connect(field, &QLineEdit::textChanged, this,
+                [this, id](const QString& value) { m_workflow.fieldChanged(id, value.toUtf8().toStdString()); });
+    }
     auto* languageBox = static_cast<LanguageBox*>(m_languageBox);
 
-    connect(host, &QLineEdit::textChanged, this, [this](const QString& value) {
-        m_settings.host = cutToLimit(value.toUtf8().toStdString(), kHostLimit);
-        m_session.setHost(m_settings.host);
-    });
-    connect(port, &QLineEdit::textChanged, this, [this](const QString& value) {
-        m_settings.portText = cutToLimit(value.toUtf8().toStdString(), kPortFieldLimit);
-        m_session.setPortText(m_settings.portText);
-    });
-    connect(login, &QLineEdit::textChanged, this, [this](const QString& value) {
-        m_settings.login = cutToLimit(value.toUtf8().toStdString(), kLoginLimit);
-        m_session.setLogin(m_settings.login);
-    });
     connect(languageBox, &QComboBox::activated, this, [this, languageBox](int index) {
         if (languageBox->typedReturn()) {
             return;

@@ -25,7 +25,6 @@ class LarkspanWindow : public QMainWindow, public LarkspanUi, private WorkflowWi
 public:
     LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services,
                    std::ostream& diag, QWidget* parent = nullptr);
-    ~LarkspanWindow() override;
 
     /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`, scaled from its largest image where
     /// it has none of that size; a file without any image is reported in a box per icon.
@@ -69,9 +68,7 @@ private:
     QString tr(int number) const { return QString::fromStdU16String(text(m_language, number)); }
 
     LarkspanSettings& m_settings;
-    DeviceSession& m_session;
     WindowServices& m_services;
-    std::ostream& m_diag;
     Language m_language;
     LarkspanExchanges m_exchanges;
     WindowWorkflow m_workflow;

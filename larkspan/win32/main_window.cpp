@@ -93,21 +93,15 @@ MainWindow::MainWindow(HINSTANCE instance, LarkspanSettings& settings, DeviceSes
     : m_instance(instance),
       m_settings(settings),
       m_session(session),
-      m_diag(diag),
       m_language(settings.english() ? Language::English : Language::German),
       m_exchanges(session, settings, m_language, *this, diag),
-      m_workflow(*this, session, settings, m_language, diag, exchangeRunner(m_exchanges))
+      m_workflow(*this, session, settings, m_language, diag, exchangeRunner(m_exchanges),
+                 [this] { pump(false); })
 {
-    m_session.setHost(m_settings.host);
-    m_session.setPortText(m_settings.portText);
-    m_session.setLogin(m_settings.login);
-    m_session.setPump([this] { pump(false); });
 }
 
 MainWindow::~MainWindow()
 {
-    m_session.setPump({});
-    m_session.closeDevice();
     if (m_window != nullptr) {
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
@@ -436,17 +430,7 @@ void MainWindow::command(int id, int code)
 
 void MainWindow::fieldChanged(int id)
 {
-    const std::string value = platform::Utf16ToUtf8(windowText(control(id)));
-    if (id == kHostField) {
-        m_settings.host = cutToLimit(value, kHostLimit);
-        m_session.setHost(m_settings.host);
-    } else if (id == kPortField) {
-        m_settings.portText = cutToLimit(value, kPortFieldLimit);
-        m_session.setPortText(m_settings.portText);
-    } else {
-        m_settings.login = cutToLimit(value, kLoginLimit);
-        m_session.setLogin(m_settings.login);
-    }
+    m_workflow.fieldChanged(id, platform::Utf16ToUtf8(windowText(control(id))));
 }
 
 void MainWindow::languageChosen(bool listClosing)

@@ -98,7 +98,6 @@ private:
     HINSTANCE m_instance;
     LarkspanSettings& m_settings;
     DeviceSession& m_session;
-    std::ostream& m_diag;
     Language m_language;
     LarkspanExchanges m_exchanges;
     WindowWorkflow m_workflow;

@@ -210,7 +210,8 @@ protected:
                                       auto inner = std::move(m_inExchange);
                                       inner();
                                   }
-                              }};
+                              },
+                              {}};
 };
 
 struct Cell {
@@ -381,6 +382,35 @@ TEST_F(WindowWorkflowTest, RestartClosesAtOnceOrOnceTheExchangeHasEnded)
     };
     m_workflow.command(kConnectButton);
     EXPECT_EQ(m_window.log, "start off close");
+}
+
+TEST_F(WindowWorkflowTest, TheFieldsGoToTheSettingsAndTheNextLoginCutToTheirLimits)
+{
+    const std::string longText(100, 'x');
+    const struct {
+        int id;
+        size_t limit;
+        const std::string& (DeviceSession::*inSession)() const;
+        std::string LarkspanSettings::*inSettings;
+    } fields[] = {
+        {kHostField, kHostLimit, &DeviceSession::host, &LarkspanSettings::host},
+        {kPortField, kPortFieldLimit, &DeviceSession::portText, &LarkspanSettings::portText},
+        {kLoginField, kLoginLimit, &DeviceSession::login, &LarkspanSettings::login},
+    };
+    for (const auto& field : fields) {
+        m_workflow.fieldChanged(field.id, longText);
+        EXPECT_EQ(m_settings.*field.inSettings, std::string(field.limit, 'x')) << field.id;
+        EXPECT_EQ((m_session.*field.inSession)(), m_settings.*field.inSettings) << field.id;
+        m_workflow.fieldChanged(field.id, "10.0.0.7");
+        EXPECT_EQ((m_session.*field.inSession)(), "10.0.0.7") << field.id;
+    }
+    // the password field and the others are not settings
+    const LarkspanSettings before = m_settings;
+    m_workflow.fieldChanged(kPasswordField, "secret");
+    m_workflow.fieldChanged(kFileField, "secret");
+    EXPECT_EQ(m_settings.host, before.host);
+    EXPECT_EQ(m_settings.login, before.login);
+    EXPECT_EQ(m_settings.portText, before.portText);
 }
 
 TEST_F(WindowWorkflowTest, ALanguageThatCannotBeKeptLeavesTheWindowAsItIs)

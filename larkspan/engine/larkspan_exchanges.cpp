@@ -196,12 +196,14 @@ ExchangeOutcome LarkspanExchanges::login()
         ~PasswordForgotten() { session.forgetPassword(); }
     } const passwordForgotten{m_session};
     // the device knows its code page only; a character outside it would never match there
-    for (const auto& [value, label] : {std::pair<const std::u16string*, int>{&login, kLoginLabelText}, {&password, kPasswordLabelText}}) {
+    for (const auto& [value, label] :
+         {std::pair<const std::u16string*, int>{&login, kLoginLabelText}, {&password, kPasswordLabelText}}) {
         platform::Windows1252Result onWire = platform::Utf16ToWindows1252(*value);
         const bool ok = onWire.Ok();
         platform::WipeText(onWire.bytes);
         if (!ok) {
-            showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
+            showBox(BoxKind::Error,
+                    fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
             return finish(ExchangeResult::Failed, LinkFailure::None);
         }
     }
@@ -350,8 +352,8 @@ ExchangeOutcome LarkspanExchanges::upload()
         return fileProblem(ExtraText::EmptyUploadFile);
     }
     const ConfirmCounts counts = confirmationCounts(pathText, size);
-    if (!m_ui.confirmUpload(
-            fillText(tr(kUploadQuestionText), {path, number(size), number(counts.pages), number(counts.rest)}))) {
+    if (!m_ui.confirmUpload(fillText(tr(kUploadQuestionText),
+                                     {path, number(size), number(counts.pages), number(counts.rest)}))) {
         m_ui.setFieldText(kFileField, std::u16string());
         return finish(ExchangeResult::Cancelled, LinkFailure::None);
     }

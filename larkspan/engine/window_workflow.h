@@ -61,8 +61,8 @@ enum class LanguageSwitch {
 class WindowWorkflow {
 public:
     /// Gives `session` the host, port and login of `settings`, and `pump` to serve the window while it waits.
-    WindowWorkflow(WorkflowWindow& window, DeviceSession& session, LarkspanSettings& settings, Language language,
-                   std::ostream& diag, ExchangeRunner run, std::function<void()> pump);
+    WindowWorkflow(WorkflowWindow& window, DeviceSession& session, LarkspanSettings& settings,
+                   Language language, std::ostream& diag, ExchangeRunner run, std::function<void()> pump);
     /// Takes the pump back and closes the connection.
     ~WindowWorkflow();
     WindowWorkflow(const WindowWorkflow&) = delete;

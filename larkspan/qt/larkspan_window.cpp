@@ -212,8 +212,9 @@ void LarkspanWindow::buildControls()
 
     for (const int id : {kHostField, kPortField, kLoginField}) {
         auto* field = qobject_cast<QLineEdit*>(m_controls.value(id));
-        connect(field, &QLineEdit::textChanged, this,
-                [this, id](const QString& value) { m_workflow.fieldChanged(id, value.toUtf8().toStdString()); });
+        connect(field, &QLineEdit::textChanged, this, [this, id](const QString& value) {
+            m_workflow.fieldChanged(id, value.toUtf8().toStdString());
+        });
     }
     auto* languageBox = static_cast<LanguageBox*>(m_languageBox);
 

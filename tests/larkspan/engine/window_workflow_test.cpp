@@ -153,8 +153,8 @@ protected:
         }
     }
 
-    /// Gives `command` while the window stands at `where`; the log holds what the command brought about, up to
-    /// the end of a running exchange, then the state the window is left in.
+    /// Gives `command` while the window stands at `where`; the log holds what the command brought about, up
+    /// to the end of a running exchange, then the state the window is left in.
     std::string run(Where where, Command command)
     {
         m_session.connected = where == Where::Connected ? 1 : 0;
@@ -221,8 +221,8 @@ struct Cell {
 };
 
 // While no exchange runs, a command runs at once; while one runs, an exchange, About or a language switch is
-// refused with a word on what runs, and Esc, Exit and the close box ask whether to stop it (here the answer is
-// no); while that question is open, they do nothing more.
+// refused with a word on what runs, and Esc, Exit and the close box ask whether to stop it (here the answer
+// is no); while that question is open, they do nothing more.
 const Cell kMatrix[] = {
     {Command::ConnectButton, Where::Unconnected, "on run(connect) off | unconnected"},
     {Command::ConnectButton, Where::Connected, "on run(connect) off(fields in use) | connected"},
@@ -312,8 +312,8 @@ TEST_F(WindowWorkflowTest, EveryCommandInEveryState)
 
 struct StopCase {
     const char* name;
-    Command first;   ///< asks, and the user says yes
-    bool second;     ///< a later command in the same exchange
+    Command first;  ///< asks, and the user says yes
+    bool second;    ///< a later command in the same exchange
     Command then;
     const char* log;
 };
@@ -322,14 +322,17 @@ struct StopCase {
 // asked for again while it stops (without a second question).
 const StopCase kStops[] = {
     {"EscStays", Command::Escape, false, Command::Escape, "ask(transfer) stop off | unconnected"},
-    {"ExitButtonExitsAfter", Command::ExitButton, false, Command::Escape, "ask(transfer) stop off exit | unconnected"},
+    {"ExitButtonExitsAfter", Command::ExitButton, false, Command::Escape,
+     "ask(transfer) stop off exit | unconnected"},
     {"CloseBoxClosesAfter", Command::CloseBox, false, Command::Escape,
      "ask(transfer) waits stop off close | unconnected"},
     {"ExitItemClosesAfter", Command::ExitItem, false, Command::Escape,
      "menu ask(transfer) waits stop off close | unconnected"},
     {"EscThenEscAsksOnce", Command::Escape, true, Command::Escape, "ask(transfer) stop off | unconnected"},
-    {"EscThenExitButton", Command::Escape, true, Command::ExitButton, "ask(transfer) stop off exit | unconnected"},
-    {"EscThenCloseBox", Command::Escape, true, Command::CloseBox, "ask(transfer) stop waits off close | unconnected"},
+    {"EscThenExitButton", Command::Escape, true, Command::ExitButton,
+     "ask(transfer) stop off exit | unconnected"},
+    {"EscThenCloseBox", Command::Escape, true, Command::CloseBox,
+     "ask(transfer) stop waits off close | unconnected"},
     {"CloseThenExitDoesBoth", Command::CloseBox, true, Command::ExitButton,
      "ask(transfer) waits stop off exit close | unconnected"},
     {"StoppingStillRefuses", Command::Escape, true, Command::UploadButton,

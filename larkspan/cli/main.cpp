@@ -63,11 +63,7 @@ int main(int argc, char* argv[])
     const CliOptions& options = *parsed.options;
     const Language language = chooseLanguage(options.lang);
 
-    std::error_code error;
-    std::filesystem::path startDir = std::filesystem::current_path(error);
-    if (error) {
-        startDir = ".";
-    }
+    const std::filesystem::path startDir = startDirectory();
     const LarkspanSettings settings = settingsForRun(startDir);
 
     // every option, file and device is checked before the first connection

@@ -196,12 +196,14 @@ ExchangeOutcome LarkspanExchanges::login()
         ~PasswordForgotten() { session.forgetPassword(); }
     } const passwordForgotten{m_session};
     // the device knows its code page only; a character outside it would never match there
-    for (const auto& [value, label] : {std::pair<const std::u16string*, int>{&login, 9}, {&password, 10}}) {
+    for (const auto& [value, label] :
+         {std::pair<const std::u16string*, int>{&login, kLoginLabelText}, {&password, kPasswordLabelText}}) {
         platform::Windows1252Result onWire = platform::Utf16ToWindows1252(*value);
         const bool ok = onWire.Ok();
         platform::WipeText(onWire.bytes);
         if (!ok) {
-            showBox(BoxKind::Error, fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
+            showBox(BoxKind::Error,
+                    fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
             return finish(ExchangeResult::Failed, LinkFailure::None);
         }
     }
@@ -227,7 +229,7 @@ ExchangeOutcome LarkspanExchanges::login()
     }
     if (setup != 0) {
         m_session.closeDevice();
-        showText(BoxKind::Error, 29 + setup);  // results 1 to 4 are texts 30 to 33
+        showText(BoxKind::Error, kSocketStartFailedText - 1 + setup);  // results 1 to 4 are texts 30 to 33
         return finish(setup == kReceiveStopped ? ExchangeResult::Stopped : ExchangeResult::Failed);
     }
 
@@ -259,7 +261,7 @@ ExchangeOutcome LarkspanExchanges::login()
     const std::string_view received(m_session.rxBuf.data(), n > 0 ? static_cast<size_t>(n) : 0);
     if (n >= 1 && received.substr(0, expected.size()) == expected) {
         m_session.connected = 1;
-        m_ui.setCaption(kConnectButton, tr(16));
+        m_ui.setCaption(kConnectButton, tr(kDisconnectCaption));
         m_ui.setFieldText(kMessageField, rxText());
         m_settings.host = m_session.host();
         m_settings.portText = m_session.portText();
@@ -267,19 +269,19 @@ ExchangeOutcome LarkspanExchanges::login()
         if (!writeSettings(m_settings, m_diag) && !m_settings.readOnly) {
             m_ui.settingsNotSaved();
         }
-        showText(BoxKind::Notion, 21);
+        showText(BoxKind::Notion, kLoginDoneText);
         return finish(ExchangeResult::Done);
     }
     if (n >= 1 && leadsWithText(m_session.rxBuf.data(), static_cast<size_t>(n), kNotAuthorized)) {
         m_session.closeDevice();
         m_ui.setFieldText(kMessageField, platform::Utf8ToUtf16(kNotAuthorized));
-        showText(BoxKind::Error, 22);
+        showText(BoxKind::Error, kLoginRejectedText);
         restart();
         return finish(ExchangeResult::Refused);
     }
     m_ui.setFieldText(kMessageField, n >= 1 ? rxText() : std::u16string());
     m_session.closeDevice();
-    showText(BoxKind::Error, 23);
+    showText(BoxKind::Error, kUnexpectedText);
     restart();
     return finish(ExchangeResult::Failed);
 }
@@ -287,10 +289,10 @@ ExchangeOutcome LarkspanExchanges::login()
 ExchangeOutcome LarkspanExchanges::disconnect()
 {
     m_session.connected = 0;
-    m_ui.setCaption(kConnectButton, tr(15));
+    m_ui.setCaption(kConnectButton, tr(kConnectCaption));
     m_ui.setFieldText(kMessageField, std::u16string());
     m_session.closeDevice();
-    showBox(BoxKind::Notion, fillText(tr(20), {hostText(), portNumberText()}));
+    showBox(BoxKind::Notion, fillText(tr(kClosedText), {hostText(), portNumberText()}));
     return finish(ExchangeResult::Done);
 }
 
@@ -298,11 +300,11 @@ void LarkspanExchanges::endStep(const std::u16string& fileName, int captionId, i
                                 const std::u16string& failureText)
 {
     m_session.closeDevice();
-    m_ui.setCaption(kConnectButton, tr(15));
+    m_ui.setCaption(kConnectButton, tr(kConnectCaption));
     const std::u16string host = hostText();
     const std::u16string port = portNumberText();
     if (failureText.empty()) {
-        showBox(BoxKind::Notion, fillText(tr(26), {fileName, host, port}));
+        showBox(BoxKind::Notion, fillText(tr(kUploadedText), {fileName, host, port}));
     } else {
         showBox(BoxKind::Error, fillText(failureText, {fileName, host, port}));
     }
@@ -314,7 +316,7 @@ ExchangeOutcome LarkspanExchanges::upload()
 {
     m_outcome = {};
     if (m_session.connected == 0) {
-        showText(BoxKind::Error, 24);
+        showText(BoxKind::Error, kNotConnectedText);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
     const std::optional<std::u16string> chosen = m_ui.chooseUploadFile();
@@ -340,7 +342,7 @@ ExchangeOutcome LarkspanExchanges::upload()
     // a FIFO put in its place after the look is not waited on
     platform::ReadableFile file;
     if (file.Open(pathText) != platform::FileError::None) {
-        showText(BoxKind::Error, 27);
+        showText(BoxKind::Error, kOpenFailedText);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
     const long long size = file.Size();
@@ -350,15 +352,15 @@ ExchangeOutcome LarkspanExchanges::upload()
         return fileProblem(ExtraText::EmptyUploadFile);
     }
     const ConfirmCounts counts = confirmationCounts(pathText, size);
-    if (!m_ui.confirmUpload(
-            fillText(tr(25), {path, number(size), number(counts.pages), number(counts.rest)}))) {
+    if (!m_ui.confirmUpload(fillText(tr(kUploadQuestionText),
+                                     {path, number(size), number(counts.pages), number(counts.rest)}))) {
         m_ui.setFieldText(kFileField, std::u16string());
         return finish(ExchangeResult::Cancelled, LinkFailure::None);
     }
 
     const std::optional<UploadMode> mode = chooseUploadMode(pathText);
     if (!mode) {
-        showText(BoxKind::Error, 34);
+        showText(BoxKind::Error, kWrongFileText);
         file.Close();
         restart();
         return finish(ExchangeResult::Failed, LinkFailure::None);
@@ -369,7 +371,7 @@ ExchangeOutcome LarkspanExchanges::upload()
     const auto endStopped = [&] {
         m_diag.flush();
         // once the end block is out, the device may already be writing the image
-        endStep(m_uploadPath, kUploadButton, 17,
+        endStep(m_uploadPath, kUploadButton, kUploadCaption,
                 transferFailure(endBlockSent ? ExtraText::StoppedAfterEndBlock : ExtraText::TransferStopped,
                                 false));
         return finish(ExchangeResult::Stopped);
@@ -395,12 +397,12 @@ ExchangeOutcome LarkspanExchanges::upload()
     try {
         image.assign(static_cast<size_t>(size) + 1, '\0');
     } catch (const std::bad_alloc&) {
-        endStep(m_uploadPath, kUploadButton, 17, readFailed);
+        endStep(m_uploadPath, kUploadButton, kUploadCaption, readFailed);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
     if (!file.ReadAt(0, image.data(), static_cast<std::size_t>(size))) {
         file.Close();
-        endStep(m_uploadPath, kUploadButton, 17, readFailed);
+        endStep(m_uploadPath, kUploadButton, kUploadCaption, readFailed);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
 
@@ -441,7 +443,7 @@ ExchangeOutcome LarkspanExchanges::upload()
         }
         if (n <= 0) {
             m_diag.flush();
-            showText(BoxKind::Error, 34);
+            showText(BoxKind::Error, kWrongFileText);
             restart();
             return finish(ExchangeResult::Failed);
         }
@@ -457,7 +459,7 @@ ExchangeOutcome LarkspanExchanges::upload()
     file.Close();
     if (!endSent) {
         m_diag.flush();
-        showText(BoxKind::Error, 34);
+        showText(BoxKind::Error, kWrongFileText);
         restart();
         return finish(ExchangeResult::Failed);
     }
@@ -486,7 +488,7 @@ ExchangeOutcome LarkspanExchanges::upload()
         }
         if (n <= 0) {
             m_diag.flush();
-            showText(BoxKind::Error, 34);
+            showText(BoxKind::Error, kWrongFileText);
             restart();
             return finish(ExchangeResult::Failed);
         }
@@ -494,7 +496,7 @@ ExchangeOutcome LarkspanExchanges::upload()
     }
     m_diag.flush();
     image.clear();
-    endStep(m_uploadPath, kUploadButton, 17);
+    endStep(m_uploadPath, kUploadButton, kUploadCaption);
     return finish(ExchangeResult::Done);
 }
 
@@ -502,14 +504,14 @@ ExchangeOutcome LarkspanExchanges::download()
 {
     m_outcome = {};
     if (m_session.connected == 0) {
-        showText(BoxKind::Error, 24);
+        showText(BoxKind::Error, kNotConnectedText);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
     diagf("USERMODE:ReadConf - started\r\n");
     const std::optional<std::u16string> chosen = m_ui.chooseDownloadFile();
     if (!chosen) {
         m_diag.flush();
-        endStep(std::u16string(), kDownloadButton, 18);
+        endStep(std::u16string(), kDownloadButton, kDownloadCaption);
         return finish(ExchangeResult::Cancelled, LinkFailure::None);
     }
     const std::u16string path = *chosen;
@@ -528,7 +530,7 @@ ExchangeOutcome LarkspanExchanges::download()
     const auto fail = [&](std::u16string_view headline, ExchangeResult result = ExchangeResult::Failed) {
         file.Discard();
         m_diag.flush();
-        endStep(path, kDownloadButton, 18, transferFailure(headline, true));
+        endStep(path, kDownloadButton, kDownloadCaption, transferFailure(headline, true));
         return finish(result, downloadCause());
     };
     const auto failWith = [&](ExtraText headline) {
@@ -670,7 +672,7 @@ ExchangeOutcome LarkspanExchanges::download()
     if (file.Write(image) != platform::FileError::None || file.Commit() != platform::FileError::None) {
         return failWith(ExtraText::FileWriteFailed);
     }
-    endStep(path, kDownloadButton, 18);
+    endStep(path, kDownloadButton, kDownloadCaption);
     return finish(ExchangeResult::Done);
 }
 

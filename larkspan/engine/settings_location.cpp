@@ -24,6 +24,16 @@ std::filesystem::path pathFromUtf8(const std::string& text)
 
 }  // namespace
 
+std::filesystem::path startDirectory()
+{
+    std::error_code error;
+    std::filesystem::path startDir = std::filesystem::current_path(error);
+    if (error) {
+        startDir = ".";
+    }
+    return startDir;
+}
+
 SettingsLocation settingsLocation(const std::filesystem::path& startDir,
                                   const std::filesystem::path& configFolder)
 {

@@ -15,6 +15,9 @@ struct SettingsLocation {
     std::filesystem::path settingsFile;
 };
 
+/// The directory the program starts in: the current directory, "." when the system does not tell it.
+std::filesystem::path startDirectory();
+
 /// The rule. A "Larkspan.ini" in the start directory that this user may write is used (a working folder that
 /// keeps its own). Otherwise the user's own file in `configFolder` is used, that folder made here when
 /// missing (a start from the menu in the install folder, which a user may not write); a start directory's

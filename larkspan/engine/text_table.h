@@ -11,6 +11,44 @@ enum class Language { German, English };
 
 inline constexpr int kTextCount = 35;
 
+/// The entries of the text table by name; each value is the entry's number.
+enum TextNumber : int {
+    kFileMenuText = 0,         ///< "&File"
+    kConnectMenuText = 1,      ///< "&Connect"
+    kUploadMenuText = 2,       ///< "&Upload"
+    kDownloadMenuText = 3,     ///< "&Download"
+    kExitMenuText = 4,         ///< "&Exit"
+    kHelpMenuText = 5,         ///< "&?"
+    kAboutMenuText = 6,        ///< "&About ..."
+    kHostLabelText = 7,        ///< "IP-Address or Host Name"
+    kPortLabelText = 8,        ///< "Port"
+    kLoginLabelText = 9,       ///< "Login Name"
+    kPasswordLabelText = 10,   ///< "Password"
+    kLanguageLabelText = 11,   ///< "Language"
+    kFileLabelText = 12,       ///< the label over the file field
+    kMessageLabelText = 13,    ///< "Message"
+    kHintText = 14,            ///< the hint at the bottom of the window
+    kConnectCaption = 15,      ///< "Connect"
+    kDisconnectCaption = 16,   ///< "Disconnect"
+    kUploadCaption = 17,       ///< "Upload"
+    kDownloadCaption = 18,     ///< "Download"
+    kExitCaption = 19,         ///< "Exit"
+    kClosedText = 20,          ///< "Connection to %s:%d closed!"
+    kLoginDoneText = 21,       ///< "Login successful!"
+    kLoginRejectedText = 22,   ///< "Login rejected! ..."
+    kUnexpectedText = 23,      ///< "Unexpected message!"
+    kNotConnectedText = 24,    ///< "Please connect to device!"
+    kUploadQuestionText = 25,  ///< "File %s opened! ... Upload now?"
+    kUploadedText = 26,        ///< "File %s uploaded ... closed again!"
+    kOpenFailedText = 27,      ///< "Error: File open failed!\nFile:"
+    // 28 and 29 are empty
+    kSocketStartFailedText = 30,  ///< "Socket initialization failed!"
+    kSocketSetupFailedText = 31,  ///< "Socket setup failed!"
+    kHostNotFoundText = 32,       ///< "Host name resolution failed!"
+    kUnreachableText = 33,        ///< "Target host unreachable!"
+    kWrongFileText = 34,          ///< "Wrong kind of file selected!"
+};
+
 /// Entry `number` (0 to 34) of the text table of `language`; entries 28 and 29 and numbers out of range are
 /// empty.
 std::u16string text(Language language, int number);

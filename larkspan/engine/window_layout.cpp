@@ -2,21 +2,24 @@
 
 #include <array>
 
+#include "larkspan/engine/larkspan_ui.h"
+#include "larkspan/engine/text_table.h"
+
 namespace larkspan {
 
 namespace {
 
 constexpr std::array<MenuItem, 4> kFileItems = {{
-    {kConnectItem, 1},
-    {kUploadItem, 2},
-    {kDownloadItem, 3},
-    {kExitItem, 4},
+    {kConnectItem, kConnectMenuText},
+    {kUploadItem, kUploadMenuText},
+    {kDownloadItem, kDownloadMenuText},
+    {kExitItem, kExitMenuText},
 }};
-constexpr std::array<MenuItem, 1> kHelpItems = {{{kAboutItem, 6}}};
+constexpr std::array<MenuItem, 1> kHelpItems = {{{kAboutItem, kAboutMenuText}}};
 
 constexpr std::array<MenuPopup, 2> kMenuBar = {{
-    {0, kFileItems},
-    {5, kHelpItems},
+    {kFileMenuText, kFileItems},
+    {kHelpMenuText, kHelpItems},
 }};
 
 using K = ControlKind;
@@ -24,25 +27,25 @@ using I = InitialText;
 using F = ControlFont;
 
 constexpr std::array<ControlPlace, 19> kControls = {{
-    {201, K::Label, I::TableText, 7, 20, 20, 200, 20, F::Gui, false, false},
-    {302, K::Field, I::Host, -1, 20, 40, 400, 20, F::Field, true, false},
-    {202, K::Label, I::TableText, 8, 440, 20, 80, 20, F::Gui, false, false},
-    {303, K::Field, I::PortText, -1, 440, 40, 80, 20, F::Field, true, false},
-    {203, K::Label, I::TableText, 9, 20, 80, 120, 20, F::Gui, false, false},
-    {304, K::Field, I::Login, -1, 20, 100, 120, 20, F::Field, true, true},
-    {204, K::Label, I::TableText, 10, 160, 80, 120, 20, F::Gui, false, false},
-    {305, K::PasswordField, I::Empty, -1, 160, 100, 120, 20, F::Field, true, false},
-    {205, K::Label, I::TableText, 11, 420, 80, 80, 20, F::Gui, false, false},
-    {308, K::LanguageBox, I::LanguageRows, -1, 420, 100, 100, 100, F::Field, true, false},
-    {206, K::Label, I::TableText, 12, 20, 140, 500, 20, F::Gui, false, false},
-    {306, K::Field, I::Empty, -1, 20, 160, 500, 20, F::Field, false, false},
-    {207, K::Label, I::TableText, 13, 20, 250, 500, 20, F::Gui, false, false},
-    {307, K::Field, I::Empty, -1, 20, 270, 500, 20, F::Field, false, false},
-    {208, K::Label, I::TableText, 14, 20, 310, 500, 100, F::Field, false, false},
-    {100, K::Button, I::TableText, 15, 300, 100, 80, 20, F::Gui, false, false},
-    {101, K::Button, I::TableText, 17, 20, 200, 80, 20, F::Gui, false, false},
-    {103, K::Button, I::TableText, 18, 120, 200, 80, 20, F::Gui, false, false},
-    {104, K::Button, I::TableText, 19, 440, 430, 80, 20, F::Gui, false, false},
+    {201, K::Label, I::TableText, kHostLabelText, 20, 20, 200, 20, F::Gui, false, false},
+    {kHostField, K::Field, I::Host, -1, 20, 40, 400, 20, F::Field, true, false},
+    {202, K::Label, I::TableText, kPortLabelText, 440, 20, 80, 20, F::Gui, false, false},
+    {kPortField, K::Field, I::PortText, -1, 440, 40, 80, 20, F::Field, true, false},
+    {203, K::Label, I::TableText, kLoginLabelText, 20, 80, 120, 20, F::Gui, false, false},
+    {kLoginField, K::Field, I::Login, -1, 20, 100, 120, 20, F::Field, true, true},
+    {204, K::Label, I::TableText, kPasswordLabelText, 160, 80, 120, 20, F::Gui, false, false},
+    {kPasswordField, K::PasswordField, I::Empty, -1, 160, 100, 120, 20, F::Field, true, false},
+    {205, K::Label, I::TableText, kLanguageLabelText, 420, 80, 80, 20, F::Gui, false, false},
+    {kLanguageBox, K::LanguageBox, I::LanguageRows, -1, 420, 100, 100, 100, F::Field, true, false},
+    {206, K::Label, I::TableText, kFileLabelText, 20, 140, 500, 20, F::Gui, false, false},
+    {kFileField, K::Field, I::Empty, -1, 20, 160, 500, 20, F::Field, false, false},
+    {207, K::Label, I::TableText, kMessageLabelText, 20, 250, 500, 20, F::Gui, false, false},
+    {kMessageField, K::Field, I::Empty, -1, 20, 270, 500, 20, F::Field, false, false},
+    {208, K::Label, I::TableText, kHintText, 20, 310, 500, 100, F::Field, false, false},
+    {kConnectButton, K::Button, I::TableText, kConnectCaption, 300, 100, 80, 20, F::Gui, false, false},
+    {kUploadButton, K::Button, I::TableText, kUploadCaption, 20, 200, 80, 20, F::Gui, false, false},
+    {kDownloadButton, K::Button, I::TableText, kDownloadCaption, 120, 200, 80, 20, F::Gui, false, false},
+    {kExitButton, K::Button, I::TableText, kExitCaption, 440, 430, 80, 20, F::Gui, false, false},
 }};
 
 }  // namespace

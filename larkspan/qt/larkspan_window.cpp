@@ -89,18 +89,14 @@ LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& sessio
                                std::ostream& diag, QWidget* parent)
     : QMainWindow(parent),
       m_settings(settings),
-      m_session(session),
       m_services(services),
-      m_diag(diag),
       m_language(settings.english() ? Language::English : Language::German),
-      m_exchanges(session, settings, m_language, *this, diag)
+      m_exchanges(session, settings, m_language, *this, diag),
+      m_workflow(*this, session, settings, m_language, diag, exchangeRunner(m_exchanges),
+                 [this] { pump(false); })
 {
     setObjectName(QStringLiteral("Larkspan"));
     setWindowTitle(QString::fromLatin1(kWindowTitle));
-    m_session.setHost(m_settings.host);
-    m_session.setPortText(m_settings.portText);
-    m_session.setLogin(m_settings.login);
-    m_session.setPump([this] { pump(false); });
     buildMenus();
     buildControls();
     // the status bar under the controls tells why a command waits or is refused during an exchange
@@ -112,12 +108,6 @@ LarkspanWindow::LarkspanWindow(LarkspanSettings& settings, DeviceSession& sessio
     }
 }
 
-LarkspanWindow::~LarkspanWindow()
-{
-    m_session.setPump({});
-    m_session.closeDevice();
-}
-
 void LarkspanWindow::buildMenus()
 {
     for (const MenuPopup& popup : menuPopups()) {
@@ -127,7 +117,7 @@ void LarkspanWindow::buildMenus()
             const int id = item.id;
             action->setObjectName(QStringLiteral("id%1").arg(id));
             action->setData(id);
-            connect(action, &QAction::triggered, this, [this, id] { command(id); });
+            connect(action, &QAction::triggered, this, [this, id] { m_workflow.command(id); });
         }
     }
 
@@ -136,7 +126,7 @@ void LarkspanWindow::buildMenus()
     m_stopAction->setShortcut(Qt::Key_Escape);
     m_stopAction->setShortcutContext(Qt::WindowShortcut);
     m_stopAction->setEnabled(false);
-    connect(m_stopAction, &QAction::triggered, this, [this] { askToStop(AfterStop::Stay); });
+    connect(m_stopAction, &QAction::triggered, this, [this] { m_workflow.escape(); });
     addAction(m_stopAction);
 }
 
@@ -207,7 +197,7 @@ void LarkspanWindow::buildControls()
             case ControlKind::Button: {
                 auto* button = new QPushButton(initialText(place), client);
                 button->setAutoDefault(false);
-                connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
+                connect(button, &QPushButton::clicked, this, [this, id] { m_workflow.command(id); });
                 widget = button;
                 break;
             }
@@ -220,35 +210,29 @@ void LarkspanWindow::buildControls()
         m_controls.insert(id, widget);
     }
 
-    auto* host = qobject_cast<QLineEdit*>(m_controls.value(kHostField));
-    auto* port = qobject_cast<QLineEdit*>(m_controls.value(kPortField));
-    auto* login = qobject_cast<QLineEdit*>(m_controls.value(kLoginField));
+    for (const int id : {kHostField, kPortField, kLoginField}) {
+        auto* field = qobject_cast<QLineEdit*>(m_controls.value(id));
+        connect(field, &QLineEdit::textChanged, this, [this, id](const QString& value) {
+            m_workflow.fieldChanged(id, value.toUtf8().toStdString());
+        });
+    }
     auto* languageBox = static_cast<LanguageBox*>(m_languageBox);
 
-    connect(host, &QLineEdit::textChanged, this, [this](const QString& value) {
-        m_settings.host = cutToLimit(value.toUtf8().toStdString(), kHostLimit);
-        m_session.setHost(m_settings.host);
-    });
-    connect(port, &QLineEdit::textChanged, this, [this](const QString& value) {
-        m_settings.portText = cutToLimit(value.toUtf8().toStdString(), kPortFieldLimit);
-        m_session.setPortText(m_settings.portText);
-    });
-    connect(login, &QLineEdit::textChanged, this, [this](const QString& value) {
-        m_settings.login = cutToLimit(value.toUtf8().toStdString(), kLoginLimit);
-        m_session.setLogin(m_settings.login);
-    });
     connect(languageBox, &QComboBox::activated, this, [this, languageBox](int index) {
         if (languageBox->typedReturn()) {
             return;
         }
-        if (m_busy) {
-            // no switch while an exchange runs: show the language in use again
-            const QSignalBlocker block(languageBox);
-            languageBox->setCurrentIndex(m_language == Language::English ? 1 : 0);
-            refuseCommand();
+        const LanguageSwitch result =
+            m_workflow.chooseLanguage(languageBox->itemText(index) == QStringLiteral("English"));
+        if (result == LanguageSwitch::Switched) {
             return;
         }
-        switchLanguage(index);
+        // the window stays in the language in use
+        const QSignalBlocker block(languageBox);
+        languageBox->setCurrentIndex(m_language == Language::English ? kEnglishRow : 0);
+        if (result == LanguageSwitch::NotSaved) {
+            settingsNotSaved();
+        }
     });
 }
 
@@ -306,76 +290,16 @@ void LarkspanWindow::loadIcons(const QString& iconFile)
     setWindowIcon(icon);
 }
 
-void LarkspanWindow::command(int id)
+void LarkspanWindow::showAbout()
 {
-    switch (id) {
-        case 100:
-        case 110:
-            runExchange(&LarkspanExchanges::connectCommand, false);
-            return;
-        case 101:
-        case 111:
-            runExchange(&LarkspanExchanges::upload, true);
-            return;
-        case 103:
-        case 113:
-            runExchange(&LarkspanExchanges::download, true);
-            return;
-        case 104:
-            if (m_busy) {
-                askToStop(AfterStop::Exit);
-                return;
-            }
-            m_session.closeDevice();
-            m_services.quit(0);
-            return;
-        case 114:
-            close();  // as the close box: closes the connection, or asks or waits while an exchange runs
-            return;
-        case 191:
-            if (m_busy) {
-                refuseCommand();
-                return;
-            }
-            if (!m_services.showAbout(this)) {
-                showBox(BoxKind::Notion, QString::fromLatin1(kWindowTitle).toStdU16String());
-            }
-            return;
-        default:
-            return;
+    if (!m_services.showAbout(this)) {
+        showBox(BoxKind::Notion, QString::fromLatin1(kWindowTitle).toStdU16String());
     }
 }
 
-void LarkspanWindow::runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer)
+void LarkspanWindow::exchangeRunning(bool running, bool fieldsInUse)
 {
-    // one exchange at a time: a command that arrives while one runs is refused
-    if (m_busy) {
-        refuseCommand();
-        return;
-    }
-    setExchangeRunning(true, transfer);
-    m_sinceRepaint.restart();
-    // the boxes have told the user how it ended
-    (void)(m_exchanges.*exchange)();
-    setExchangeRunning(false, false);
-    flushCaptions();
-    if (m_exitAfterExchange) {
-        m_exitAfterExchange = false;
-        m_session.closeDevice();
-        m_services.quit(0);
-    }
-    if (m_closeAfterExchange) {
-        m_closeAfterExchange = false;
-        close();
-    }
-}
-
-void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
-{
-    m_busy = running;
-    m_transferRunning = running && transfer;
     if (running) {
-        m_stopRequested = false;
         QApplication::setOverrideCursor(Qt::BusyCursor);
     } else {
         QApplication::restoreOverrideCursor();
@@ -383,50 +307,26 @@ void LarkspanWindow::setExchangeRunning(bool running, bool transfer)
     }
     // the login waits on the device as a transfer does: Esc stops either
     m_stopAction->setEnabled(running);
-    // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
-    // the settings file and the boxes name them; a new login after the disconnect takes new ones.
-    const bool inUse = running || m_session.connected != 0;
     for (const int id : {kHostField, kPortField, kLoginField, kPasswordField}) {
         if (auto* field = qobject_cast<QLineEdit*>(m_controls.value(id))) {
-            field->setReadOnly(inUse);
+            field->setReadOnly(fieldsInUse);
         }
     }
+    if (running) {
+        m_sinceRepaint.restart();
+    }
 }
 
-void LarkspanWindow::askToStop(AfterStop after)
+bool LarkspanWindow::askYesNo(const std::u16string& question)
 {
-    if (!m_busy || m_askingToStop) {
-        return;
-    }
-    if (m_stopRequested) {
-        // already stopping; a later close or exit still takes effect once it has ended
-        m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
-        m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
-        return;
-    }
-    m_askingToStop = true;
-    const UserCursor cursor(m_busy);
-    const bool stop =
-        m_services.askYesNo(this, extra(m_transferRunning ? ExtraText::StopQuestion : ExtraText::LoginStopQuestion));
-    m_askingToStop = false;
-    if (!stop) {
-        return;
-    }
-    m_stopRequested = true;
-    m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
-    m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
+    const UserCursor cursor(m_workflow.busy());
+    return m_services.askYesNo(this, QString::fromStdU16String(question));
 }
 
-void LarkspanWindow::refuseCommand()
+void LarkspanWindow::refuse(const std::u16string& notice)
 {
     m_services.beep();
-    showBusyNotice();
-}
-
-void LarkspanWindow::showBusyNotice()
-{
-    const ExtraText notice = m_transferRunning ? ExtraText::TransferBusy : ExtraText::ExchangeBusy;
-    statusBar()->showMessage(extra(notice), kBusyNoticeMilliseconds);
+    statusBar()->showMessage(QString::fromStdU16String(notice), kBusyNoticeMilliseconds);
 }
 
 void LarkspanWindow::settingsNotSaved()
@@ -443,22 +343,6 @@ void LarkspanWindow::settingsNotSaved()
         {platform::Utf8ToUtf16(std::string(path.begin(), path.end()))})));
 }
 
-void LarkspanWindow::switchLanguage(int index)
-{
-    const std::string before = m_settings.lang;
-    m_settings.lang = m_languageBox->itemText(index) == QStringLiteral("English") ? "en" : "de";
-    if (!writeSettings(m_settings, m_diag)) {
-        // a new instance would start in the old language: the window stays as it is and says why
-        m_settings.lang = before;
-        const QSignalBlocker block(m_languageBox);
-        m_languageBox->setCurrentIndex(m_language == Language::English ? 1 : 0);
-        settingsNotSaved();
-        return;
-    }
-    startNewInstance();
-    close();
-}
-
 void LarkspanWindow::startNewInstance()
 {
     // our own executable by its absolute path, in the start directory, where the same rule finds the same
@@ -471,24 +355,16 @@ void LarkspanWindow::startNewInstance()
 
 void LarkspanWindow::restart()
 {
-    m_session.closeDevice();
-    startNewInstance();
-    if (m_busy) {
-        m_closeAfterExchange = true;
-    } else {
-        close();
-    }
+    m_workflow.restart();
 }
 
 void LarkspanWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
+    if (!m_workflow.closeRequested()) {
         // the running exchange ends first, at once when the user stops it
         event->ignore();
-        askToStop(AfterStop::Close);
         return;
     }
-    m_session.closeDevice();
     event->accept();
 }
 
@@ -505,14 +381,14 @@ void LarkspanWindow::flushCaptions()
 void LarkspanWindow::showBox(BoxKind kind, const std::u16string& text)
 {
     flushCaptions();
-    const UserCursor cursor(m_busy);
+    const UserCursor cursor(m_workflow.busy());
     m_services.messageBox(this, kind, QString::fromStdU16String(text));
 }
 
 bool LarkspanWindow::confirmUpload(const std::u16string& text)
 {
     flushCaptions();
-    const UserCursor cursor(m_busy);
+    const UserCursor cursor(m_workflow.busy());
     return m_services.confirm(this, QString::fromStdU16String(text));
 }
 
@@ -534,7 +410,7 @@ void LarkspanWindow::setFieldText(int id, const std::u16string& text)
 void LarkspanWindow::setCaption(int id, const std::u16string& text)
 {
     const QString caption = QString::fromStdU16String(text);
-    if (m_busy) {
+    if (m_workflow.busy()) {
         m_pendingCaptions.insert(id, caption);
         return;
     }
@@ -546,7 +422,7 @@ void LarkspanWindow::setCaption(int id, const std::u16string& text)
 std::optional<std::u16string> LarkspanWindow::chooseUploadFile()
 {
     flushCaptions();
-    const UserCursor cursor(m_busy);
+    const UserCursor cursor(m_workflow.busy());
     const std::optional<QString> path = m_services.openFile(this, m_lastUploadPath);
     if (!path) {
         return std::nullopt;
@@ -558,7 +434,7 @@ std::optional<std::u16string> LarkspanWindow::chooseUploadFile()
 std::optional<std::u16string> LarkspanWindow::chooseDownloadFile()
 {
     flushCaptions();
-    const UserCursor cursor(m_busy);
+    const UserCursor cursor(m_workflow.busy());
     const std::optional<QString> path = m_services.saveFile(this, m_lastDownloadPath);
     if (!path) {
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/larkspan_ui.h"
 #include "larkspan/engine/text_table.h"
+#include "larkspan/engine/window_workflow.h"
 #include "larkspan/qt/window_services.h"
 
 class QComboBox;
@@ -19,12 +20,11 @@ namespace larkspan {
 
 /// The main window: fields, language box, buttons and menus at their fixed places; it runs every command and
 /// serves the exchanges with the device.
-class LarkspanWindow : public QMainWindow, public LarkspanUi {
+class LarkspanWindow : public QMainWindow, public LarkspanUi, private WorkflowWindow {
     Q_OBJECT
 public:
     LarkspanWindow(LarkspanSettings& settings, DeviceSession& session, WindowServices& services,
                    std::ostream& diag, QWidget* parent = nullptr);
-    ~LarkspanWindow() override;
 
     /// Sets the big (32 x 32) and small (16 x 16) icon from `iconFile`, scaled from its largest image where
     /// it has none of that size; a file without any image is reported in a box per icon.
@@ -33,7 +33,7 @@ public:
     QWidget* control(int id) const { return m_controls.value(id); }
     Language language() const { return m_language; }
     LarkspanExchanges& exchanges() { return m_exchanges; }
-    bool exchangeRunning() const { return m_busy; }
+    bool exchangeRunning() const { return m_workflow.busy(); }
 
     // LarkspanUi
     void showBox(BoxKind kind, const std::u16string& text) override;
@@ -45,40 +45,33 @@ public:
     std::optional<std::u16string> chooseDownloadFile() override;
     void pump(bool repaint) override;
     void restart() override;
-    bool stopRequested() override { return m_stopRequested; }
+    bool stopRequested() override { return m_workflow.stopRequested(); }
     void settingsNotSaved() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    /// What the window does once a stopped transfer has ended.
-    enum class AfterStop { Stay, Close, Exit };
+    // WorkflowWindow
+    void exchangeRunning(bool running, bool fieldsInUse) override;
+    bool askYesNo(const std::u16string& question) override;
+    void refuse(const std::u16string& notice) override;
+    void flushCaptions() override;
+    void showAbout() override;
+    void startNewInstance() override;
+    void closeWindow() override { close(); }
+    void closeFromMenu() override { close(); }
+    void exitProgram() override { m_services.quit(0); }
 
-    /// Runs the command with `id` of a button or a menu item.
-    void command(int id);
     void buildMenus();
     void buildControls();
-    void runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer);
-    void setExchangeRunning(bool running, bool transfer);
-    /// Asks whether to stop the running transfer; on yes the exchange stops at its next step.
-    void askToStop(AfterStop after);
-    /// A command that cannot run during an exchange: a beep and a word in the status bar.
-    void refuseCommand();
-    /// Why the window waits: the login or the transfer runs.
-    void showBusyNotice();
-    void switchLanguage(int index);
-    void startNewInstance();
-    void flushCaptions();
     QString tr(int number) const { return QString::fromStdU16String(text(m_language, number)); }
-    QString extra(ExtraText which) const { return QString::fromStdU16String(extraText(m_language, which)); }
 
     LarkspanSettings& m_settings;
-    DeviceSession& m_session;
     WindowServices& m_services;
-    std::ostream& m_diag;
     Language m_language;
     LarkspanExchanges m_exchanges;
+    WindowWorkflow m_workflow;
     QHash<int, QWidget*> m_controls;
     QComboBox* m_languageBox = nullptr;
     /// The standing notice in the status bar that the settings are not saved; made when first needed.
@@ -88,12 +81,6 @@ private:
     /// Captions set during an exchange wait here for the next frame.
     QHash<int, QString> m_pendingCaptions;
     QElapsedTimer m_sinceRepaint;
-    bool m_busy = false;
-    bool m_transferRunning = false;
-    bool m_stopRequested = false;
-    bool m_askingToStop = false;
-    bool m_closeAfterExchange = false;
-    bool m_exitAfterExchange = false;
     QString m_lastUploadPath;
     QString m_lastDownloadPath = QStringLiteral(".qvconf");
 };

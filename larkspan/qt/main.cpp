@@ -31,11 +31,7 @@ int main(int argc, char* argv[])
     // the desktop's menu entry, so that a Wayland session shows the window with its icon
     QGuiApplication::setDesktopFileName(QStringLiteral("larkspan"));
     platform::installQtTranslations(app, QLocale::system());
-    std::error_code error;
-    std::filesystem::path startDir = std::filesystem::current_path(error);
-    if (error) {
-        startDir = ".";
-    }
+    const std::filesystem::path startDir = larkspan::startDirectory();
     larkspan::LarkspanSettings settings = larkspan::loadSettings(
         larkspan::settingsLocation(startDir, larkspan::userConfigFolder()), std::cout);
     larkspan::DeviceSession session;

@@ -41,11 +41,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
 
     // a Larkspan.ini in the start directory when this user may write it (or as a preset when not), else the
     // user's own in %APPDATA%\Quorvane: the menu starts the program in the install folder
-    std::error_code error;
-    std::filesystem::path startDir = std::filesystem::current_path(error);
-    if (error) {
-        startDir = ".";
-    }
+    const std::filesystem::path startDir = larkspan::startDirectory();
     larkspan::LarkspanSettings settings = larkspan::loadSettings(
         larkspan::settingsLocation(startDir, larkspan::userConfigFolder()), std::cout);
     if (!larkspan::win32::MainWindow::registerClass(instance)) {

@@ -93,20 +93,15 @@ MainWindow::MainWindow(HINSTANCE instance, LarkspanSettings& settings, DeviceSes
     : m_instance(instance),
       m_settings(settings),
       m_session(session),
-      m_diag(diag),
       m_language(settings.english() ? Language::English : Language::German),
-      m_exchanges(session, settings, m_language, *this, diag)
+      m_exchanges(session, settings, m_language, *this, diag),
+      m_workflow(*this, session, settings, m_language, diag, exchangeRunner(m_exchanges),
+                 [this] { pump(false); })
 {
-    m_session.setHost(m_settings.host);
-    m_session.setPortText(m_settings.portText);
-    m_session.setLogin(m_settings.login);
-    m_session.setPump([this] { pump(false); });
 }
 
 MainWindow::~MainWindow()
 {
-    m_session.setPump({});
-    m_session.closeDevice();
     if (m_window != nullptr) {
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
@@ -194,19 +189,16 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case WM_SETCURSOR:
-            if (m_busy && m_boxesOpen == 0 && LOWORD(lParam) == HTCLIENT) {
+            if (m_workflow.busy() && m_boxesOpen == 0 && LOWORD(lParam) == HTCLIENT) {
                 SetCursor(LoadCursorW(nullptr, IDC_WAIT));
                 return TRUE;
             }
             break;
         case WM_CLOSE:
-            if (m_busy) {
-                // the running exchange ends first, at once when the user stops it
-                askToStop(AfterStop::Close);
-                return 0;
+            // while an exchange runs, it ends first, at once when the user stops it
+            if (m_workflow.closeRequested()) {
+                DestroyWindow(m_window);
             }
-            m_session.closeDevice();
-            DestroyWindow(m_window);
             return 0;
         case WM_DESTROY:
             m_session.closeDevice();
@@ -405,39 +397,17 @@ void MainWindow::command(int id, int code)
     switch (id) {
         case kConnectButton:
         case kConnectItem:
-            runExchange(&LarkspanExchanges::connectCommand, false);
-            return;
         case kUploadButton:
         case kUploadItem:
-            runExchange(&LarkspanExchanges::upload, true);
-            return;
         case kDownloadButton:
         case kDownloadItem:
-            runExchange(&LarkspanExchanges::download, true);
-            return;
         case kExitButton:
-            if (m_busy) {
-                askToStop(AfterStop::Exit);
-                return;
-            }
-            m_session.closeDevice();
-            PostQuitMessage(0);
-            return;
         case kExitItem:
-            // as the close box: closes the connection, or asks or waits while an exchange runs
-            PostMessageW(m_window, WM_CLOSE, 0, 0);
-            return;
         case kAboutItem:
-            if (m_busy) {
-                refuseCommand();
-                return;
-            }
-            if (!showAboutDialog(m_instance, m_window)) {
-                showBox(BoxKind::Notion, fromUtf8(kWindowTitle));
-            }
+            m_workflow.command(id);
             return;
         case kEscapeCommand:
-            askToStop(AfterStop::Stay);
+            m_workflow.escape();
             return;
         case kHostField:
         case kPortField:
@@ -460,17 +430,7 @@ void MainWindow::command(int id, int code)
 
 void MainWindow::fieldChanged(int id)
 {
-    const std::string value = platform::Utf16ToUtf8(windowText(control(id)));
-    if (id == kHostField) {
-        m_settings.host = cutToLimit(value, kHostLimit);
-        m_session.setHost(m_settings.host);
-    } else if (id == kPortField) {
-        m_settings.portText = cutToLimit(value, kPortFieldLimit);
-        m_session.setPortText(m_settings.portText);
-    } else {
-        m_settings.login = cutToLimit(value, kLoginLimit);
-        m_session.setLogin(m_settings.login);
-    }
+    m_workflow.fieldChanged(id, platform::Utf16ToUtf8(windowText(control(id))));
 }
 
 void MainWindow::languageChosen(bool listClosing)
@@ -489,55 +449,21 @@ void MainWindow::languageChosen(bool listClosing)
     if (listClosing && row == inUse) {
         return;
     }
-    if (m_busy) {
-        // no switch while an exchange runs: show the language in use again
-        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(inUse), 0);
-        refuseCommand();
-        return;
-    }
     switchLanguage(row);
 }
 
-void MainWindow::runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer)
+void MainWindow::exchangeRunning(bool running, bool fieldsInUse)
 {
-    // one exchange at a time: a command that arrives while one runs is refused
-    if (m_busy) {
-        refuseCommand();
-        return;
-    }
-    setExchangeRunning(true, transfer);
-    m_lastRepaint = GetTickCount();
-    // the boxes have told the user how it ended
-    (void)(m_exchanges.*exchange)();
-    setExchangeRunning(false, false);
-    flushCaptions();
-    if (m_exitAfterExchange) {
-        m_exitAfterExchange = false;
-        m_session.closeDevice();
-        PostQuitMessage(0);
-    }
-    if (m_closeAfterExchange) {
-        m_closeAfterExchange = false;
-        closeWindow();
-    }
-}
-
-void MainWindow::setExchangeRunning(bool running, bool transfer)
-{
-    m_busy = running;
-    m_transferRunning = running && transfer;
-    if (running) {
-        m_stopRequested = false;
-    } else {
+    if (!running) {
         KillTimer(m_window, kBusyNoticeTimer);
         clearStatus();
     }
     updateCursor();
-    // While an exchange runs or the connection stands, the fields show the host, port and login in use, and
-    // the settings file and the boxes name them; a new login after the disconnect takes new ones.
-    const bool inUse = running || m_session.connected != 0;
     for (const int id : {kHostField, kPortField, kLoginField, kPasswordField}) {
-        SendMessageW(control(id), EM_SETREADONLY, inUse ? TRUE : FALSE, 0);
+        SendMessageW(control(id), EM_SETREADONLY, fieldsInUse ? TRUE : FALSE, 0);
+    }
+    if (running) {
+        m_lastRepaint = GetTickCount();
     }
 }
 
@@ -550,44 +476,25 @@ void MainWindow::updateCursor()
     if (!overWindow) {
         return;
     }
-    SetCursor(LoadCursorW(nullptr, m_busy && m_boxesOpen == 0 ? IDC_WAIT : IDC_ARROW));
+    SetCursor(LoadCursorW(nullptr, m_workflow.busy() && m_boxesOpen == 0 ? IDC_WAIT : IDC_ARROW));
 }
 
-void MainWindow::askToStop(AfterStop after)
+bool MainWindow::askYesNo(const std::u16string& question)
 {
-    if (!m_busy || m_askingToStop) {
-        return;
-    }
-    if (m_stopRequested) {
-        // already stopping; a later close or exit still takes effect once it has ended
-        m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
-        m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
-        return;
-    }
-    m_askingToStop = true;
-    // the login waits on the device as a transfer does: the user may stop either
-    const ExtraText question = m_transferRunning ? ExtraText::StopQuestion : ExtraText::LoginStopQuestion;
-    const bool stop =
-        messageBox(extraText(m_language, question), kNotionTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
-    m_askingToStop = false;
-    if (!stop) {
-        return;
-    }
-    m_stopRequested = true;
-    m_closeAfterExchange = m_closeAfterExchange || after == AfterStop::Close;
-    m_exitAfterExchange = m_exitAfterExchange || after == AfterStop::Exit;
+    return messageBox(question, kNotionTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void MainWindow::refuseCommand()
+void MainWindow::refuse(const std::u16string& notice)
 {
     MessageBeep(MB_ICONWARNING);
-    showBusyNotice();
+    showStatus(notice);
 }
 
-void MainWindow::showBusyNotice()
+void MainWindow::showAbout()
 {
-    const ExtraText notice = m_transferRunning ? ExtraText::TransferBusy : ExtraText::ExchangeBusy;
-    showStatus(extraText(m_language, notice));
+    if (!showAboutDialog(m_instance, m_window)) {
+        showBox(BoxKind::Notion, fromUtf8(kWindowTitle));
+    }
 }
 
 void MainWindow::showStatus(const std::u16string& text)
@@ -624,18 +531,16 @@ void MainWindow::switchLanguage(int row)
         }
     }
     m_switching = true;
-    const std::string before = m_settings.lang;
-    m_settings.lang = chosen == kLanguageRows[kEnglishRow] ? "en" : "de";
-    if (!writeSettings(m_settings, m_diag)) {
-        // a new instance would start in the old language: the window stays as it is and says why
-        m_settings.lang = before;
-        SendMessageW(box, CB_SETCURSEL, m_language == Language::English ? kEnglishRow : 0, 0);
-        m_switching = false;
-        settingsNotSaved();
+    const LanguageSwitch result = m_workflow.chooseLanguage(chosen == kLanguageRows[kEnglishRow]);
+    if (result == LanguageSwitch::Switched) {
         return;
     }
-    startNewInstance();
-    closeWindow();
+    // the window stays in the language in use
+    SendMessageW(box, CB_SETCURSEL, m_language == Language::English ? kEnglishRow : 0, 0);
+    m_switching = false;
+    if (result == LanguageSwitch::NotSaved) {
+        settingsNotSaved();
+    }
 }
 
 void MainWindow::startNewInstance()
@@ -673,13 +578,12 @@ void MainWindow::startNewInstance()
 
 void MainWindow::restart()
 {
-    m_session.closeDevice();
-    startNewInstance();
-    if (m_busy) {
-        m_closeAfterExchange = true;
-    } else {
-        closeWindow();
-    }
+    m_workflow.restart();
+}
+
+void MainWindow::closeFromMenu()
+{
+    PostMessageW(m_window, WM_CLOSE, 0, 0);
 }
 
 void MainWindow::closeWindow()
@@ -732,7 +636,7 @@ void MainWindow::setFieldText(int id, const std::u16string& text)
 
 void MainWindow::setCaption(int id, const std::u16string& text)
 {
-    if (m_busy) {
+    if (m_workflow.busy()) {
         m_pendingCaptions[id] = text;
         return;
     }

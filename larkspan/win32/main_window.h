@@ -13,6 +13,7 @@
 #include "larkspan/engine/larkspan_ui.h"
 #include "larkspan/engine/text_table.h"
 #include "larkspan/engine/window_layout.h"
+#include "larkspan/engine/window_workflow.h"
 #include "larkspan/win32/file_choice.h"
 
 namespace larkspan::win32 {
@@ -26,7 +27,7 @@ inline constexpr int kEscapeCommand = IDCANCEL;
 
 /// The main window: fields, language box, buttons and menus at their fixed places; it runs every command on
 /// its own thread and serves the exchanges with the device.
-class MainWindow : public LarkspanUi {
+class MainWindow : public LarkspanUi, private WorkflowWindow {
 public:
     MainWindow(HINSTANCE instance, LarkspanSettings& settings, DeviceSession& session, std::ostream& diag);
     ~MainWindow() override;
@@ -54,12 +55,20 @@ public:
     std::optional<std::u16string> chooseDownloadFile() override;
     void pump(bool repaint) override;
     void restart() override;
-    bool stopRequested() override { return m_stopRequested; }
+    bool stopRequested() override { return m_workflow.stopRequested(); }
     void settingsNotSaved() override;
 
 private:
-    /// What the window does once a stopped transfer has ended.
-    enum class AfterStop { Stay, Close, Exit };
+    // WorkflowWindow
+    void exchangeRunning(bool running, bool fieldsInUse) override;
+    bool askYesNo(const std::u16string& question) override;
+    void refuse(const std::u16string& notice) override;
+    void flushCaptions() override;
+    void showAbout() override;
+    void startNewInstance() override;
+    void closeWindow() override;
+    void closeFromMenu() override;
+    void exitProgram() override { PostQuitMessage(0); }
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,20 +86,10 @@ private:
     void command(int id, int code);
     void fieldChanged(int id);
     void languageChosen(bool listClosing);
-    void runExchange(ExchangeOutcome (LarkspanExchanges::*exchange)(), bool transfer);
-    void setExchangeRunning(bool running, bool transfer);
-    /// Asks whether to stop the running transfer; on yes the exchange stops at its next step.
-    void askToStop(AfterStop after);
-    /// A command that cannot run during an exchange: a beep and a word in the status bar.
-    void refuseCommand();
-    void showBusyNotice();
     void showStatus(const std::u16string& text);
     /// The status line without a passing word: empty, or the standing notice.
     void clearStatus();
     void switchLanguage(int row);
-    void startNewInstance();
-    void closeWindow();
-    void flushCaptions();
     int messageBox(const std::u16string& text, const char* title, UINT style);
     void updateCursor();
     HWND control(int id) const { return GetDlgItem(m_window, id); }
@@ -99,9 +98,9 @@ private:
     HINSTANCE m_instance;
     LarkspanSettings& m_settings;
     DeviceSession& m_session;
-    std::ostream& m_diag;
     Language m_language;
     LarkspanExchanges m_exchanges;
+    WindowWorkflow m_workflow;
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;
     /// The DPI the controls are laid out and their fonts made for.
@@ -117,12 +116,6 @@ private:
     /// Captions set during an exchange wait here for the next frame.
     std::map<int, std::u16string> m_pendingCaptions;
     DWORD m_lastRepaint = 0;
-    bool m_busy = false;
-    bool m_transferRunning = false;
-    bool m_stopRequested = false;
-    bool m_askingToStop = false;
-    bool m_closeAfterExchange = false;
-    bool m_exitAfterExchange = false;
     bool m_switching = false;
     /// A notice that stays in the status line (the settings are not saved); empty while there is none.
     std::u16string m_standingStatus;

@@ -466,6 +466,34 @@ TEST(TextTable, BothLanguagesHoldEveryEntry)
     EXPECT_TRUE(text(Language::English, 35).empty());
 }
 
+TEST(TextTable, NamedEntriesAreTheNumberedOnes)
+{
+    const struct {
+        int number;
+        const char16_t* english;
+    } cases[] = {
+        {kFileMenuText, u"&File"},
+        {kAboutMenuText, u"&About ..."},
+        {kHostLabelText, u"IP-Address or Host Name"},
+        {kPasswordLabelText, u"Password"},
+        {kMessageLabelText, u"Message"},
+        {kConnectCaption, u"Connect"},
+        {kDisconnectCaption, u"Disconnect"},
+        {kExitCaption, u"Exit"},
+        {kClosedText, u"Connection to %s:%d closed!"},
+        {kLoginDoneText, u"Login successful!"},
+        {kUnexpectedText, u"Unexpected message!"},
+        {kNotConnectedText, u"Please connect to device!"},
+        {kOpenFailedText, u"Error: File open failed!\nFile:"},
+        {kSocketStartFailedText, u"Socket initialization failed!"},
+        {kUnreachableText, u"Target host unreachable!"},
+        {kWrongFileText, u"Wrong kind of file selected!"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(Language::English, c.number), std::u16string(c.english)) << c.number;
+    }
+}
+
 TEST(TextTable, ExtraTextsExistInBothLanguages)
 {
     struct Entry {

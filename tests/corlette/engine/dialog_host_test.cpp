@@ -39,7 +39,11 @@ public:
     void StartTicking() { TimerStarted(); }
     void DeliverRefresh() { ProgressRefreshArrived(); }
     void Mirror(int id, int row) { MirrorSelection(id, row); }
-    void AnswerNextBox(MessageResult answer) { m_answers.push_back(answer); }
+    void AnswerNextBox(MessageResult answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers.push_back(answer);
+    }
 
     std::vector<std::u16string> Boxes()
     {

@@ -10,12 +10,6 @@ ControlStore::Control ControlStore::State(int id)
     return m_controls[id];
 }
 
-ControlStore::Progress ControlStore::ProgressState()
-{
-    std::lock_guard lock(m_stateMutex);
-    return m_progress;
-}
-
 void ControlStore::Preset(int id, Control control)
 {
     std::lock_guard lock(m_stateMutex);
@@ -104,38 +98,6 @@ bool ControlStore::ComboSelect(int id, int row)
     }
     control.selection = -1;
     return row == -1;
-}
-
-void ControlStore::ProgressSetRange(int low, int high)
-{
-    std::lock_guard lock(m_stateMutex);
-    m_progress.SetRange(low, high);
-    m_progress.steps = 0;
-}
-
-void ControlStore::ProgressSetPos(int pos)
-{
-    std::lock_guard lock(m_stateMutex);
-    m_progress.SetPos(pos);
-}
-
-int ControlStore::ProgressPos()
-{
-    std::lock_guard lock(m_stateMutex);
-    return m_progress.pos;
-}
-
-void ControlStore::ProgressSetStep(int step)
-{
-    std::lock_guard lock(m_stateMutex);
-    m_progress.step = step;
-}
-
-void ControlStore::ProgressStepIt()
-{
-    std::lock_guard lock(m_stateMutex);
-    ++m_progress.steps;
-    m_progress.StepIt();
 }
 
 }  // namespace corlette

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corlette/engine/dialog_controls.h"
-#include "corlette/engine/progress_numbers.h"
+#include "corlette/engine/progress_controls.h"
 
 namespace corlette {
 
@@ -14,7 +13,7 @@ namespace corlette {
 /// control keeps what the engine wrote (text, enabled, visible, combo rows and selection) so that the engine
 /// reads it back, and the progress bar wraps past its upper end as the common control does. Thread-safe;
 /// boxes, file dialogs and the rest are left to the front end.
-class ControlStore : public DialogControls {
+class ControlStore : public ProgressControls {
 public:
     struct Control {
         std::u16string text;
@@ -23,12 +22,7 @@ public:
         std::vector<std::u16string> rows;  // combo boxes
         int selection = -1;
     };
-    struct Progress : ProgressNumbers {
-        int steps = 0;  ///< StepIt calls since the last SetRange
-    };
-
     Control State(int id);
-    Progress ProgressState();
 
     void SetText(int id, const std::u16string& text) override;
     std::u16string Text(int id) override;
@@ -43,11 +37,6 @@ public:
     std::u16string ComboRowText(int id, int row) override;
     int ComboSelection(int id) override;
     bool ComboSelect(int id, int row) override;
-    void ProgressSetRange(int low, int high) override;
-    void ProgressSetPos(int pos) override;
-    int ProgressPos() override;
-    void ProgressSetStep(int step) override;
-    void ProgressStepIt() override;
 
 protected:
     /// A control's whole state at once (the template's initial states).
@@ -56,7 +45,6 @@ protected:
 private:
     std::mutex m_stateMutex;
     std::map<int, Control> m_controls;
-    Progress m_progress;
 };
 
 }  // namespace corlette

@@ -62,16 +62,13 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
         deviceList->addItem(QString::fromUtf16(row));
     }
     m_progressBar = qobject_cast<QProgressBar*>(Control(kIdProgress));
-    const std::pair<int, std::atomic<int>*> mirrors[] = {{kIdPortList, &m_portListRow},
-                                                         {kIdDeviceList, &m_deviceListRow}};
-    for (const auto& [id, row] : mirrors) {
+    for (const int id : {kIdPortList, kIdDeviceList}) {
         auto* combo = qobject_cast<QComboBox*>(Control(id));
-        row->store(combo->currentIndex());
-        connect(combo, &QComboBox::currentIndexChanged, this, [row = row](int index) { row->store(index); });
+        MirrorSelection(id, combo->currentIndex());
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int index) { MirrorSelection(id, index); });
     }
 
-    m_profile = std::make_unique<UserProfile>(QCoreApplication::applicationName().toStdU16String());
-    m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
+    CreateController(std::make_unique<UserProfile>(QCoreApplication::applicationName().toStdU16String()));
     ConnectEvents();
 
     // Initialisation: system-menu item, icon and caption here; the controls' states by the controller.
@@ -176,21 +173,6 @@ void CorletteDialog::ConnectEvents()
     }
 }
 
-void CorletteDialog::Dispatch(const std::function<void(CCorletteDlg&)>& handler)
-{
-    if (!m_controller) {
-        return;
-    }
-    ++m_handlerDepth;
-    handler(*m_controller);
-    --m_handlerDepth;
-    if (m_handlerDepth == 0 && m_deferredResult) {
-        const int result = *m_deferredResult;
-        m_deferredResult.reset();
-        done(result);
-    }
-}
-
 void CorletteDialog::OnSysCommand(int command)
 {
     if ((command & ~0xF) == kSysMenuInfoCommand) {
@@ -199,53 +181,35 @@ void CorletteDialog::OnSysCommand(int command)
     }
 }
 
-void CorletteDialog::BeginClosing()
+void CorletteDialog::CloseHandOver()
 {
-    m_ticking = false;
     for (auto& [id, timer] : m_timers) {
         timer->stop();
     }
     m_caller.Close();
 }
 
-void CorletteDialog::ShutDownController()
-{
-    BeginClosing();
-    // The controller's destructor joins its workers; in closing mode none of them waits for this thread.
-    m_controller.reset();
-}
-
 void CorletteDialog::done(int result)
 {
-    if (m_handlerDepth > 0) {
-        m_deferredResult = result;
-        return;
-    }
-    ShutDownController();
-    QDialog::done(result);
+    End(result);
 }
 
-bool CorletteDialog::EndRefused(bool closing)
+void CorletteDialog::EndWindow(int result)
 {
-    bool refused = false;
-    Dispatch([&refused, closing](CCorletteDlg& dlg) {
-        refused = closing ? dlg.RefuseCloseDuringTransfer() : dlg.RefuseEndDuringTransfer();
-    });
-    return refused;
+    QDialog::done(result);
 }
 
 void CorletteDialog::accept()
 {
-    if (!EndRefused(false)) {
+    if (!EndRefused(EndRequest::Ok)) {
         QDialog::accept();
     }
 }
 
 void CorletteDialog::reject()
 {
-    // The close box arrives here too: a load cut off mid-image would leave the device without firmware, but
-    // a readout, which leaves the device as it was, may be stopped.
-    if (!EndRefused(true)) {
+    // The close box arrives here too.
+    if (!EndRefused(EndRequest::Cancel)) {
         QDialog::reject();
     }
 }
@@ -397,14 +361,8 @@ std::u16string CorletteDialog::ComboRowText(int id, int row)
         .toStdU16String();
 }
 
-int CorletteDialog::ComboSelection(int id)
+int CorletteDialog::WindowComboSelection(int id)
 {
-    if (id == kIdPortList) {
-        return m_portListRow;
-    }
-    if (id == kIdDeviceList) {
-        return m_deviceListRow;
-    }
     return m_caller.Call(
         [this, id] {
             auto* combo = qobject_cast<QComboBox*>(Control(id));
@@ -431,74 +389,17 @@ bool CorletteDialog::ComboSelect(int id, int row)
         false);
 }
 
-void CorletteDialog::ApplyProgress()
+void CorletteDialog::PaintProgress(const ProgressNumbers& numbers)
 {
-    ProgressNumbers state;
-    {
-        std::lock_guard lock(m_progressMutex);
-        state = m_progress;
-    }
     // The bar keeps the position itself: Qt's bar ignores values outside its range and shows a busy
     // indicator for an empty range.
-    m_progressBar->setRange(state.low, std::max(state.high, state.low + 1));
-    m_progressBar->setValue(state.pos);
+    m_progressBar->setRange(numbers.low, std::max(numbers.high, numbers.low + 1));
+    m_progressBar->setValue(numbers.pos);
 }
 
-void CorletteDialog::ChangeProgress(const std::function<void(ProgressNumbers&)>& change)
+void CorletteDialog::PostProgressRefresh()
 {
-    {
-        std::lock_guard lock(m_progressMutex);
-        change(m_progress);
-    }
-    if (m_caller.OnContextThread()) {
-        ApplyProgress();
-        return;
-    }
-    // The timer's next tick shows it; without a running timer a posted call does (once for many changes).
-    m_progressChanged = true;
-    if (!m_ticking && !m_caller.IsClosed() && !m_progressRefreshPosted.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_progressRefreshPosted = false;
-                ShowChangedProgress();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void CorletteDialog::ShowChangedProgress()
-{
-    if (m_progressChanged.exchange(false)) {
-        ApplyProgress();
-    }
-}
-
-void CorletteDialog::ProgressSetRange(int low, int high)
-{
-    ChangeProgress([low, high](ProgressNumbers& p) { p.SetRange(low, high); });
-}
-
-void CorletteDialog::ProgressSetPos(int pos)
-{
-    ChangeProgress([pos](ProgressNumbers& p) { p.SetPos(pos); });
-}
-
-int CorletteDialog::ProgressPos()
-{
-    std::lock_guard lock(m_progressMutex);
-    return m_progress.pos;
-}
-
-void CorletteDialog::ProgressSetStep(int step)
-{
-    std::lock_guard lock(m_progressMutex);
-    m_progress.step = step;
-}
-
-void CorletteDialog::ProgressStepIt()
-{
-    ChangeProgress([](ProgressNumbers& p) { p.StepIt(); });
+    QMetaObject::invokeMethod(this, [this] { ProgressRefreshArrived(); }, Qt::QueuedConnection);
 }
 
 MessageResult CorletteDialog::MessageBox(const std::u16string& textIn, const std::u16string& captionIn,
@@ -601,24 +502,10 @@ void CorletteDialog::StartTimer(int id, int periodMs)
         QTimer*& timer = m_timers[id];
         if (timer == nullptr) {
             timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, [this, id] {
-                // Workers' progress reaches the screen every other tick: smooth enough to the eye, and a
-                // search's sweep costs ten paints a second instead of a hundred.
-                if (++m_ticksSinceProgressShown >= kTicksPerProgressRefresh) {
-                    m_ticksSinceProgressShown = 0;
-                    ShowChangedProgress();
-                }
-                // A wait on this thread is a pause of the handler that waits: no tick starts anything
-                // meanwhile (Compare to File gives the ending session its time while nothing else may take
-                // the port).
-                if (m_waitDepth > 0) {
-                    return;
-                }
-                Dispatch([id](CCorletteDlg& dlg) { dlg.OnTimer(id); });
-            });
+            connect(timer, &QTimer::timeout, this, [this, id] { OnTick(id); });
         }
         timer->start(periodMs);
-        m_ticking = true;
+        TimerStarted();
     });
 }
 
@@ -632,9 +519,8 @@ void CorletteDialog::Wait(std::chrono::milliseconds duration)
     // meanwhile.
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    ++m_waitDepth;
+    const TickPause pause(*this);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    --m_waitDepth;
 }
 
 void CorletteDialog::ExitProcess(int code)

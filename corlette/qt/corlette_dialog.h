@@ -4,16 +4,11 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
 
 #include "platform/dialog_units.h"
-#include "corlette/engine/dialog_controls.h"
-#include "corlette/engine/progress_numbers.h"
+#include "corlette/engine/dialog_host.h"
 #include "corlette/qt/gui_thread_caller.h"
 
 class QAction;
@@ -24,13 +19,10 @@ class QTimer;
 
 namespace corlette {
 
-class CCorletteDlg;
-class ProfileSettings;
-
 /// The main dialog, template 102, with menu 129. It owns the controller (`CCorletteDlg`) and is the controller's
 /// way to the controls: every DialogControls call from a worker runs on the user-interface thread while the
-/// worker waits. The dialog's events go to the controller's handlers.
-class CorletteDialog : public QDialog, public DialogControls {
+/// worker waits. The dialog's events go to the controller's handlers through the host.
+class CorletteDialog : public QDialog, public DialogHost {
     Q_OBJECT
 public:
     /// Builds the dialog and its controller (with the QSettings profile of the application's name) and
@@ -38,7 +30,6 @@ public:
     explicit CorletteDialog(QWidget* parent = nullptr);
     ~CorletteDialog() override;
 
-    CCorletteDlg* Controller() { return m_controller.get(); }
     /// Control of template 102 by id, or nullptr.
     QWidget* Control(int id) const;
     QList<QWidget*> Controls() const { return m_controls; }
@@ -53,8 +44,6 @@ public:
 
     /// A system-menu command: the Info item (16) opens the plain Info dialog.
     void OnSysCommand(int command);
-    /// Puts the dialog into closing mode: the timers stop and workers' calls return at once.
-    void BeginClosing();
     bool IsClosing() const { return m_caller.IsClosed(); }
     int PendingWorkerCalls() const { return m_caller.PendingCalls(); }
     /// Replaces the ending of the process by ExitProcess (for tests).
@@ -80,13 +69,7 @@ public:
     int ComboAdd(int id, const std::u16string& text) override;
     int ComboCount(int id) override;
     std::u16string ComboRowText(int id, int row) override;
-    int ComboSelection(int id) override;
     bool ComboSelect(int id, int row) override;
-    void ProgressSetRange(int low, int high) override;
-    void ProgressSetPos(int pos) override;
-    int ProgressPos() override;
-    void ProgressSetStep(int step) override;
-    void ProgressStepIt() override;
     MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,
                              MessageButtons buttons, MessageIcon icon) override;
     std::u16string ChooseFile(const FileDialogRequest& request) override;
@@ -103,17 +86,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
+    // DialogHost
+    bool OnWindowThread() const override { return m_caller.OnContextThread(); }
+    bool HandOverClosed() const override { return m_caller.IsClosed(); }
+    void CloseHandOver() override;
+    void PostProgressRefresh() override;
+    void PaintProgress(const ProgressNumbers& numbers) override;
+    void EndWindow(int result) override;
+    int WindowComboSelection(int id) override;
+
 private:
     void BuildMenu();
     void BuildSystemMenu();
     void ConnectEvents();
-    /// Runs a handler of the controller; a dialog end asked for meanwhile happens once it has returned.
-    void Dispatch(const std::function<void(CCorletteDlg&)>& handler);
-    void ShutDownController();
-    /// True (after telling the user) when a running transfer forbids ending the dialog now; `closing` (Esc,
-    /// the close box) asks whether to stop a running readout instead.
-    bool EndRefused(bool closing);
-    void ApplyProgress();
 
     QMenuBar* m_menuBar = nullptr;
     QMenu* m_systemMenu = nullptr;
@@ -123,31 +108,9 @@ private:
     QList<QAction*> m_languageActions;
     QProgressBar* m_progressBar = nullptr;
     platform::DialogBaseUnits m_units;
-    /// Changes the bar's state from any thread without waiting for this one. A worker's change is shown by the
-    /// timer's ticks, so that a search's hundred steps a second cost neither a hundred round trips to this
-    /// thread nor a hundred paints.
-    void ChangeProgress(const std::function<void(ProgressNumbers&)>& change);
-    void ShowChangedProgress();
-    mutable std::mutex m_progressMutex;
-    ProgressNumbers m_progress;
-    std::atomic<bool> m_progressChanged{false};
-    std::atomic<bool> m_progressRefreshPosted{false};
-    std::atomic<bool> m_ticking{false};  ///< a timer of the controller runs
-    static constexpr int kTicksPerProgressRefresh = 2;
-    int m_ticksSinceProgressShown = 0;
-    /// The lists' selections as this thread last set them, for workers that ask for the device row many
-    /// times a second without a round trip.
-    std::atomic<int> m_portListRow{-1};
-    std::atomic<int> m_deviceListRow{-1};
     std::map<int, QTimer*> m_timers;
     std::function<void(int)> m_exitHandler;
     GuiThreadCaller m_caller{this};
-    std::unique_ptr<ProfileSettings> m_profile;
-    std::unique_ptr<CCorletteDlg> m_controller;
-    int m_handlerDepth = 0;
-    /// Waits on this thread in progress: no timer tick runs inside one.
-    int m_waitDepth = 0;
-    std::optional<int> m_deferredResult;
     bool m_shown = false;
 };
 

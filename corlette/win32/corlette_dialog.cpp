@@ -61,11 +61,6 @@ std::u16string ApplicationName()
     return name.empty() ? std::u16string(u"Corlette") : name;
 }
 
-bool IsListId(int id)
-{
-    return id == kIdPortList || id == kIdDeviceList;
-}
-
 }  // namespace
 
 CorletteDialog::CorletteDialog() = default;
@@ -127,7 +122,7 @@ INT_PTR CorletteDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND: return OnSysCommand(wParam) ? TRUE : FALSE;
     case WM_PAINT: return OnPaint() ? TRUE : FALSE;
     case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(m_hIcon);
-    case WM_TIMER: OnTimerMessage(static_cast<int>(wParam)); return TRUE;
+    case WM_TIMER: OnTick(static_cast<int>(wParam)); return TRUE;
     case WM_SHOWWINDOW:
         if (lParam == 0) {
             if (wParam != 0 && !m_shown) {
@@ -140,10 +135,7 @@ INT_PTR CorletteDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return FALSE;
     case kStartUpMessage: Dispatch([](CCorletteDlg& dlg) { dlg.OnShowWindow(true, 0); }); return TRUE;
-    case kProgressRefreshMessage:
-        m_progressRefreshPosted = false;
-        ShowChangedProgress();
-        return TRUE;
+    case kProgressRefreshMessage: ProgressRefreshArrived(); return TRUE;
     default: return FALSE;
     }
 }
@@ -168,8 +160,7 @@ void CorletteDialog::OnInitDialog()
                  reinterpret_cast<LPARAM>(m_smallIcon != nullptr ? m_smallIcon : m_hIcon));
     SetWindowTextW(m_dialog, reinterpret_cast<const wchar_t*>(kMainDialogCaption));
 
-    m_profile = std::make_unique<UserProfile>(ApplicationName());
-    m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
+    CreateController(std::make_unique<UserProfile>(ApplicationName()));
     ApplyProgress();
     Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
 }
@@ -206,7 +197,7 @@ void CorletteDialog::OnCommand(int id, int notification)
         RequestEnd(id);
         return;
     }
-    if (IsListId(id)) {
+    if (IsMirroredList(id)) {
         const bool port = id == kIdPortList;
         switch (notification) {
         case CBN_DROPDOWN:
@@ -281,75 +272,31 @@ bool CorletteDialog::OnPaint()
     return true;
 }
 
-void CorletteDialog::OnTimerMessage(int id)
-{
-    // Workers' progress reaches the screen every other tick.
-    if (++m_ticksSinceProgressShown >= kTicksPerProgressRefresh) {
-        m_ticksSinceProgressShown = 0;
-        ShowChangedProgress();
-    }
-    // A wait on this thread is a pause of the handler that waits: no tick starts anything meanwhile (a box
-    // a worker opens during the wait runs its own message loop, which delivers ticks).
-    if (m_waitDepth > 0) {
-        return;
-    }
-    Dispatch([id](CCorletteDlg& dlg) { dlg.OnTimer(id); });
-}
-
-void CorletteDialog::Dispatch(const std::function<void(CCorletteDlg&)>& handler)
-{
-    if (!m_controller) {
-        return;
-    }
-    ++m_handlerDepth;
-    handler(*m_controller);
-    --m_handlerDepth;
-    if (m_handlerDepth == 0 && m_deferredResult) {
-        const int result = *m_deferredResult;
-        m_deferredResult.reset();
-        End(result);
-    }
-}
-
 void CorletteDialog::RequestEnd(int result)
 {
-    // The close box and Esc arrive as IDCANCEL: a load cut off mid-image would leave the device without
-    // firmware, but a readout, which leaves the device as it was, may be stopped.
-    bool refused = false;
-    const bool closing = result == IDCANCEL;
-    Dispatch([&refused, closing](CCorletteDlg& dlg) {
-        refused = closing ? dlg.RefuseCloseDuringTransfer() : dlg.RefuseEndDuringTransfer();
-    });
-    if (!refused) {
+    // The close box and Esc arrive as IDCANCEL.
+    if (!EndRefused(result == IDCANCEL ? EndRequest::Cancel : EndRequest::Ok)) {
         End(result);
     }
 }
 
-void CorletteDialog::End(int result)
+void CorletteDialog::EndWindow(int result)
 {
     if (m_result) {
         return;
     }
-    if (m_handlerDepth > 0) {
-        m_deferredResult = result;
-        return;
-    }
-    ShutDownController();
     m_result = result;
     const HWND dialog = m_dialog;
     m_dialog = nullptr;
     DestroyWindow(dialog);
 }
 
-void CorletteDialog::ShutDownController()
+void CorletteDialog::CloseHandOver()
 {
-    m_ticking = false;
     if (m_dialog != nullptr) {
         KillTimer(m_dialog, kEngineTimerId);
     }
     m_caller.Close();
-    // The controller's destructor joins its workers; with the caller closed none of them waits for this thread.
-    m_controller.reset();
 }
 
 HWND CorletteDialog::Control(int id) const
@@ -360,8 +307,7 @@ HWND CorletteDialog::Control(int id) const
 void CorletteDialog::UpdateSelectionMirror(int id)
 {
     const HWND combo = Control(id);
-    const int row = combo != nullptr ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
-    (id == kIdPortList ? m_portListRow : m_deviceListRow).store(row < 0 ? -1 : row);
+    MirrorSelection(id, combo != nullptr ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1);
 }
 
 // ---- DialogControls ----
@@ -371,7 +317,7 @@ void CorletteDialog::SetText(int id, const std::u16string& text)
     m_caller.CallVoid([this, id, &text] {
         if (const HWND control = Control(id)) {
             SetWindowTextW(control, Wide(text));
-            if (IsListId(id)) {
+            if (IsMirroredList(id)) {
                 UpdateSelectionMirror(id);
             }
         }
@@ -491,17 +437,6 @@ std::u16string CorletteDialog::ComboRowText(int id, int row)
         std::u16string());
 }
 
-int CorletteDialog::ComboSelection(int id)
-{
-    if (id == kIdPortList) {
-        return m_portListRow;
-    }
-    if (id == kIdDeviceList) {
-        return m_deviceListRow;
-    }
-    return -1;
-}
-
 bool CorletteDialog::ComboSelect(int id, int row)
 {
     return m_caller.Call(
@@ -519,68 +454,17 @@ bool CorletteDialog::ComboSelect(int id, int row)
         false);
 }
 
-void CorletteDialog::ApplyProgress()
+void CorletteDialog::PaintProgress(const ProgressNumbers& numbers)
 {
-    ProgressNumbers state;
-    {
-        std::lock_guard lock(m_progressMutex);
-        state = m_progress;
-    }
     if (const HWND bar = Control(kIdProgress)) {
-        SendMessageW(bar, PBM_SETRANGE32, static_cast<WPARAM>(state.low), static_cast<LPARAM>(state.high));
-        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(state.pos), 0);
+        SendMessageW(bar, PBM_SETRANGE32, static_cast<WPARAM>(numbers.low), static_cast<LPARAM>(numbers.high));
+        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(numbers.pos), 0);
     }
 }
 
-void CorletteDialog::ChangeProgress(const std::function<void(ProgressNumbers&)>& change)
+void CorletteDialog::PostProgressRefresh()
 {
-    {
-        std::lock_guard lock(m_progressMutex);
-        change(m_progress);
-    }
-    if (m_caller.OnWindowThread()) {
-        ApplyProgress();
-        return;
-    }
-    // The timer's next tick shows it; without a running timer a posted refresh does (once for many changes).
-    m_progressChanged = true;
-    if (!m_ticking && !m_caller.IsClosed() && !m_progressRefreshPosted.exchange(true)) {
-        PostMessageW(m_dialog, kProgressRefreshMessage, 0, 0);
-    }
-}
-
-void CorletteDialog::ShowChangedProgress()
-{
-    if (m_progressChanged.exchange(false)) {
-        ApplyProgress();
-    }
-}
-
-void CorletteDialog::ProgressSetRange(int low, int high)
-{
-    ChangeProgress([low, high](ProgressNumbers& p) { p.SetRange(low, high); });
-}
-
-void CorletteDialog::ProgressSetPos(int pos)
-{
-    ChangeProgress([pos](ProgressNumbers& p) { p.SetPos(pos); });
-}
-
-int CorletteDialog::ProgressPos()
-{
-    std::lock_guard lock(m_progressMutex);
-    return m_progress.pos;
-}
-
-void CorletteDialog::ProgressSetStep(int step)
-{
-    std::lock_guard lock(m_progressMutex);
-    m_progress.step = step;
-}
-
-void CorletteDialog::ProgressStepIt()
-{
-    ChangeProgress([](ProgressNumbers& p) { p.StepIt(); });
+    PostMessageW(m_dialog, kProgressRefreshMessage, 0, 0);
 }
 
 MessageResult CorletteDialog::MessageBox(const std::u16string& text, const std::u16string& caption,
@@ -690,7 +574,7 @@ void CorletteDialog::StartTimer(int id, int periodMs)
             return;
         }
         SetTimer(m_dialog, static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs), nullptr);
-        m_ticking = true;
+        TimerStarted();
     });
 }
 
@@ -703,7 +587,7 @@ void CorletteDialog::Wait(std::chrono::milliseconds duration)
     // Paints and serves the workers' calls, but takes no input from the user and runs no timer tick
     // meanwhile; what the user did waits in the queue.
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<long long>(0, duration.count()));
-    ++m_waitDepth;
+    const TickPause pause(*this);
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
@@ -718,7 +602,6 @@ void CorletteDialog::Wait(std::chrono::milliseconds duration)
         }
         ShowChangedProgress();
     }
-    --m_waitDepth;
 }
 
 void CorletteDialog::ExitProcess(int code)

@@ -25,6 +25,7 @@ public:
     };
     struct Progress : ProgressNumbers {
         int steps = 0;  ///< StepIt calls since the last SetRange
+        bool operator==(const Progress&) const = default;
     };
 
     Control State(int id);

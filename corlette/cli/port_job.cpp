@@ -13,8 +13,9 @@
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/run_profile.h"
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/firmware_file.h"
+#include "corlette/transfer/transfer_threads.h"
 
 namespace corlette::cli {
 
@@ -23,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kTimerPeriod = 50ms;
 // A device that answered the probe reports its identification at the session's first poll, within about a
 // second; one that has not after this long will not.
 constexpr auto kIdentificationBound = 15s;
@@ -35,14 +35,6 @@ constexpr auto kPortRetryInterval = 1s;
 constexpr auto kStopBound = 30s;
 // A ZEZ session does not notice its device go away; between two devices the station disconnects it again.
 constexpr auto kZezSessionHold = 3s;
-// A session that was told to end finishes its poll in flight within about a second.
-constexpr auto kSessionEndBound = 5s;
-// The session's own pause between the menu request and reading the reply.
-constexpr auto kMenuReplyWait = 500ms;
-// After the reset the board restarts; the Disconnect button waits as long before anything else.
-constexpr auto kAfterResetPic32 = 2500ms;
-constexpr char kMenuCommand[] = "\rSmenu\r";
-constexpr char kResetCommand[] = "\rSreset\r";
 constexpr std::u16string_view kMenuMarker = u"Bootloader";
 
 /// How long a condition has held without a break.
@@ -72,13 +64,14 @@ private:
 /// the reply before the next poll or a search, which only a tick on the watching thread starts.
 class PollWatch {
 public:
-    explicit PollWatch(CCorletteDlg& dlg) : m_dlg(dlg), m_polls(dlg.m_sessionPolls) {}
+    explicit PollWatch(CorletteEngine& engine) : m_engine(engine), m_polls(engine.View().sessionPolls) {}
 
     /// Call between ticks.
     void Note()
     {
-        const uint8_t polls = m_dlg.m_sessionPolls;
-        if (polls > m_polls && m_dlg.m_deviceReply.Get().find(kMenuMarker) == std::u16string::npos) {
+        const EngineView view = m_engine.View();
+        const uint8_t polls = view.sessionPolls;
+        if (polls > m_polls && view.deviceReply.find(kMenuMarker) == std::u16string::npos) {
             m_unanswered = true;
         }
         m_polls = polls;  // a search sets the count back to 0 for the next session
@@ -86,25 +79,16 @@ public:
     bool Unanswered() const { return m_unanswered; }
 
 private:
-    CCorletteDlg& m_dlg;
+    CorletteEngine& m_engine;
     uint8_t m_polls;
     bool m_unanswered = false;
 };
 
-std::vector<std::u16string> DeviceRows()
-{
-    std::vector<std::u16string> rows;
-    for (const char16_t* name : kDeviceRowNames) {
-        rows.emplace_back(name);
-    }
-    return rows;
-}
-
 /// The outcome of the transfer of `kind` the engine ran since the front end cleared it; nothing when none
 /// ended (the transfer never started, or it was still running when the wait for it ended).
-std::optional<TransferOutcome> EndedOutcome(CCorletteDlg& dlg, TransferKind kind)
+std::optional<TransferOutcome> EndedOutcome(CorletteEngine& engine, TransferKind kind)
 {
-    TransferOutcome outcome = dlg.m_transferOutcome.Get();
+    TransferOutcome outcome = engine.View().transferOutcome;
     if (outcome.kind != kind || outcome.result == TransferResult::Running) {
         return std::nullopt;
     }
@@ -127,9 +111,9 @@ std::u16string FirstLine(std::u16string_view text)
 
 PortJob::PortJob(const Options& options, std::string portPath, Station& station)
     : m_options(options),
-      m_portPath(std::move(portPath)),
+      m_path(std::move(portPath)),
       m_station(station),
-      m_ui(DeviceRows(), options.force)
+      m_controls(options.force)
 {
 }
 
@@ -142,45 +126,37 @@ void PortJob::Run()
 {
     RunProfile profile;
     profile.WriteInt(u"PrevDevice", m_options.row);
-    profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(m_portPath));
+    profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(m_path));
     profile.WriteInt(u"PrevLang", m_options.english ? 1 : 0);
     {
-        CCorletteDlg dlg(m_ui, profile);
-        m_station.RegisterCancelFlag(&dlg.m_cancelTransfer);
-        dlg.SetPortScope({m_portPath});
-        dlg.SetExtraPortPaths({m_portPath});
-        dlg.OnInitDialog();
-        dlg.OnShowWindow(true, 0);
+        CorletteEngine engine(m_controls, profile, FirmwareTransfers());
+        m_station.RegisterEngine(&engine);
+        engine.ServeOnlyPort(m_path);
+        engine.Start();
         switch (m_options.command) {
             case Command::Info:
-                RunInfo(dlg);
+                RunInfo(engine);
                 break;
             case Command::Load:
-                RunLoads(dlg);
+                RunLoads(engine);
                 break;
             case Command::Readout:
-                RunReadout(dlg);
+                RunReadout(engine);
                 break;
             case Command::Verify:
-                RunVerify(dlg);
+                RunVerify(engine);
                 break;
             case Command::Ports:
                 break;
         }
-        m_station.UnregisterCancelFlag(&dlg.m_cancelTransfer);
+        m_station.UnregisterEngine(&engine);
     }  // the controller joins its workers and closes the port
     std::lock_guard lock(m_mutex);
     m_done = true;
 }
 
-void PortJob::Tick(CCorletteDlg& dlg)
-{
-    dlg.OnTimer(kEngineTimerId);
-    std::this_thread::sleep_for(kTimerPeriod);
-}
-
 template <typename Predicate>
-PortJob::Wait PortJob::TickUntil(CCorletteDlg& dlg, Predicate done, std::optional<Clock::time_point> deadline)
+PortJob::Wait PortJob::TickUntil(CorletteEngine& engine, Predicate done, std::optional<Clock::time_point> deadline)
 {
     for (;;) {
         if (done()) {
@@ -192,66 +168,56 @@ PortJob::Wait PortJob::TickUntil(CCorletteDlg& dlg, Predicate done, std::optiona
         if (deadline && Clock::now() >= *deadline) {
             return Wait::TimedOut;
         }
-        Tick(dlg);
+        engine.RunTick();
     }
 }
 
-bool PortJob::Identified(CCorletteDlg& dlg)
+bool PortJob::Identified(const EngineView& view) const
 {
-    if (!dlg.m_sessionActive) {
+    if (!view.sessionActive) {
         return false;
     }
     // A PIC32 device identifies itself with its menu; a ZEZ device with the line that answered the probe.
-    return m_options.row != kRowPic32 ||
-           (dlg.m_sessionPolls >= 1 && dlg.m_deviceReply.Get().starts_with(kMenuMarker));
+    return m_options.row != kRowPic32 || (view.sessionPolls >= 1 && view.deviceReply.starts_with(kMenuMarker));
 }
 
-PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::time_point> deadline,
+PortJob::Wait PortJob::WaitForDevice(CorletteEngine& engine, std::optional<Clock::time_point> deadline,
                                      bool untilLoad)
 {
     // A port that is not there is looked at at once: one that cannot be opened ends the wait with its reason.
     auto nextRetry = Clock::now();
     bool portFailed = false;
     bool portGone = false;
-    const uint32_t losses = dlg.m_portLosses;
+    const uint32_t losses = engine.View().portLosses;
     Stretch session;
     const Wait result = TickUntil(
-        dlg,
+        engine,
         [&] {
             const auto now = Clock::now();
-            if (!m_options.watch && (dlg.m_portLosses != losses || dlg.m_hPort.Lost())) {
+            const EngineView view = engine.View();
+            if (!m_options.watch && (view.portLosses != losses || view.portLost)) {
                 portGone = true;
                 return true;
             }
-            if (dlg.m_transferActive || dlg.m_loadRequest || (!untilLoad && Identified(dlg))) {
+            if (view.transferActive || view.loadStarting || (!untilLoad && Identified(view))) {
                 return true;
             }
-            if (session.Hold(dlg.m_sessionActive, now) >= kIdentificationBound) {
+            if (session.Hold(view.sessionActive, now) >= kIdentificationBound) {
                 return true;
             }
-            if (dlg.m_sessionActive) {
+            if (view.sessionActive) {
                 return false;
             }
-            const bool portLost =
-                dlg.m_portPath.Get().empty() || (dlg.m_portUnavailable && dlg.m_portListRefreshed);
-            if (portLost && !dlg.m_searching && dlg.m_searchIdle && now >= nextRetry) {
+            if (view.portMissing && !view.searching && view.searchIdle && now >= nextRetry) {
                 nextRetry = now + kPortRetryInterval;
                 // Held by another program, not ours to open, or no serial line: waiting will not mend it.
-                m_portProblem = PortOpenProblem(m_portPath, m_options.english);
+                m_portProblem = PortOpenProblem(m_path, m_options.english);
                 if (!m_portProblem.empty()) {
                     portFailed = true;
                     return true;
                 }
                 // Pick the port again from a fresh list, as after restoring the window.
-                dlg.OnShowWindow(true, 1);
-                const std::u16string name = PortName(m_portPath);
-                for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
-                    if (m_ui.ComboRowText(kIdPortList, row) == name) {
-                        m_ui.ComboSelect(kIdPortList, row);
-                        dlg.OnPortListSelChange();
-                        break;
-                    }
-                }
+                engine.ChoosePort(PortName(m_path));
             }
             return false;
         },
@@ -262,13 +228,13 @@ PortJob::Wait PortJob::WaitForDevice(CCorletteDlg& dlg, std::optional<Clock::tim
     return portFailed ? Wait::PortFailed : result;
 }
 
-DeviceRecord PortJob::NewRecord(CCorletteDlg& dlg)
+DeviceRecord PortJob::NewRecord(CorletteEngine& engine)
 {
     DeviceRecord record;
-    record.port = PortName(m_portPath);
+    record.port = PortName(m_path);
     record.row = m_options.row;
     record.start = std::chrono::system_clock::now();
-    for (const auto& [key, value] : dlg.m_identification.Get().fields) {
+    for (const auto& [key, value] : engine.View().identification.fields) {
         record.identification.emplace_back(key, value);
     }
     return record;
@@ -284,7 +250,7 @@ void PortJob::Fail(DeviceRecord& record, const std::u16string& reason)
 
 void PortJob::FailOnBoxes(DeviceRecord& record)
 {
-    for (const RaisedBox& box : m_ui.TakeBoxes()) {
+    for (const RaisedBox& box : m_controls.TakeBoxes()) {
         if (IsFailureBox(box)) {
             Fail(record, OneLine(box.text));
         }
@@ -297,7 +263,7 @@ void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
     m_station.Finished(record);
 }
 
-bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
+bool PortJob::FollowTransfer(CorletteEngine& engine, Transfer kind)
 {
     bool copyStarted = false;
     {
@@ -307,37 +273,37 @@ bool PortJob::FollowTransfer(CCorletteDlg& dlg, Transfer kind)
     }
     Stretch interrupted;
     for (;;) {
-        if (!dlg.m_transferActive && !dlg.m_loadRequest &&
-            !(kind == Transfer::Readout && dlg.m_readoutRequest)) {
+        const EngineView view = engine.View();
+        if (!view.transferActive && !view.loadStarting && !(kind == Transfer::Readout && view.readoutStarting)) {
             break;
         }
         if (interrupted.Hold(m_station.Interrupted(), Clock::now()) >= kStopBound) {
             break;  // the controller's end stops it
         }
-        copyStarted = copyStarted || dlg.m_transferOutcome.Get().copyCommandSent;
-        Tick(dlg);
+        copyStarted = copyStarted || view.transferOutcome.copyCommandSent;
+        engine.RunTick();
     }
-    copyStarted = copyStarted || dlg.m_transferOutcome.Get().copyCommandSent;
+    copyStarted = copyStarted || engine.View().transferOutcome.copyCommandSent;
     std::lock_guard lock(m_mutex);
     m_transfer = Transfer::None;
     return copyStarted;
 }
 
-void PortJob::ConfirmUpdate(CCorletteDlg& dlg, DeviceRecord& record)
+void PortJob::ConfirmUpdate(CorletteEngine& engine, DeviceRecord& record)
 {
     // The load handed the port to a session at its second poll; the first menu it gets shows the result. The
     // session gives up by itself after two polls without a menu (the device has gone away, or never came
     // back from the copy).
     std::optional<DeviceIdentification> menu;
     const Wait wait = TickUntil(
-        dlg,
+        engine,
         [&] {
-            DeviceIdentification shown = dlg.m_identification.Get();
-            if (dlg.m_sessionPolls >= 2 && shown.answered) {
-                menu = std::move(shown);
+            EngineView view = engine.View();
+            if (view.sessionPolls >= 2 && view.identification.answered) {
+                menu = std::move(view.identification);
                 return true;
             }
-            return !dlg.m_sessionActive && dlg.m_sessionIdle;
+            return !view.sessionActive && view.sessionIdle;
         },
         Clock::now() + kIdentificationBound);
     if (wait == Wait::Interrupted) {
@@ -356,41 +322,6 @@ void PortJob::ConfirmUpdate(CCorletteDlg& dlg, DeviceRecord& record)
     record.error = Say(text::kUnconfirmed);
 }
 
-bool PortJob::DisconnectFinished(CCorletteDlg& dlg)
-{
-    if (m_options.row != kRowPic32) {
-        dlg.OnDisconnect();
-        return true;
-    }
-    // The Disconnect button's steps, with the question right before the reset: a board taken away since its
-    // last poll would otherwise look finished, and the next board would get the reset.
-    dlg.m_disconnecting = true;
-    dlg.m_sessionActive = false;
-    const auto bound = Clock::now() + kSessionEndBound;
-    while (!dlg.m_sessionIdle && Clock::now() < bound) {
-        dlg.Wait(20ms);
-    }
-    dlg.ReadUntilQuiet();
-    dlg.SendCommand(kMenuCommand);
-    dlg.Wait(kMenuReplyWait);
-    std::u16string reply;
-    dlg.ReadUntilQuiet(&reply);
-    const bool answered = reply.find(kMenuMarker) != std::u16string::npos;
-    if (answered) {
-        dlg.SendCommand(kResetCommand);
-        dlg.Wait(50ms);
-    }
-    dlg.m_searching = false;
-    m_ui.ProgressSetPos(0);
-    if (answered) {
-        dlg.Wait(kAfterResetPic32);
-    }
-    dlg.m_disconnecting = false;
-    dlg.m_portUnavailable = false;
-    dlg.m_portListRefreshed = false;
-    return answered;
-}
-
 void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
 {
     if (copyStarted) {
@@ -401,27 +332,27 @@ void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
     }
 }
 
-std::u16string PortJob::NoDeviceReason(CCorletteDlg& dlg) const
+std::u16string PortJob::NoDeviceReason(CorletteEngine& engine) const
 {
-    return dlg.m_sessionActive ? Say(text::kNoIdentification)
+    return engine.View().sessionActive ? Say(text::kNoIdentification)
                                : platform::FormatText(Say(text::kNoDevice), {platform::NumberText(static_cast<long long>(m_options.wait.count()))});
 }
 
-std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
+std::optional<DeviceRecord> PortJob::AwaitDevice(CorletteEngine& engine)
 {
     const auto started = Clock::now();
-    const Wait wait = WaitForDevice(dlg, started + m_options.wait);
+    const Wait wait = WaitForDevice(engine, started + m_options.wait);
     if (wait == Wait::Interrupted) {
         return std::nullopt;
     }
-    DeviceRecord record = NewRecord(dlg);
+    DeviceRecord record = NewRecord(engine);
     if (wait == Wait::PortFailed || wait == Wait::PortGone) {
         Fail(record, wait == Wait::PortGone ? Say(text::kPortWentAway) : m_portProblem);
         Finish(record, started);
         return std::nullopt;
     }
-    if (!Identified(dlg)) {
-        Fail(record, NoDeviceReason(dlg));
+    if (!Identified(engine.View())) {
+        Fail(record, NoDeviceReason(engine));
         Finish(record, started);
         return std::nullopt;
     }
@@ -429,18 +360,18 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CCorletteDlg& dlg)
     return record;
 }
 
-std::int64_t PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
+std::int64_t PortJob::Compare(CorletteEngine& engine, DeviceRecord& record)
 {
-    m_ui.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
-    m_ui.TakeBoxes();
-    dlg.m_transferOutcome.Set({});
-    const uint64_t sentBefore = dlg.m_bulkBytesWritten;
-    dlg.OnCompareToFile();
-    if (dlg.m_transferActive) {
-        FollowTransfer(dlg, Transfer::Verify);
+    m_controls.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
+    m_controls.TakeBoxes();
+    const uint64_t sentBefore = engine.View().bulkBytesWritten;
+    engine.Compare();
+    if (engine.View().transferActive) {
+        FollowTransfer(engine, Transfer::Verify);
     }
-    const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Verify);
-    const auto sent = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
+    const std::optional<TransferOutcome> outcome = EndedOutcome(engine, TransferKind::Verify);
+    const auto sent =
+        static_cast<std::int64_t>(outcome ? outcome->bytes : engine.View().bulkBytesWritten - sentBefore);
     if (outcome && !record.image) {
         record.image = outcome->image;
     }
@@ -475,18 +406,18 @@ std::int64_t PortJob::Compare(CCorletteDlg& dlg, DeviceRecord& record)
     return sent;
 }
 
-void PortJob::RunInfo(CCorletteDlg& dlg)
+void PortJob::RunInfo(CorletteEngine& engine)
 {
     const auto started = Clock::now();
-    auto record = AwaitDevice(dlg);
+    auto record = AwaitDevice(engine);
     if (!record) {
         return;
     }
-    record->information = dlg.m_identification.Get().lines;
+    record->information = engine.View().identification.lines;
     Finish(*record, started);
 }
 
-void PortJob::RunLoads(CCorletteDlg& dlg)
+void PortJob::RunLoads(CorletteEngine& engine)
 {
     auto deadline = [this]() -> std::optional<Clock::time_point> {
         if (m_options.watch && !m_options.waitGiven) {
@@ -495,9 +426,8 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         return Clock::now() + m_options.wait;
     };
     auto arm = [&] {
-        dlg.m_transferOutcome.Set({});
-        m_ui.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
-        dlg.OnAutoLoadOn();
+        m_controls.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
+        engine.ArmFile();
     };
     if (!m_station.ClaimLoad()) {
         return;
@@ -505,37 +435,39 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
     arm();
     for (;;) {
         const auto waitStart = Clock::now();
-        const Wait wait = WaitForDevice(dlg, deadline(), true);
+        const Wait wait = WaitForDevice(engine, deadline(), true);
         if (wait == Wait::Interrupted) {
             return;
         }
         if (wait == Wait::PortFailed || wait == Wait::PortGone) {
-            DeviceRecord record = NewRecord(dlg);
+            DeviceRecord record = NewRecord(engine);
             Fail(record, wait == Wait::PortGone ? Say(text::kPortWentAway) : m_portProblem);
             Finish(record, waitStart);
             return;
         }
-        const uint32_t lossesBefore = dlg.m_portLosses;
-        const bool loadStarted = dlg.m_transferActive || dlg.m_loadRequest;
+        const EngineView waited = engine.View();
+        const uint32_t lossesBefore = waited.portLosses;
+        const bool loadStarted = waited.transferActive || waited.loadStarting;
         if (wait == Wait::TimedOut && m_options.watch && m_devicesSeen > 0) {
             return;  // the station has been idle for the wait: its work is done
         }
-        DeviceRecord record = NewRecord(dlg);
+        DeviceRecord record = NewRecord(engine);
         const auto started = Clock::now();
         ++m_devicesSeen;
         if (!loadStarted) {
-            Fail(record, NoDeviceReason(dlg));
+            Fail(record, NoDeviceReason(engine));
             Finish(record, waitStart);
             if (wait == Wait::TimedOut || !m_options.watch) {
                 return;
             }
         } else {
-            m_ui.TakeBoxes();
-            const uint64_t sentBefore = dlg.m_bulkBytesWritten;
-            const bool copyStarted = FollowTransfer(dlg, Transfer::Load);
-            const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Load);
+            m_controls.TakeBoxes();
+            const uint64_t sentBefore = engine.View().bulkBytesWritten;
+            const bool copyStarted = FollowTransfer(engine, Transfer::Load);
+            const std::optional<TransferOutcome> outcome = EndedOutcome(engine, TransferKind::Load);
             // What went to the device, which a failed or interrupted load leaves short of the file.
-            record.bytes = static_cast<std::int64_t>(outcome ? outcome->bytes : dlg.m_bulkBytesWritten - sentBefore);
+            record.bytes = static_cast<std::int64_t>(outcome ? outcome->bytes
+                                                             : engine.View().bulkBytesWritten - sentBefore);
             record.result = DeviceResult::Ok;
             bool confirm = false;
             if (outcome) {
@@ -567,20 +499,23 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
             } else {
                 FailOnBoxes(record);
             }
-            if (!dlg.m_autoLoadPath.IsEmpty()) {
-                dlg.OnAutoLoadOff();  // the next device is armed for once it has come
+            if (engine.View().fileArmed) {
+                engine.DisarmFile();  // the next device is armed for once it has come
             }
             if (confirm && !m_station.Interrupted()) {
-                ConfirmUpdate(dlg, record);
+                ConfirmUpdate(engine, record);
             }
             if (record.result == DeviceResult::Ok && m_options.verify && !m_station.Interrupted()) {
                 // The session after the load shows the new state; then "Compare to File".
                 const Wait session = TickUntil(
-                    dlg,
-                    [&] { return dlg.m_sessionActive && !dlg.m_transferActive && dlg.m_sessionPolls >= 2; },
+                    engine,
+                    [&] {
+                        const EngineView view = engine.View();
+                        return view.sessionActive && !view.transferActive && view.sessionPolls >= 2;
+                    },
                     Clock::now() + kIdentificationBound);
                 if (session == Wait::Done) {
-                    Compare(dlg, record);
+                    Compare(engine, record);
                 } else if (session == Wait::TimedOut) {
                     Fail(record, Say(text::kVerifyNotStarted));
                 }
@@ -593,7 +528,8 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         if (!m_options.watch || m_station.Interrupted()) {
             return;
         }
-        if (dlg.m_portLosses != lossesBefore || dlg.m_hPort.Lost()) {
+        const EngineView after = engine.View();
+        if (after.portLosses != lossesBefore || after.portLost) {
             // The port went away under this board: the engine resumes its search once the port is back, and
             // the board that answers then (this one again, or the next) is loaded.
             if (!m_station.ClaimLoad()) {
@@ -608,18 +544,20 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         // the probe has gone unanswered for a while. So a device that stays connected is never loaded twice,
         // and a board taken away while the station was still finishing it is noticed even when the next one
         // has been switched on at once.
-        PollWatch polls(dlg);
+        PollWatch polls(engine);
         // The session that follows a transfer may still be starting.
         TickUntil(
-            dlg,
+            engine,
             [&] {
                 polls.Note();
-                return dlg.m_sessionActive || dlg.m_searching;
+                const EngineView view = engine.View();
+                return view.sessionActive || view.searching;
             },
             Clock::now() + kIdentificationBound);
         bool gone = false;
-        if (dlg.m_sessionActive) {
-            gone = !DisconnectFinished(dlg);
+        if (engine.View().sessionActive) {
+            // The finished device's session ends as with the Disconnect button.
+            gone = !engine.DisconnectIfAnswering();
         }
         polls.Note();
         if (!m_station.LoadsLeft()) {
@@ -628,18 +566,19 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
         Stretch searching;
         Stretch zezSession;
         const Wait absence = TickUntil(
-            dlg,
+            engine,
             [&] {
                 const auto now = Clock::now();
                 polls.Note();
                 if (gone || (m_options.row == kRowPic32 && polls.Unanswered())) {
                     return true;
                 }
-                if (zezSession.Hold(dlg.m_sessionActive && m_options.row != kRowPic32, now) >=
+                if (zezSession.Hold(engine.View().sessionActive && m_options.row != kRowPic32, now) >=
                     kZezSessionHold) {
-                    dlg.OnDisconnect();
+                    engine.Disconnect();
                 }
-                return searching.Hold(dlg.m_searching && !dlg.m_sessionActive, now) >= kAbsenceProof;
+                const EngineView view = engine.View();
+                return searching.Hold(view.searching && !view.sessionActive, now) >= kAbsenceProof;
             },
             deadline());
         if (absence != Wait::Done || !m_station.ClaimLoad()) {
@@ -649,19 +588,18 @@ void PortJob::RunLoads(CCorletteDlg& dlg)
     }
 }
 
-void PortJob::RunReadout(CCorletteDlg& dlg)
+void PortJob::RunReadout(CorletteEngine& engine)
 {
-    auto record = AwaitDevice(dlg);
+    auto record = AwaitDevice(engine);
     if (!record) {
         return;
     }
     const auto started = Clock::now();
-    m_ui.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
-    m_ui.TakeBoxes();
-    dlg.m_transferOutcome.Set({});
-    dlg.OnFirmwareToFile();
-    FollowTransfer(dlg, Transfer::Readout);
-    const std::optional<TransferOutcome> outcome = EndedOutcome(dlg, TransferKind::Readout);
+    m_controls.SetFileAnswer(platform::Utf8ToUtf16(m_options.file));
+    m_controls.TakeBoxes();
+    engine.ReadOut();
+    FollowTransfer(engine, Transfer::Readout);
+    const std::optional<TransferOutcome> outcome = EndedOutcome(engine, TransferKind::Readout);
     bool received = false;
     if (outcome) {
         if (outcome->result == TransferResult::Ok) {
@@ -685,23 +623,24 @@ void PortJob::RunReadout(CCorletteDlg& dlg)
     Finish(*record, started);
 }
 
-void PortJob::RunVerify(CCorletteDlg& dlg)
+void PortJob::RunVerify(CorletteEngine& engine)
 {
-    auto record = AwaitDevice(dlg);
+    auto record = AwaitDevice(engine);
     if (!record) {
         return;
     }
     const auto started = Clock::now();
-    record->bytes = Compare(dlg, *record);
+    record->bytes = Compare(engine, *record);
     Finish(*record, started);
 }
 
 PortProgress PortJob::Progress()
 {
-    const ControlsSnapshot snapshot = m_ui.Snapshot();
+    const EngineView shown = CorletteEngine::Shown(m_controls);
+    const ControlStore::Progress& snapshot = shown.progress;
     PortProgress progress;
-    progress.port = PortName(m_portPath);
-    progress.status = OneLine(snapshot.status);
+    progress.port = PortName(m_path);
+    progress.status = OneLine(shown.status);
     std::lock_guard lock(m_mutex);
     progress.done = m_done;
     if (m_transfer == Transfer::None) {
@@ -711,10 +650,10 @@ PortProgress PortJob::Progress()
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_transferStart).count();
     if (m_transfer == Transfer::Readout) {
         // The bar of a readout runs round; every step stands for a hundred reads of one byte.
-        progress.bytes = static_cast<std::int64_t>(snapshot.progressSteps) * 100;
-    } else if (snapshot.progressHigh > snapshot.progressLow) {
-        const double fraction = std::clamp(static_cast<double>(snapshot.progressPos - snapshot.progressLow) /
-                                               (snapshot.progressHigh - snapshot.progressLow),
+        progress.bytes = static_cast<std::int64_t>(snapshot.steps) * 100;
+    } else if (snapshot.high > snapshot.low) {
+        const double fraction = std::clamp(static_cast<double>(snapshot.pos - snapshot.low) /
+                                               (snapshot.high - snapshot.low),
                                            0.0, 1.0);
         progress.percent = static_cast<int>(fraction * 100);
         // A PIC32 load's bar moves one step per four blocks and ends with the programming; every other bar
@@ -723,7 +662,7 @@ PortProgress PortJob::Progress()
                                     (m_transfer == Transfer::Load && m_options.row == kRowPic32 ? 4 : 1);
         progress.bytes =
             std::min<std::int64_t>(m_options.fileSize,
-                             static_cast<std::int64_t>(snapshot.progressPos - snapshot.progressLow) * bytesPerStep);
+                             static_cast<std::int64_t>(snapshot.pos - snapshot.low) * bytesPerStep);
         if (fraction > 0) {
             progress.secondsLeft = elapsed * (1 - fraction) / fraction;
         }

@@ -13,7 +13,8 @@
 #include "corlette/engine/vocabulary.h"
 
 namespace corlette {
-class CCorletteDlg;
+class CorletteEngine;
+struct EngineView;
 }
 
 namespace corlette::cli {
@@ -30,10 +31,10 @@ struct PortProgress {
     bool done = false;
 };
 
-/// One port of a run: its own controller and terminal controls, driven from one thread that plays the
-/// dialog's user-interface thread: it runs the 50 ms timer and presses the buttons a technician would (arming
-/// the file, "Firmware -> File", "Compare to File", "Disconnect" between two devices of a station), so the
-/// device sees what the dialog would send.
+/// One port of a run: its own engine and terminal controls, driven from one thread that plays the dialog's
+/// user-interface thread: it runs the engine's ticks and gives the commands a technician would (arming the
+/// file, "Firmware -> File", "Compare to File", "Disconnect" between two devices of a station), so the device
+/// sees what the dialog would send.
 class PortJob {
 public:
     PortJob(const Options& options, std::string portPath, Station& station);
@@ -49,16 +50,14 @@ private:
     enum class Wait { Done, TimedOut, Interrupted, PortFailed, PortGone };
     enum class Transfer { None, Load, Readout, Verify };
 
-    void RunInfo(CCorletteDlg& dlg);
-    void RunLoads(CCorletteDlg& dlg);
-    void RunReadout(CCorletteDlg& dlg);
-    void RunVerify(CCorletteDlg& dlg);
+    void RunInfo(CorletteEngine& engine);
+    void RunLoads(CorletteEngine& engine);
+    void RunReadout(CorletteEngine& engine);
+    void RunVerify(CorletteEngine& engine);
 
-    /// One tick of the timer, then the rest of its period.
-    void Tick(CCorletteDlg& dlg);
     /// Ticks until `done` holds, Ctrl+C, or `deadline`.
     template <typename Predicate>
-    Wait TickUntil(CCorletteDlg& dlg, Predicate done,
+    Wait TickUntil(CorletteEngine& engine, Predicate done,
                    std::optional<std::chrono::steady_clock::time_point> deadline);
     /// Waits for a device to switch on in its bootloader and identify itself (`untilLoad`: and for the armed
     /// load to start); a port that is missing is tried again meanwhile, as a technician would pick it again.
@@ -66,30 +65,25 @@ private:
     /// will not bring (PortFailed, with the reason in m_portProblem). A port that goes away meanwhile ends
     /// the wait of a one-shot command (PortGone); a station waits for it to come back, which the engine
     /// watches for by itself.
-    Wait WaitForDevice(CCorletteDlg& dlg, std::optional<std::chrono::steady_clock::time_point> deadline,
+    Wait WaitForDevice(CorletteEngine& engine, std::optional<std::chrono::steady_clock::time_point> deadline,
                        bool untilLoad = false);
     /// The device of the session has reported its identification (a PIC32 device its menu).
-    bool Identified(CCorletteDlg& dlg);
+    bool Identified(const EngineView& view) const;
     /// Runs a transfer the engine has started until it has handed the port back; whether the copy command
     /// into the chip went out meanwhile.
-    bool FollowTransfer(CCorletteDlg& dlg, Transfer kind);
+    bool FollowTransfer(CorletteEngine& engine, Transfer kind);
     /// A PIC32 load after its copy command: the session that follows asks for the menu, which shows how the
     /// copy into the chip went. The record stays ok only when it says the update succeeded.
-    void ConfirmUpdate(CCorletteDlg& dlg, DeviceRecord& record);
-    /// Ends the session of a device the station has finished, as the Disconnect button does; a PIC32 device
-    /// is asked for its menu right before the reset and reset only when it answers. False when it did not
-    /// answer: it was taken away (and the next board, not yet in its bootloader, must not get the reset).
-    bool DisconnectFinished(CCorletteDlg& dlg);
-
+    void ConfirmUpdate(CorletteEngine& engine, DeviceRecord& record);
     /// Waits for a device to identify itself; its record, or nothing when the wait ended otherwise (a record
     /// of the failure has been published then).
-    std::optional<DeviceRecord> AwaitDevice(CCorletteDlg& dlg);
+    std::optional<DeviceRecord> AwaitDevice(CorletteEngine& engine);
     /// "Compare to File" with the command's file during the session, and the device's verdict; the bytes sent.
-    std::int64_t Compare(CCorletteDlg& dlg, DeviceRecord& record);
+    std::int64_t Compare(CorletteEngine& engine, DeviceRecord& record);
     /// A record of a device whose work Ctrl+C cut short; `copyStarted`: the chip may hold the new firmware.
     void MarkInterrupted(DeviceRecord& record, bool copyStarted);
-    std::u16string NoDeviceReason(CCorletteDlg& dlg) const;
-    DeviceRecord NewRecord(CCorletteDlg& dlg);
+    std::u16string NoDeviceReason(CorletteEngine& engine) const;
+    DeviceRecord NewRecord(CorletteEngine& engine);
     void Fail(DeviceRecord& record, const std::u16string& reason);
     /// A transfer that left no outcome (it never started): the first error box raised meanwhile is the
     /// reason.
@@ -98,9 +92,9 @@ private:
     std::u16string Say(const Bilingual& text) const;
 
     const Options& m_options;
-    const std::string m_portPath;
+    const std::string m_path;
     Station& m_station;
-    TerminalControls m_ui;
+    TerminalControls m_controls;
     int m_devicesSeen = 0;
     std::u16string m_portProblem;  // why the port cannot be opened, after Wait::PortFailed
 

@@ -5,8 +5,9 @@
 #include "corlette/cli/run_profile.h"
 #include "corlette/cli/terminal_controls.h"
 #include "corlette/cli/text_parsing.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
 #include "corlette/engine/port_failure_text.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/port_access.h"
 #include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
@@ -28,14 +29,12 @@ std::u16string AccessRemedy(platform::SerialOpenError error, const std::string& 
 
 std::vector<std::u16string> ListPorts()
 {
-    TerminalControls ui({}, false);
+    TerminalControls ui(false);
     RunProfile profile;
-    CCorletteDlg dlg(ui, profile);
+    CorletteEngine engine(ui, profile, FirmwareTransfers());
     std::vector<std::u16string> names;
-    for (const auto& path : dlg.ScanPorts()) {
-        if (!path.empty()) {
-            names.push_back(PortName(platform::Utf16ToUtf8(path)));
-        }
+    for (const auto& path : engine.OpenablePorts()) {
+        names.push_back(PortName(platform::Utf16ToUtf8(path)));
     }
     return names;
 }

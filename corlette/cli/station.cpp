@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "corlette/engine/corlette_engine.h"
+
 namespace corlette::cli {
 
 Station::Station(int loadLimit, std::function<void(const DeviceRecord&)> finished)
@@ -13,24 +15,24 @@ void Station::Interrupt()
 {
     std::lock_guard lock(m_mutex);
     m_interrupted = true;
-    for (auto* flag : m_cancelFlags) {
-        *flag = true;
+    for (auto* engine : m_engines) {
+        engine->StopTransfer();
     }
 }
 
-void Station::RegisterCancelFlag(std::atomic<bool>* flag)
+void Station::RegisterEngine(CorletteEngine* engine)
 {
     std::lock_guard lock(m_mutex);
-    m_cancelFlags.push_back(flag);
+    m_engines.push_back(engine);
     if (m_interrupted) {
-        *flag = true;
+        engine->StopTransfer();
     }
 }
 
-void Station::UnregisterCancelFlag(std::atomic<bool>* flag)
+void Station::UnregisterEngine(CorletteEngine* engine)
 {
     std::lock_guard lock(m_mutex);
-    m_cancelFlags.erase(std::remove(m_cancelFlags.begin(), m_cancelFlags.end(), flag), m_cancelFlags.end());
+    m_engines.erase(std::remove(m_engines.begin(), m_engines.end(), engine), m_engines.end());
 }
 
 bool Station::ClaimLoad()

@@ -7,6 +7,10 @@
 
 #include "corlette/cli/device_record.h"
 
+namespace corlette {
+class CorletteEngine;
+}
+
 namespace corlette::cli {
 
 /// What the ports of one run share: Ctrl+C, the number of loads the run may still start, and where finished
@@ -20,9 +24,9 @@ public:
     /// Ctrl+C: every registered transfer stops at its next block; ports start nothing new.
     void Interrupt();
     bool Interrupted() const { return m_interrupted.load(); }
-    /// A controller's cancel flag, set at once by Interrupt (also when it came earlier).
-    void RegisterCancelFlag(std::atomic<bool>* flag);
-    void UnregisterCancelFlag(std::atomic<bool>* flag);
+    /// An engine whose transfer Interrupt stops at once (also when it came earlier).
+    void RegisterEngine(CorletteEngine* engine);
+    void UnregisterEngine(CorletteEngine* engine);
 
     /// Takes one of the loads the run may start; false once they are all taken.
     bool ClaimLoad();
@@ -34,7 +38,7 @@ public:
 private:
     std::atomic<bool> m_interrupted{false};
     std::mutex m_mutex;
-    std::vector<std::atomic<bool>*> m_cancelFlags;
+    std::vector<CorletteEngine*> m_engines;
     const int m_loadLimit;
     int m_loadsClaimed = 0;
     std::function<void(const DeviceRecord&)> m_finished;

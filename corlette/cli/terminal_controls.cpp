@@ -2,8 +2,6 @@
 
 #include <thread>
 
-#include "corlette/engine/control_ids.h"
-
 namespace corlette::cli {
 
 namespace {
@@ -13,13 +11,7 @@ constexpr int kControlWidth = 1 << 20;
 
 }  // namespace
 
-TerminalControls::TerminalControls(const std::vector<std::u16string>& deviceRows, bool answerQuestionsWithOk)
-    : m_answerQuestionsWithOk(answerQuestionsWithOk)
-{
-    Control devices;
-    devices.rows = deviceRows;
-    Preset(kIdDeviceList, devices);
-}
+TerminalControls::TerminalControls(bool answerQuestionsWithOk) : m_answerQuestionsWithOk(answerQuestionsWithOk) {}
 
 void TerminalControls::SetFileAnswer(const std::u16string& path)
 {
@@ -33,12 +25,6 @@ std::vector<RaisedBox> TerminalControls::TakeBoxes()
     std::vector<RaisedBox> boxes;
     boxes.swap(m_boxes);
     return boxes;
-}
-
-ControlsSnapshot TerminalControls::Snapshot()
-{
-    const Progress progress = ProgressState();
-    return {Text(kIdStatusLine), progress.low, progress.high, progress.pos, progress.steps};
 }
 
 MessageResult TerminalControls::MessageBox(const std::u16string& text, const std::u16string& caption,

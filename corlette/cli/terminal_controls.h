@@ -16,29 +16,18 @@ struct RaisedBox {
     MessageIcon icon;
 };
 
-/// What a progress display needs of a controller at one moment.
-struct ControlsSnapshot {
-    std::u16string status;
-    int progressLow = 0;
-    int progressHigh = 0;
-    int progressPos = 0;
-    int progressSteps = 0;  ///< StepIt calls since the last SetRange
-};
-
 /// The main dialog's controls for a program without a window: the controls keep their state, boxes are
 /// recorded and answered without asking, and every file dialog is
 /// answered with the file named on the command line. Calls are served on the calling thread; all methods
 /// are thread-safe.
 class TerminalControls : public ControlStore {
 public:
-    /// `deviceRows`: the device list; `answerQuestionsWithOk`: how an OK/Cancel question (the compatibility
-    /// question) is answered.
-    TerminalControls(const std::vector<std::u16string>& deviceRows, bool answerQuestionsWithOk);
+    /// `answerQuestionsWithOk`: how an OK/Cancel question (the compatibility question) is answered.
+    explicit TerminalControls(bool answerQuestionsWithOk);
 
     void SetFileAnswer(const std::u16string& path);
     /// Boxes raised since the last call, oldest first.
     std::vector<RaisedBox> TakeBoxes();
-    ControlsSnapshot Snapshot();
 
     // DialogControls: boxes, file dialogs and the window's services
     MessageResult MessageBox(const std::u16string& text, const std::u16string& caption,

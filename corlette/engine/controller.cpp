@@ -102,7 +102,7 @@ void CCorletteDlg::OnTimer(int id)
     if (m_loadRequest) {
         m_loadRequest = false;
         m_transferActive = true;
-        StartWorker(&LoadToFlashThread);
+        StartWorker(m_transferThreads.load);
         return;
     }
     if (m_readoutRequest) {

@@ -15,7 +15,10 @@ void RaiseThisThreadsPriority()
 
 }  // namespace
 
-CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile) : m_ui(ui), m_profile(profile) {}
+CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers)
+    : m_ui(ui), m_profile(profile), m_transferThreads(transfers)
+{
+}
 
 CCorletteDlg::~CCorletteDlg()
 {

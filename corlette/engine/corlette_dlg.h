@@ -24,6 +24,16 @@ namespace corlette {
 
 using Flag = std::atomic<bool>;
 
+class CCorletteDlg;
+
+/// The firmware transfers the controller starts as workers. They live in corlette_transfer, which builds on
+/// the engine, so they are handed in when the controller is made.
+struct TransferThreads {
+    void (*load)(CCorletteDlg&) = nullptr;     ///< LoadToFlashThread
+    void (*readout)(CCorletteDlg&) = nullptr;  ///< ReadoutThread
+    void (*verify)(CCorletteDlg&) = nullptr;   ///< VerifyThread
+};
+
 /// The main dialog's controller: it owns the COM port, every hand-over flag between the activities, the
 /// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
 /// and change controls through `DialogControls`. It holds no widget.
@@ -33,6 +43,8 @@ using Flag = std::atomic<bool>;
 /// info).
 class CCorletteDlg {
 public:
+    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers);
+    /// With corlette_transfer's transfers; defined there, so only a program that links it makes one this way.
     CCorletteDlg(DialogControls& ui, ProfileSettings& profile);
     /// Stops and joins every worker before the controller goes away.
     ~CCorletteDlg();
@@ -189,6 +201,7 @@ public:
 private:
     DialogControls& m_ui;
     ProfileSettings& m_profile;
+    const TransferThreads m_transferThreads;
 
     struct Worker {
         std::thread thread;
@@ -208,8 +221,5 @@ private:
 void SearchThread(CCorletteDlg& dlg);
 void ProbeThread(CCorletteDlg& dlg);
 void SessionThread(CCorletteDlg& dlg);
-void LoadToFlashThread(CCorletteDlg& dlg);
-void ReadoutThread(CCorletteDlg& dlg);
-void VerifyThread(CCorletteDlg& dlg);
 
 }  // namespace corlette

@@ -30,6 +30,7 @@ struct DeviceIdentification {
     /// A PIC32 device's menu: how the previous update went, and its error code when it failed.
     UpdateResult previousUpdate = UpdateResult::Unknown;
     std::u16string updateErrorCode;
+    bool operator==(const DeviceIdentification&) const = default;
 };
 
 /// The "label: value" lines of information texts: one line of the texts each, blank lines left out, the

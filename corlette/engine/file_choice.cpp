@@ -85,7 +85,7 @@ void CCorletteDlg::ChooseReadoutFile()
         if (OpenPortForTransfer(m_portPath.Get()) == 1) {
             m_transferActive = true;
             m_fileDialogOpen = false;
-            StartWorker(ReadoutThread);
+            StartWorker(m_transferThreads.readout);
         } else {
             m_readoutRequest = false;
             if (m_hPort.IsOpen()) {
@@ -127,7 +127,7 @@ void CCorletteDlg::OnCompareToFile()
     }
     // Marked before the worker starts, so that no timer tick in between starts a search on the port.
     m_transferActive = true;
-    StartWorker(VerifyThread);
+    StartWorker(m_transferThreads.verify);
 }
 
 }  // namespace corlette

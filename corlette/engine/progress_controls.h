@@ -13,6 +13,7 @@ class ProgressControls : public DialogControls {
 public:
     struct Progress : ProgressNumbers {
         int steps = 0;  ///< StepIt calls since the last SetRange
+        bool operator==(const Progress&) const = default;
     };
 
     /// The bar's numbers of this moment.

@@ -15,6 +15,7 @@ struct ProgressNumbers {
     /// A position outside the range is taken as its nearer end.
     void SetPos(int newPos);
     void StepIt();
+    bool operator==(const ProgressNumbers&) const = default;
 };
 
 }  // namespace corlette

@@ -47,6 +47,7 @@ struct TransferOutcome {
     /// Load and verify: the file as the transfer read it at its start, the very bytes it sends from; empty
     /// when it read none.
     std::optional<ImageDigest> image;
+    bool operator==(const TransferOutcome&) const = default;
 };
 
 }  // namespace corlette

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/device_identification.h"
 #include "corlette/engine/device_info.h"
 #include "corlette/transfer/firmware_file.h"

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/transfer/firmware_file.h"
 #include "corlette/transfer/transfer_io.h"
 

@@ -1,0 +1,210 @@
+#include "corlette/engine/corlette_engine.h"
+
+#include <thread>
+
+#include "corlette/engine/control_ids.h"
+
+namespace corlette {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A session that was told to end finishes its poll in flight within about a second.
+constexpr auto kSessionEndBound = 5s;
+// The session's own pause between the menu request and reading the reply.
+constexpr auto kMenuReplyWait = 500ms;
+// After the reset the board restarts; the Disconnect button waits as long before anything else.
+constexpr auto kAfterResetPic32 = 2500ms;
+constexpr char kMenuCommand[] = "\rSmenu\r";
+constexpr char kResetCommand[] = "\rSreset\r";
+constexpr std::u16string_view kMenuMarker = u"Bootloader";
+
+}  // namespace
+
+CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers)
+    : m_ui(ui), m_dlg(ui, profile, transfers)
+{
+    if (m_ui.ComboCount(kIdDeviceList) == 0) {
+        for (const char16_t* name : kDeviceRowNames) {
+            m_ui.ComboAdd(kIdDeviceList, name);
+        }
+    }
+}
+
+CorletteEngine::~CorletteEngine() = default;
+
+void CorletteEngine::ServeOnlyPort(const std::string& path)
+{
+    m_dlg.SetPortScope({path});
+    m_dlg.SetExtraPortPaths({path});
+}
+
+void CorletteEngine::Start()
+{
+    m_dlg.OnInitDialog();
+    m_dlg.OnShowWindow(true, 0);
+}
+
+void CorletteEngine::RunTick()
+{
+    m_dlg.OnTimer(kEngineTimerId);
+    if (m_observer) {
+        EngineView view = View();
+        if (!(view == m_lastView)) {
+            m_lastView = view;
+            m_observer(m_lastView);
+        }
+    }
+    std::this_thread::sleep_for(kTickPeriod);
+}
+
+void CorletteEngine::SetObserver(std::function<void(const EngineView&)> observer)
+{
+    m_observer = std::move(observer);
+}
+
+std::vector<std::u16string> CorletteEngine::OpenablePorts()
+{
+    std::vector<std::u16string> paths;
+    for (auto& path : m_dlg.ScanPorts()) {
+        if (!path.empty()) {
+            paths.push_back(std::move(path));
+        }
+    }
+    return paths;
+}
+
+bool CorletteEngine::ChoosePort(const std::u16string& name)
+{
+    m_dlg.OnShowWindow(true, 1);
+    for (int row = 0; row < m_ui.ComboCount(kIdPortList); ++row) {
+        if (m_ui.ComboRowText(kIdPortList, row) == name) {
+            m_ui.ComboSelect(kIdPortList, row);
+            m_dlg.OnPortListSelChange();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CorletteEngine::ChooseDeviceRow(int row)
+{
+    m_ui.ComboSelect(kIdDeviceList, row);
+    m_dlg.OnDeviceListSelChange();
+}
+
+void CorletteEngine::ArmFile()
+{
+    m_dlg.m_transferOutcome.Set({});
+    m_dlg.OnAutoLoadOn();
+}
+
+void CorletteEngine::DisarmFile()
+{
+    m_dlg.OnAutoLoadOff();
+}
+
+void CorletteEngine::ReadOut()
+{
+    m_dlg.m_transferOutcome.Set({});
+    m_dlg.OnFirmwareToFile();
+}
+
+void CorletteEngine::Compare()
+{
+    m_dlg.m_transferOutcome.Set({});
+    m_dlg.OnCompareToFile();
+}
+
+void CorletteEngine::Disconnect()
+{
+    m_dlg.OnDisconnect();
+}
+
+bool CorletteEngine::DisconnectIfAnswering()
+{
+    if (m_dlg.DeviceRow() != kRowPic32) {
+        m_dlg.OnDisconnect();
+        return true;
+    }
+    // OnDisconnect's steps, with the menu question in place of its first pause.
+    m_dlg.m_disconnecting = true;
+    m_dlg.m_sessionActive = false;
+    const auto bound = Clock::now() + kSessionEndBound;
+    while (!m_dlg.m_sessionIdle && Clock::now() < bound) {
+        m_dlg.Wait(20ms);
+    }
+    m_dlg.ReadUntilQuiet();
+    m_dlg.SendCommand(kMenuCommand);
+    m_dlg.Wait(kMenuReplyWait);
+    std::u16string reply;
+    m_dlg.ReadUntilQuiet(&reply);
+    const bool answered = reply.find(kMenuMarker) != std::u16string::npos;
+    if (answered) {
+        m_dlg.SendCommand(kResetCommand);
+        m_dlg.Wait(50ms);
+    }
+    m_dlg.m_searching = false;
+    m_ui.ProgressSetPos(0);
+    if (answered) {
+        m_dlg.Wait(kAfterResetPic32);
+    }
+    m_dlg.m_disconnecting = false;
+    m_dlg.m_portUnavailable = false;
+    m_dlg.m_portListRefreshed = false;
+    return answered;
+}
+
+void CorletteEngine::StopStart()
+{
+    m_dlg.OnStopStart();
+}
+
+void CorletteEngine::StopTransfer()
+{
+    m_dlg.m_cancelTransfer = true;
+}
+
+void CorletteEngine::SetLanguage(bool english)
+{
+    if (english) {
+        m_dlg.OnLanguageEnglish();
+    } else {
+        m_dlg.OnLanguageGerman();
+    }
+}
+
+EngineView CorletteEngine::View()
+{
+    EngineView view = Shown(m_ui);
+    view.portLosses = m_dlg.m_portLosses;
+    view.portLost = m_dlg.m_hPort.Lost();
+    view.transferActive = m_dlg.m_transferActive;
+    view.loadStarting = m_dlg.m_loadRequest;
+    view.readoutStarting = m_dlg.m_readoutRequest;
+    view.sessionActive = m_dlg.m_sessionActive;
+    view.sessionIdle = m_dlg.m_sessionIdle;
+    view.sessionPolls = m_dlg.m_sessionPolls;
+    view.deviceReply = m_dlg.m_deviceReply.Get();
+    view.searching = m_dlg.m_searching;
+    view.searchIdle = m_dlg.m_searchIdle;
+    view.portMissing =
+        m_dlg.m_portPath.Get().empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
+    view.fileArmed = !m_dlg.m_autoLoadPath.IsEmpty();
+    view.bulkBytesWritten = m_dlg.m_bulkBytesWritten;
+    view.identification = m_dlg.m_identification.Get();
+    view.transferOutcome = m_dlg.m_transferOutcome.Get();
+    return view;
+}
+
+EngineView CorletteEngine::Shown(ControlStore& ui)
+{
+    EngineView view;
+    view.status = ui.Text(kIdStatusLine);
+    view.progress = ui.ProgressState();
+    return view;
+}
+
+}  // namespace corlette

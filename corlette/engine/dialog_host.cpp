@@ -33,10 +33,10 @@ void DialogHost::MirrorSelection(int id, int row)
     }
 }
 
-void DialogHost::CreateController(std::unique_ptr<ProfileSettings> profile)
+void DialogHost::CreateController(std::unique_ptr<ProfileSettings> profile, TransferThreads transfers)
 {
     m_profile = std::move(profile);
-    m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile);
+    m_controller = std::make_unique<CCorletteDlg>(*this, *m_profile, transfers);
 }
 
 void DialogHost::BeginClosing()

@@ -11,6 +11,7 @@ namespace corlette {
 
 class CCorletteDlg;
 class ProfileSettings;
+struct TransferThreads;
 
 /// What the main dialog does the same on every system, under its widgets: it owns the controller and runs
 /// its handlers (an end asked for meanwhile waits until the outermost has returned), refuses the end while a
@@ -39,8 +40,8 @@ public:
     static bool IsMirroredList(int id);
 
 protected:
-    /// Builds the controller over this dialog with `profile`.
-    void CreateController(std::unique_ptr<ProfileSettings> profile);
+    /// Builds the controller over this dialog with `profile`, running the firmware transfers `transfers`.
+    void CreateController(std::unique_ptr<ProfileSettings> profile, TransferThreads transfers);
     /// Closing mode, then the controller goes away (its workers joined).
     void ShutDownController();
 

@@ -29,6 +29,7 @@
 #include "corlette/qt/corlette_resources.h"
 #include "corlette/qt/file_filter.h"
 #include "corlette/qt/template_controls.h"
+#include "corlette/transfer/transfer_threads.h"
 
 namespace corlette {
 
@@ -68,7 +69,8 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
         connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int index) { MirrorSelection(id, index); });
     }
 
-    CreateController(std::make_unique<UserProfile>(QCoreApplication::applicationName().toStdU16String()));
+    CreateController(std::make_unique<UserProfile>(QCoreApplication::applicationName().toStdU16String()),
+                     FirmwareTransfers());
     ConnectEvents();
 
     // Initialisation: system-menu item, icon and caption here; the controls' states by the controller.

@@ -12,6 +12,7 @@
 #include "corlette/engine/dialog_templates.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/win32/dialog_template_builder.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/win32/info_dialog.h"
 
 namespace corlette::win32 {
@@ -160,7 +161,7 @@ void CorletteDialog::OnInitDialog()
                  reinterpret_cast<LPARAM>(m_smallIcon != nullptr ? m_smallIcon : m_hIcon));
     SetWindowTextW(m_dialog, reinterpret_cast<const wchar_t*>(kMainDialogCaption));
 
-    CreateController(std::make_unique<UserProfile>(ApplicationName()));
+    CreateController(std::make_unique<UserProfile>(ApplicationName()), FirmwareTransfers());
     ApplyProgress();
     Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
 }

@@ -13,6 +13,7 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/dialog_host.h"
 #include "corlette/engine/vocabulary.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -25,7 +26,7 @@ public:
     FakeHostWindow() : m_windowThread(std::this_thread::get_id()) {}
     ~FakeHostWindow() override { ShutDownController(); }
 
-    void Create() { CreateController(std::make_unique<testing::MemoryProfile>()); }
+    void Create() { CreateController(std::make_unique<testing::MemoryProfile>(), FirmwareTransfers()); }
     /// As the dialogs take Enter (Ok) and Esc or the close box (Cancel).
     void AskToEnd(EndRequest request, int result)
     {

@@ -2,6 +2,7 @@
 // Stop/Start, Disconnect, Quit, the COM list and the device list, and the dialog's initial set-up.
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "platform/port_enumeration.h"
 #include "platform/text.h"
 
 namespace corlette {
@@ -126,7 +127,14 @@ void CCorletteDlg::OnTimer(int id)
         }
         return;
     }
-    // Start a search.
+    // Start a search. A port that went away while no worker used it (between two activities) is taken as
+    // lost, as one a worker met; so is one not there at all once a loss has been seen (an adapter that is
+    // pulled out again while it comes back): the status line says so and the watch waits for it, no box.
+    if ((m_hPort.IsOpen() && !m_hPort.CheckPresent()) ||
+        (m_portLosses > 0 && !platform::SerialDeviceExists(platform::Utf16ToUtf8(m_portPath.Get())))) {
+        OnPortLost();
+        return;
+    }
     ClosePort();
     Wait(500ms);
     if (OpenPortForSession(m_portPath.Get()) == 1) {

@@ -14,6 +14,7 @@
 #include "corlette/cli/run_profile.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_engine.h"
+#include "corlette/engine/device_commands.h"
 #include "corlette/transfer/firmware_file.h"
 #include "corlette/transfer/transfer_threads.h"
 
@@ -35,7 +36,6 @@ constexpr auto kPortRetryInterval = 1s;
 constexpr auto kStopBound = 30s;
 // A ZEZ session does not notice its device go away; between two devices the station disconnects it again.
 constexpr auto kZezSessionHold = 3s;
-constexpr std::u16string_view kMenuMarker = u"Bootloader";
 
 /// How long a condition has held without a break.
 class Stretch {

@@ -2,6 +2,7 @@
 // Stop/Start, Disconnect, Quit, the COM list and the device list, and the dialog's initial set-up.
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/device_commands.h"
 #include "platform/port_enumeration.h"
 #include "platform/text.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kResetCommand[] = "\rSreset\r";
 const std::u16string kPrevCom = u"PrevCOM";
 const std::u16string kPrevDevice = u"PrevDevice";
 const std::u16string kPrevLang = u"PrevLang";

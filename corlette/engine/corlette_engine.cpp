@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "corlette/engine/control_ids.h"
+#include "corlette/engine/device_commands.h"
 
 namespace corlette {
 
@@ -17,9 +18,6 @@ constexpr auto kSessionEndBound = 5s;
 constexpr auto kMenuReplyWait = 500ms;
 // After the reset the board restarts; the Disconnect button waits as long before anything else.
 constexpr auto kAfterResetPic32 = 2500ms;
-constexpr char kMenuCommand[] = "\rSmenu\r";
-constexpr char kResetCommand[] = "\rSreset\r";
-constexpr std::u16string_view kMenuMarker = u"Bootloader";
 
 }  // namespace
 

@@ -2,14 +2,13 @@
 // it answers, and on the first poll hands over to the automatic load when a file is armed.
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/device_commands.h"
 
 namespace corlette {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr char kMenuCommand[] = "\rSmenu\r";
 
 }  // namespace
 
@@ -54,7 +53,7 @@ void SessionThread(CCorletteDlg& dlg)
             if (dlg.m_hPort.Lost()) {
                 break;
             }
-            const size_t marker = reply.find(u"Bootloader");
+            const size_t marker = reply.find(kMenuMarker);
             if (marker != std::u16string::npos && marker >= 1 && dlg.m_sessionActive) {
                 markerFound = true;
                 reply.erase(0, marker);

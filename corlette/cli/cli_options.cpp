@@ -10,6 +10,7 @@
 #include "corlette/cli/cli_texts.h"
 #include "corlette/cli/device_texts.h"
 #include "corlette/cli/path_checks.h"
+#include "corlette/cli/port_listing.h"
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/shell_texts.h"
 #include "corlette/cli/text_parsing.h"
@@ -38,6 +39,7 @@ struct Raw {
     std::string report;
     std::string lang;
     bool quiet = false;
+    bool json = false;
 };
 
 std::u16string Say(const Bilingual& text, bool english)
@@ -114,7 +116,11 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         return Say(text::kOnePort, english);
     }
     for (const std::string& given : raw.ports) {
-        std::optional<std::string> path = ResolvePort(given);
+        const std::optional<UsbSerialPort> bySerial = PortByUsbSerial(given, english);
+        if (bySerial && !bySerial->path) {
+            return bySerial->problem;
+        }
+        std::optional<std::string> path = bySerial ? bySerial->path : ResolvePort(given);
         // A one-shot command needs its port now; only a station waits for an adapter to be plugged in.
         if (path && !options.watch && !platform::SerialDeviceExists(*path)) {
             path.reset();
@@ -260,7 +266,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
             ->check(CLI::IsMember({"de", "en"}));
     };
 
-    auto* ports = app.add_subcommand("ports", "List the serial ports, one a line");
+    auto* ports = app.add_subcommand("ports", "List the serial ports and what identifies them, one a line");
+    ports->add_flag("--json", raw.json, "The list as JSON, for scripts");
     auto* info = app.add_subcommand("info", "Show a device's identification and firmware state");
     addCommon(info);
     auto* load = app.add_subcommand("load", "Load a firmware file into devices");
@@ -318,6 +325,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     options.count = raw.count;
     options.reportPath = raw.report.empty() ? std::string() : AbsolutePath(raw.report);
     options.quiet = raw.quiet;
+    options.json = raw.json;
 
     if (const std::u16string problem = CheckInput(options, raw); !problem.empty()) {
         outcome.exitCode = 2;

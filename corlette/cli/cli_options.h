@@ -26,6 +26,7 @@ struct Options {
     std::string reportPath;
     bool english = true;
     bool quiet = false;
+    bool json = false;  ///< ports: the listing as JSON
 };
 
 /// The outcome of reading the command line: options to run, or an exit code and what to print.

@@ -9,6 +9,7 @@
 #include "corlette/cli/cli_options.h"
 #include "corlette/cli/interrupt_signal.h"
 #include "corlette/cli/port_job.h"
+#include "corlette/cli/port_listing.h"
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/progress_display.h"
 #include "corlette/cli/run_report.h"
@@ -147,8 +148,13 @@ int main(int argc, char** argv)
         return parsed.exitCode;
     }
     if (parsed.options->command == Command::Ports) {
-        for (const std::u16string& name : ListPorts()) {
-            PrintLine(stdout, platform::Utf16ToUtf8(name));
+        const std::vector<platform::PortDetails> ports = ListedPorts();
+        if (parsed.options->json) {
+            std::fputs(PortListingJson(ports).c_str(), stdout);
+        } else {
+            for (const std::string& line : PortListingLines(ports)) {
+                PrintLine(stdout, line);
+            }
         }
         // a port left out for lack of permission is named on standard error, with the remedy
         for (const std::u16string& hint : PortAccessHints(parsed.options->english)) {

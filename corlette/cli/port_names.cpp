@@ -9,6 +9,7 @@
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_threads.h"
 #include "platform/port_access.h"
+#include "platform/port_details.h"
 #include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
@@ -27,16 +28,16 @@ std::u16string AccessRemedy(platform::SerialOpenError error, const std::string& 
 
 }  // namespace
 
-std::vector<std::u16string> ListPorts()
+std::vector<std::string> ListPortPaths()
 {
     TerminalControls ui(false);
     RunProfile profile;
     CorletteEngine engine(ui, profile, FirmwareTransfers());
-    std::vector<std::u16string> names;
+    std::vector<std::string> paths;
     for (const auto& path : engine.OpenablePorts()) {
-        names.push_back(PortName(platform::Utf16ToUtf8(path)));
+        paths.push_back(platform::Utf16ToUtf8(path));
     }
-    return names;
+    return paths;
 }
 
 std::vector<std::u16string> PortAccessHints(bool english)
@@ -108,6 +109,13 @@ std::optional<std::string> ResolvePort(const std::string& given)
          platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment())) {
         if (EqualIgnoringCase(platform::Utf8ToUtf16(candidate.displayName), wanted)) {
             return candidate.path;
+        }
+    }
+    // an adapter's lasting name, wherever it is plugged in
+    if (given.find('/') == std::string::npos && given != "." && given != "..") {
+        const std::string link = platform::PortDetailSourcesFromEnvironment().serialByIdFolder + "/" + given;
+        if (Exists(link) && !IsFolder(link)) {
+            return link;
         }
     }
     return std::nullopt;

@@ -8,9 +8,9 @@ namespace corlette::cli {
 
 /// Device paths are UTF-8; the names and texts shown are UTF-16.
 
-/// The ports the dialog's port list would show now (free serial ports and QV_EXTRA_SERIAL_PORTS), by the
-/// names it shows.
-std::vector<std::u16string> ListPorts();
+/// The device paths of the ports the dialog's port list would show now (free serial ports and
+/// QV_EXTRA_SERIAL_PORTS), in its order.
+std::vector<std::string> ListPortPaths();
 
 /// For each serial port this user may not open: why, and what to do about it (in the chosen language).
 std::vector<std::u16string> PortAccessHints(bool english);
@@ -20,8 +20,9 @@ std::vector<std::u16string> PortAccessHints(bool english);
 /// when it opens, or when it is missing for now (an adapter being plugged in). In the chosen language.
 std::u16string PortOpenProblem(const std::string& path, bool english);
 
-/// The device path of `given`: a device path ("/dev/ttyUSB0") that exists, or a name as the port list shows
-/// it ("ttyUSB0", case-insensitive), also for a port that another program holds now.
+/// The device path of `given`: a device path ("/dev/ttyUSB0", "/dev/serial/by-id/usb-...") that exists, a name
+/// as the port list shows it ("ttyUSB0", case-insensitive), also for a port that another program holds now,
+/// or the name of a link in /dev/serial/by-id (that link).
 std::optional<std::string> ResolvePort(const std::string& given);
 
 /// The device path a station waits on for `given`, a port that is not there yet (an adapter about to be

@@ -19,7 +19,8 @@ const char* const kHelpFooter =
     "2 usage or input error (nothing was sent); 130 interrupted by Ctrl+C or SIGTERM.\n";
 
 const char* const kPortOptionHelp =
-    "Serial port: a device path (/dev/ttyUSB0) or the name the port list shows (ttyUSB0); one that is not there "
+    "Serial port: a device path (/dev/ttyUSB0, /dev/serial/by-id/...), the name the port list shows (ttyUSB0) or "
+    "the adapter's USB serial number (usb-serial:A600XYZ, see ports); one that is not there "
     "ends the command at once, only --watch waits for it to appear";
 
 }  // namespace corlette::cli

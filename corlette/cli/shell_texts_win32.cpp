@@ -21,7 +21,8 @@ const char* const kHelpFooter =
     "window.\n";
 
 const char* const kPortOptionHelp =
-    "Serial port: the name the port list shows (COM5); one that is not there ends the command at once, only "
+    "Serial port: the name the port list shows (COM5) or the adapter's USB serial number (usb-serial:A600XYZ, "
+    "see ports); one that is not there ends the command at once, only "
     "--watch waits for it to appear";
 
 }  // namespace corlette::cli

@@ -7,9 +7,9 @@ objdump=$1
 shift
 
 # Windows' own libraries (names compared in upper case); the windows also draw with GDI32 and take the
-# common controls and file dialogs from COMCTL32 and COMDLG32. The C runtime is Windows' msvcrt.dll or the
+# common controls and file dialogs from COMCTL32 and COMDLG32, and corlette-cli asks SETUPAPI what a port is. The C runtime is Windows' msvcrt.dll or the
 # Universal C Runtime's api-ms-win-crt-* forwarders, both part of every supported Windows.
-allowed='^(KERNEL32|ADVAPI32|WS2_32|BCRYPT|USER32|GDI32|COMCTL32|COMDLG32|MSVCRT|UCRTBASE|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
+allowed='^(KERNEL32|ADVAPI32|WS2_32|BCRYPT|USER32|GDI32|COMCTL32|COMDLG32|SETUPAPI|MSVCRT|UCRTBASE|API-MS-WIN-[A-Z0-9-]+)\.DLL$'
 
 status=0
 for program in "$@"; do

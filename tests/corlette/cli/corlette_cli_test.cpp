@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -113,6 +114,9 @@ protected:
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         environment.remove(QStringLiteral("LC_ALL"));
         environment.remove(QStringLiteral("LC_MESSAGES"));
+        for (const auto& [name, value] : extraEnvironment) {
+            environment.insert(name, value);
+        }
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(CORLETTE_CLI_PATH), arguments);
         ASSERT_TRUE(process.waitForStarted(10'000));
@@ -141,6 +145,7 @@ protected:
 
     QTemporaryDir dir;
     std::vector<std::unique_ptr<BootloaderDevice>> devices;
+    std::map<QString, QString> extraEnvironment;
 };
 
 std::string Describe(const CliRun& run)
@@ -262,6 +267,82 @@ TEST_F(CorletteCliTest, DeviceTextsReachTheTerminalWithTheirControlsVisible)
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.expected))) << Describe(run);
         EXPECT_FALSE(run.out.contains(u'\033') || run.out.contains(u'\a')) << Describe(run);
         EXPECT_FALSE(run.err.contains(u'\033') || run.err.contains(u'\a')) << Describe(run);
+    }
+}
+
+// A simulated device behind a USB adapter: a sysfs tree and a by-id folder, built here, give its
+// pseudo-terminal the adapter's identity; the port is then listed with it and found by it.
+TEST_F(CorletteCliTest, PortsNameTheAdapterAndAPortIsFoundByItsSerialNumberOrByIdLink)
+{
+    BootloaderDevice& device = AddDevice(Pic32());
+    const QString pty = Port(device);
+    const QString name = pty.mid(5);  // pts/N
+    const QString ptyNumber = pty.section(u'/', -1);
+    const QDir root(dir.path());
+    const QString usb = QStringLiteral("sys/devices/usb1/1-4");
+    const QString tty = usb + QStringLiteral("/1-4:1.0/tty/") + ptyNumber;
+    ASSERT_TRUE(root.mkpath(tty));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("sys/class/tty")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("by-id")));
+    for (const auto& [file, value] : std::vector<std::pair<QString, QByteArray>>{
+             {"idVendor", "0403\n"}, {"idProduct", "6015\n"}, {"manufacturer", "Quorvane\n"},
+             {"product", "Station Adapter\n"}, {"serial", "QV7SIM01\n"}}) {
+        QFile attribute(root.filePath(usb + u'/' + file));
+        ASSERT_TRUE(attribute.open(QIODevice::WriteOnly));
+        attribute.write(value);
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("../.."), root.filePath(tty + QStringLiteral("/device"))));
+    ASSERT_TRUE(QFile::link(root.filePath(tty), root.filePath(QStringLiteral("sys/class/tty/") + ptyNumber)));
+    const QString byIdName = QStringLiteral("usb-Quorvane_Station_Adapter_QV7SIM01-if00-port0");
+    const QString byId = root.filePath(QStringLiteral("by-id/") + byIdName);
+    ASSERT_TRUE(QFile::link(pty, byId));
+    extraEnvironment = {{QStringLiteral("QV_EXTRA_SERIAL_PORTS"), pty},
+                        {QStringLiteral("QV_SYSFS_ROOT"), root.filePath(QStringLiteral("sys"))},
+                        {QStringLiteral("QV_SERIAL_BY_ID_FOLDER"), root.filePath(QStringLiteral("by-id"))}};
+
+    const CliRun listing = Cli({"ports"});
+    EXPECT_EQ(listing.exitCode, 0) << Describe(listing);
+    EXPECT_TRUE(listing.out.split(u'\n').contains(
+        name + QStringLiteral("  USB 0403:6015  Quorvane Station Adapter  usb-serial:QV7SIM01  ") + byId))
+        << Describe(listing);
+    const CliRun json = Cli({"ports", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << Describe(json);
+    const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(document.value("schema").toInt(), 1);
+    QJsonObject listed;
+    for (const QJsonValue port : document.value("ports").toArray()) {
+        if (port.toObject().value("path").toString() == pty) {
+            listed = port.toObject();
+        }
+    }
+    EXPECT_EQ(listed.value("name").toString(), name) << json.out.toStdString();
+    EXPECT_EQ(listed.value("by_id").toString(), byId);
+    EXPECT_TRUE(listed.value("friendly_name").isNull());
+    const QJsonObject identity = listed.value("usb").toObject();
+    EXPECT_EQ(identity.value("vendor_id").toString(), "0403");
+    EXPECT_EQ(identity.value("product_id").toString(), "6015");
+    EXPECT_EQ(identity.value("serial_number").toString(), "QV7SIM01");
+
+    struct Case {
+        const char* what;
+        QString port;
+        int exitCode;
+        QString expected;  ///< on standard output for 0, on standard error otherwise
+    };
+    const std::vector<Case> cases = {
+        {"serial number in another letter case", QStringLiteral("usb-serial:qv7sim01"), 0,
+         QStringLiteral("port: ") + name},
+        {"by-id name", byIdName, 0, QStringLiteral("Producer: Quorvane GmbH")},
+        {"unknown serial number", QStringLiteral("usb-serial:A600XYZ"), 2,
+         QStringLiteral("corlette-cli: no port has the USB serial number A600XYZ (present: QV7SIM01)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.PowerOff();  // switched on anew: the last run left it in its bootloader's menu
+        device.PowerOn();
+        const CliRun run = Cli({"info", "--port", c.port, "--wait", "20"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << Describe(run);
+        EXPECT_TRUE((c.exitCode == 0 ? run.out : run.err).contains(c.expected)) << Describe(run);
     }
 }
 

@@ -1,5 +1,5 @@
 # What `cmake --install` puts on a machine, and the Debian package made of it (cpack): the programs, their menu
-# entries and icons, their man pages and the README. The simulators, tests and benchmarks stay out.
+# entries and icons, their man pages, the command-line tools' bash completion and the README. The simulators, tests and benchmarks stay out.
 include(GNUInstallDirs)
 
 # program target -> its man page; a command-line tool joins once its target exists
@@ -22,6 +22,14 @@ foreach(program IN LISTS _qv_programs)
   list(APPEND _qv_man_pages ${compressed})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${_qv_man_pages})
+
+# bash completion: one file for both command-line tools, which bash-completion loads under each one's name
+foreach(program IN ITEMS larkspan-cli corlette-cli)
+  if(TARGET ${program})
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/quorvane-cli.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+  endif()
+endforeach()
 install(FILES ${_qv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/larkspan.desktop

@@ -23,9 +23,10 @@ struct UsbIdentity {
 struct PortDetails {
     std::string path;
     std::string displayName;
-    std::optional<UsbIdentity> usb;  ///< nothing for a port that is no USB adapter (a UART, a pseudo-terminal)
-    std::string byIdPath;            ///< Linux: the /dev/serial/by-id/ link that leads to the port, or empty
-    std::string friendlyName;        ///< Windows: the device manager's name, "USB Serial Port (COM5)", or empty
+    /// nothing for a port that is no USB adapter (a UART, a pseudo-terminal)
+    std::optional<UsbIdentity> usb;
+    std::string byIdPath;      ///< Linux: the /dev/serial/by-id/ link that leads to the port, or empty
+    std::string friendlyName;  ///< Windows: the device manager's name, "USB Serial Port (COM5)", or empty
     bool operator==(const PortDetails&) const = default;
 };
 
@@ -45,13 +46,15 @@ PortDetailSources PortDetailSourcesFromEnvironment();
 std::vector<PortDetails> DescribeSerialPorts(const std::vector<PortCandidate>& ports,
                                              const PortDetailSources& sources);
 
-/// The vendor id, product id and serial number in a Windows device instance id: "USB\VID_0403&PID_6001\A600XYZ"
-/// (a serial number has no '&'; "5&2a8b&0&1" is one Windows made up), "FTDIBUS\VID_0403+PID_6001+A600XYZA\0000"
-/// (the serial number followed by the channel letter). Nothing when the id names no vendor and product.
+/// The vendor id, product id and serial number in a Windows device instance id:
+/// "USB\VID_0403&PID_6001\A600XYZ" (a serial number has no '&'; "5&2a8b&0&1" is one Windows made up),
+/// "FTDIBUS\VID_0403+PID_6001+A600XYZA\0000" (the serial number followed by the channel letter). Nothing when
+/// the id names no vendor and product.
 std::optional<UsbIdentity> UsbIdentityFromInstanceId(const std::string& instanceId);
 
 /// The ports among `ports` whose USB serial number is `serialNumber` (ASCII letter case ignored), in order:
 /// none, one, or several adapters that share a serial number.
-std::vector<PortDetails> PortsWithUsbSerial(const std::vector<PortDetails>& ports, const std::string& serialNumber);
+std::vector<PortDetails> PortsWithUsbSerial(const std::vector<PortDetails>& ports,
+                                            const std::string& serialNumber);
 
 }  // namespace platform

@@ -55,8 +55,8 @@ std::optional<UsbIdentity> UsbIdentityOf(const fs::path& portPath, const fs::pat
         const std::string vendor = Attribute(folder, "idVendor");
         const std::string product = Attribute(folder, "idProduct");
         if (!vendor.empty() && !product.empty()) {
-            return UsbIdentity{vendor, product, Attribute(folder, "manufacturer"), Attribute(folder, "product"),
-                               Attribute(folder, "serial")};
+            return UsbIdentity{vendor, product, Attribute(folder, "manufacturer"),
+                               Attribute(folder, "product"), Attribute(folder, "serial")};
         }
         const fs::path parent = folder.parent_path();
         if (parent == folder) {

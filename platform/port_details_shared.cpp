@@ -91,7 +91,8 @@ std::optional<UsbIdentity> UsbIdentityFromInstanceId(const std::string& instance
     return usb;
 }
 
-std::vector<PortDetails> PortsWithUsbSerial(const std::vector<PortDetails>& ports, const std::string& serialNumber)
+std::vector<PortDetails> PortsWithUsbSerial(const std::vector<PortDetails>& ports,
+                                            const std::string& serialNumber)
 {
     std::vector<PortDetails> found;
     if (serialNumber.empty()) {

@@ -4,8 +4,8 @@
 // function of a composite device or a vendor bus (FTDIBUS), in its parent's.
 #include <windows.h>
 
-#include <setupapi.h>
 #include <devpropdef.h>
+#include <setupapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +24,8 @@ const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0
 const DEVPROPKEY kBusReportedDescription = {
     {0x540b947e, 0x8b40, 0x45bc, {0xa8, 0xa2, 0x6a, 0x0b, 0x89, 0x4c, 0xbd, 0xa2}}, 4};
 // DEVPKEY_Device_Parent: the instance id of the device above this one
-const DEVPROPKEY kParent = {{0x4340a6c5, 0x93fa, 0x4706, {0x97, 0x2c, 0x7b, 0x64, 0x80, 0x08, 0xa5, 0xa7}}, 8};
+const DEVPROPKEY kParent = {{0x4340a6c5, 0x93fa, 0x4706, {0x97, 0x2c, 0x7b, 0x64, 0x80, 0x08, 0xa5, 0xa7}},
+                            8};
 // the longest property text read; names and ids are far shorter
 constexpr DWORD kMaxPropertyChars = 1024;
 
@@ -153,7 +154,8 @@ std::map<std::string, Found> PortsClassDevices()
 
 }  // namespace
 
-std::vector<PortDetails> DescribeSerialPorts(const std::vector<PortCandidate>& ports, const PortDetailSources&)
+std::vector<PortDetails> DescribeSerialPorts(const std::vector<PortCandidate>& ports,
+                                             const PortDetailSources&)
 {
     const std::map<std::string, Found> devices = PortsClassDevices();
     std::vector<PortDetails> described;

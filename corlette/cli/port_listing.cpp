@@ -26,8 +26,9 @@ nlohmann::json TextOrNull(const std::string& text)
 
 std::vector<platform::PortDetails> PresentPorts()
 {
-    return platform::DescribeSerialPorts(platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment()),
-                                         platform::PortDetailSourcesFromEnvironment());
+    return platform::DescribeSerialPorts(
+        platform::EnumerateSerialPorts(platform::ExtraSerialPortsFromEnvironment()),
+        platform::PortDetailSourcesFromEnvironment());
 }
 
 }  // namespace
@@ -99,7 +100,8 @@ std::optional<UsbSerialPort> PortByUsbSerial(const std::string& given, bool engl
 {
     const std::string prefix = kUsbSerialPrefix;
     if (given.size() < prefix.size() ||
-        !EqualIgnoringCase(platform::Utf8ToUtf16(given.substr(0, prefix.size())), platform::Utf8ToUtf16(prefix))) {
+        !EqualIgnoringCase(platform::Utf8ToUtf16(given.substr(0, prefix.size())),
+                           platform::Utf8ToUtf16(prefix))) {
         return std::nullopt;
     }
     const std::string serial = given.substr(prefix.size());
@@ -120,11 +122,13 @@ std::optional<UsbSerialPort> PortByUsbSerial(const std::string& given, bool engl
         }
     }
     if (!found.empty()) {
-        port.problem = platform::FormatText(text::kSerialOnSeveralPorts.In(english), {serial16, Joined(names, u", ")});
+        port.problem =
+            platform::FormatText(text::kSerialOnSeveralPorts.In(english), {serial16, Joined(names, u", ")});
     } else if (names.empty()) {
         port.problem = platform::FormatText(text::kNoPortWithSerialNoneThere.In(english), {serial16});
     } else {
-        port.problem = platform::FormatText(text::kNoPortWithSerial.In(english), {serial16, Joined(names, u", ")});
+        port.problem =
+            platform::FormatText(text::kNoPortWithSerial.In(english), {serial16, Joined(names, u", ")});
     }
     return port;
 }

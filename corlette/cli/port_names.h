@@ -20,9 +20,9 @@ std::vector<std::u16string> PortAccessHints(bool english);
 /// when it opens, or when it is missing for now (an adapter being plugged in). In the chosen language.
 std::u16string PortOpenProblem(const std::string& path, bool english);
 
-/// The device path of `given`: a device path ("/dev/ttyUSB0", "/dev/serial/by-id/usb-...") that exists, a name
-/// as the port list shows it ("ttyUSB0", case-insensitive), also for a port that another program holds now,
-/// or the name of a link in /dev/serial/by-id (that link).
+/// The device path of `given`: a device path ("/dev/ttyUSB0", "/dev/serial/by-id/usb-...") that exists, a
+/// name as the port list shows it ("ttyUSB0", case-insensitive), also for a port that another program holds
+/// now, or the name of a link in /dev/serial/by-id (that link).
 std::optional<std::string> ResolvePort(const std::string& given);
 
 /// The device path a station waits on for `given`, a port that is not there yet (an adapter about to be

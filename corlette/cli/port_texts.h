@@ -6,8 +6,9 @@
 namespace corlette::cli::text {
 
 // %1: the serial number asked for; %2: the serial numbers of the adapters that are there.
-inline constexpr platform::Bilingual kNoPortWithSerial{u"kein Port hat die USB-Seriennummer %1 (vorhanden: %2)",
-                                                       u"no port has the USB serial number %1 (present: %2)"};
+inline constexpr platform::Bilingual kNoPortWithSerial{
+    u"kein Port hat die USB-Seriennummer %1 (vorhanden: %2)",
+    u"no port has the USB serial number %1 (present: %2)"};
 // %1: the serial number asked for.
 inline constexpr platform::Bilingual kNoPortWithSerialNoneThere{
     u"kein Port hat die USB-Seriennummer %1 (kein USB-Adapter mit Seriennummer vorhanden)",

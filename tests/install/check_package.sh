@@ -3,7 +3,8 @@
 #   check_package.sh BUILD_DIR VERSION PROGRAM...
 # the programs in usr/bin, each answering --version with VERSION without a display and with its man page (which
 # man and groff read without a warning), both menu entries (valid for desktop-file-validate) with their icons in
-# every size, dependencies on Qt and the fonts, and no simulator, test or benchmark.
+# every size, the command-line tools' bash completion (which a plain bash loads), dependencies on Qt and the
+# fonts, and no simulator, test or benchmark.
 set -euo pipefail
 
 build_dir=$1
@@ -40,6 +41,7 @@ expect_file() {
 for program in "${programs[@]}"; do
     expect_file "/usr/bin/$program"
     expect_file "/usr/share/man/man1/$program.1.gz"
+    [[ $program == *-cli ]] && expect_file "/usr/share/bash-completion/completions/$program"
 done
 for app in larkspan corlette; do
     expect_file "/usr/share/applications/$app.desktop"
@@ -73,9 +75,15 @@ for program in "${programs[@]}"; do
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$program" --version 2>&1) ||
         fail "$program --version failed: $answer"
     [[ "$answer" == *"$version"* ]] || fail "$program --version says '$answer', not $version"
+    completion="$work/root/usr/share/bash-completion/completions/$program"
+    if [[ $program == *-cli && -f $completion ]]; then
+        # as bash-completion loads it: sourced, it must define the completion of the program named like it
+        bash --norc --noprofile -c 'source "$1" && complete -p "$2"' x "$completion" "$program" >/dev/null 2>&1 ||
+            fail "the bash completion of $program does not load or does not complete $program"
+    fi
 done
 
 if [[ $failures -ne 0 ]]; then
     exit 1
 fi
-echo "package holds ${programs[*]}, both menu entries, their icons and man pages"
+echo "package holds ${programs[*]}, both menu entries, their icons, man pages and bash completion"

@@ -19,12 +19,16 @@ protected:
     void SetUp() override
     {
         const std::string ftdi = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-2";
-        Attributes(ftdi, {{"idVendor", "0403\n"}, {"idProduct", "6001\n"}, {"manufacturer", "FTDI\n"},
-                          {"product", "FT232R USB UART\n"}, {"serial", "A600XYZ\n"}});
+        Attributes(ftdi, {{"idVendor", "0403\n"},
+                          {"idProduct", "6001\n"},
+                          {"manufacturer", "FTDI\n"},
+                          {"product", "FT232R USB UART\n"},
+                          {"serial", "A600XYZ\n"}});
         ClassTty("ttyUSB0", ftdi + "/1-2:1.0/ttyUSB0/tty/ttyUSB0", "../../../ttyUSB0");
         // a device string with a control character and trailing blanks; no serial number
         const std::string acm = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-3";
-        Attributes(acm, {{"idVendor", "2341"}, {"idProduct", "0043\n"}, {"manufacturer", "Ard\x1b[2Juino \n"}});
+        Attributes(acm,
+                   {{"idVendor", "2341"}, {"idProduct", "0043\n"}, {"manufacturer", "Ard\x1b[2Juino \n"}});
         ClassTty("ttyACM0", acm + "/1-3:1.0/tty/ttyACM0", "../..");
         // USB attributes above the sysfs root are no part of it
         Attributes("", {{"idVendor", "dead"}, {"idProduct", "beef"}});
@@ -33,7 +37,8 @@ protected:
             Attributes(fs::path(name).parent_path().string(), {{fs::path(name).filename().string(), ""}});
         }
         fs::create_directories(m_root.File("by-id"));
-        fs::create_symlink("../dev/ttyUSB0", m_root.File("by-id/usb-FTDI_FT232R_USB_UART_A600XYZ-if00-port0"));
+        fs::create_symlink("../dev/ttyUSB0",
+                           m_root.File("by-id/usb-FTDI_FT232R_USB_UART_A600XYZ-if00-port0"));
         fs::create_symlink("../dev/ttyUSB9", m_root.File("by-id/usb-gone-if00-port0"));
     }
 
@@ -69,9 +74,11 @@ TEST_F(PortDetailsLinuxTest, EachPortGetsItsUsbIdentityAndByIdLink)
                                                         {m_root.File("dev/pts/3"), "pts/3"}};
     const std::vector<PortDetails> expected = {
         {m_root.File("dev/ttyS0"), "ttyS0", std::nullopt, "", ""},
-        {m_root.File("dev/ttyUSB0"), "ttyUSB0", UsbIdentity{"0403", "6001", "FTDI", "FT232R USB UART", "A600XYZ"},
+        {m_root.File("dev/ttyUSB0"), "ttyUSB0",
+         UsbIdentity{"0403", "6001", "FTDI", "FT232R USB UART", "A600XYZ"},
          m_root.File("by-id/usb-FTDI_FT232R_USB_UART_A600XYZ-if00-port0"), ""},
-        {m_root.File("dev/ttyACM0"), "ttyACM0", UsbIdentity{"2341", "0043", "Ard\x1b[2Juino", "", ""}, "", ""},
+        {m_root.File("dev/ttyACM0"), "ttyACM0", UsbIdentity{"2341", "0043", "Ard\x1b[2Juino", "", ""}, "",
+         ""},
         {m_root.File("dev/pts/3"), "pts/3", std::nullopt, "", ""},
     };
     EXPECT_EQ(platform::DescribeSerialPorts(ports, Sources()), expected);

@@ -7,7 +7,8 @@ set(QV_LINUX_BOOTLOADER_SIM "${PROJECT_SOURCE_DIR}/build/sim/bootloader/bootload
 qv_add_gtest(NAME platform_tcp_client_test SOURCES tcp_client_test.cpp loopback_peer_win32.cpp
              LIBS qv_platform)
 qv_add_gtest(NAME platform_port_enumeration_test
-             SOURCES port_enumeration_win32_test.cpp port_names_test.cpp LIBS qv_platform)
+             SOURCES port_enumeration_win32_test.cpp port_names_test.cpp port_details_test.cpp
+                     port_details_win32_test.cpp LIBS qv_platform)
 qv_add_gtest(NAME platform_serial_port_test SOURCES serial_port_win32_test.cpp LIBS qv_platform)
 qv_add_gtest(NAME platform_text_test SOURCES text_test.cpp LIBS qv_platform_base)
 qv_add_gtest(NAME platform_files_test SOURCES files_test.cpp files_win32_test.cpp long_path_test.cpp

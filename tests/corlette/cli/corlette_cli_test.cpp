@@ -284,9 +284,12 @@ TEST_F(CorletteCliTest, PortsNameTheAdapterAndAPortIsFoundByItsSerialNumberOrByI
     ASSERT_TRUE(root.mkpath(tty));
     ASSERT_TRUE(root.mkpath(QStringLiteral("sys/class/tty")));
     ASSERT_TRUE(root.mkpath(QStringLiteral("by-id")));
-    for (const auto& [file, value] : std::vector<std::pair<QString, QByteArray>>{
-             {"idVendor", "0403\n"}, {"idProduct", "6015\n"}, {"manufacturer", "Quorvane\n"},
-             {"product", "Station Adapter\n"}, {"serial", "QV7SIM01\n"}}) {
+    for (const auto& [file, value] :
+         std::vector<std::pair<QString, QByteArray>>{{"idVendor", "0403\n"},
+                                                     {"idProduct", "6015\n"},
+                                                     {"manufacturer", "Quorvane\n"},
+                                                     {"product", "Station Adapter\n"},
+                                                     {"serial", "QV7SIM01\n"}}) {
         QFile attribute(root.filePath(usb + u'/' + file));
         ASSERT_TRUE(attribute.open(QIODevice::WriteOnly));
         attribute.write(value);

@@ -426,6 +426,66 @@ void PortListShowsTheSimulatedPort(ToolsEndToEnd& t)
     EXPECT_TRUE(HasLine(run.out, t.PortName(device, 5))) << Describe(run);
 }
 
+// The simulated device behind a USB adapter with a serial number: natively a sysfs tree the test builds gives
+// its pseudo-terminal the adapter's identity; under Wine, the device entry SetupAPI reads from the registry
+// (Wine keeps it there as Windows does) names COM8.
+void APortIsFoundByItsAdaptersSerialNumber(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    ASSERT_TRUE(t.ListPort(device, 8));
+    const std::string name = t.PortName(device, 8);
+    const std::string key = "HKLM\\System\\CurrentControlSet\\Enum\\USB\\VID_0403&PID_6015\\QV7E2E08";
+    std::string expected = name + "  USB 0403:6015  Quorvane Station Adapter  usb-serial:QV7E2E08";
+    if (t.Wine()) {
+        expected = name + "  Station Port (COM8)  USB 0403:6015  Quorvane  usb-serial:QV7E2E08";
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"reg", "add", key, "/v", "ClassGUID", "/t", "REG_SZ", "/d",
+                  "{4d36e978-e325-11ce-bfc1-08002be10318}", "/f"},
+                 {"reg", "add", key, "/v", "FriendlyName", "/t", "REG_SZ", "/d", "Station Port (COM8)", "/f"},
+                 {"reg", "add", key, "/v", "Mfg", "/t", "REG_SZ", "/d", "Quorvane", "/f"},
+                 {"reg", "add", key + "\\Device Parameters", "/v", "PortName", "/t", "REG_SZ", "/d", "COM8",
+                  "/f"}}) {
+            const ToolRun added = t.RunWineProgram(command);
+            ASSERT_EQ(added.exitCode, 0) << Describe(added);
+        }
+    } else {
+        const std::string number = device.PortPath().substr(device.PortPath().rfind('/') + 1);
+        const std::filesystem::path usb = t.File("sys/devices/usb1/1-4/idVendor").parent_path();
+        const std::filesystem::path tty = usb / "1-4:1.0" / "tty" / number;
+        std::filesystem::create_directories(tty);
+        std::filesystem::create_directories(t.File("sys/class/tty/x").parent_path());
+        for (const auto& [attribute, value] :
+             std::vector<std::pair<std::string, std::string>>{{"idVendor", "0403\n"},
+                                                              {"idProduct", "6015\n"},
+                                                              {"manufacturer", "Quorvane\n"},
+                                                              {"product", "Station Adapter\n"},
+                                                              {"serial", "QV7E2E08\n"}}) {
+            t.Write("sys/devices/usb1/1-4/" + attribute, value);
+        }
+        std::filesystem::create_directory_symlink("../..", tty / "device");
+        std::filesystem::create_directory_symlink(tty, t.File("sys/class/tty/" + number));
+        t.SetVariable("QV_SYSFS_ROOT", t.File("sys").string());
+        t.SetVariable("QV_SERIAL_BY_ID_FOLDER", t.File("by-id/x").parent_path().string());
+    }
+
+    const ToolRun listing = t.Corlette({"ports"});
+    EXPECT_EQ(listing.exitCode, 0) << Describe(listing);
+    EXPECT_TRUE(HasLine(listing.out, expected)) << expected << "\n" << Describe(listing);
+    const ToolRun info =
+        t.Corlette({"info", "--port", "usb-serial:qv7e2e08", "--wait", "60", "--lang", "en"});
+    EXPECT_EQ(info.exitCode, 0) << Describe(info);
+    EXPECT_TRUE(HasLine(info.out, "port: " + name)) << Describe(info);
+    const ToolRun unknown =
+        t.Corlette({"info", "--port", "usb-serial:A600XYZ", "--wait", "60", "--lang", "en"});
+    EXPECT_EQ(unknown.exitCode, 2) << Describe(unknown);
+    EXPECT_TRUE(Contains(unknown.err, "no port has the USB serial number A600XYZ (present: QV7E2E08)"))
+        << Describe(unknown);
+    if (t.Wine()) {
+        const ToolRun removed = t.RunWineProgram({"reg", "delete", key, "/f"});
+        EXPECT_EQ(removed.exitCode, 0) << Describe(removed);
+    }
+}
+
 void InfoShowsTheIdentification(ToolsEndToEnd& t)
 {
     BootloaderDevice& device = t.AddBootloader();
@@ -700,6 +760,7 @@ const std::vector<ToolCase> kCases = {
     {"LarkspanDownloadsIntoAPathOver300Characters", &DownloadIntoALongPath},
     {"CorlettePortListShowsThePort", &PortListShowsTheSimulatedPort},
     {"CorletteInfoShowsTheIdentification", &InfoShowsTheIdentification},
+    {"CorletteFindsAPortByItsAdaptersSerialNumber", &APortIsFoundByItsAdaptersSerialNumber},
     {"CorletteLoadWithVerifyLeavesTheFileInFlash", &LoadWithVerifyLeavesTheFileInFlash},
     {"CorletteReadoutWritesTheFlash", &ReadoutWritesTheFlashIntoAFile},
     {"CorletteTakesAnyFileName", &LoadAndReadOutUnderAnyName},

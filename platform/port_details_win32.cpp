@@ -4,7 +4,6 @@
 // function of a composite device or a vendor bus (FTDIBUS), in its parent's.
 #include <windows.h>
 
-#include <devpropdef.h>
 #include <setupapi.h>
 
 #include <algorithm>
@@ -12,20 +11,17 @@
 #include <map>
 
 #include "platform/port_details.h"
+#include "platform/port_device_keys_win32.h"
 #include "platform/windows_text.h"
 
 namespace platform {
 
 namespace {
 
-// GUID_DEVCLASS_PORTS: serial and parallel ports
-const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
-// DEVPKEY_Device_BusReportedDeviceDesc: the product string the USB device itself reports
-const DEVPROPKEY kBusReportedDescription = {
-    {0x540b947e, 0x8b40, 0x45bc, {0xa8, 0xa2, 0x6a, 0x0b, 0x89, 0x4c, 0xbd, 0xa2}}, 4};
-// DEVPKEY_Device_Parent: the instance id of the device above this one
-const DEVPROPKEY kParent = {{0x4340a6c5, 0x93fa, 0x4706, {0x97, 0x2c, 0x7b, 0x64, 0x80, 0x08, 0xa5, 0xa7}},
-                            8};
+using win32::kBusReportedDescription;
+using win32::kParent;
+using win32::kPortsClass;
+
 // the longest property text read; names and ids are far shorter
 constexpr DWORD kMaxPropertyChars = 1024;
 

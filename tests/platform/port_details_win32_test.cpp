@@ -4,7 +4,6 @@
 // Each device is removed again at the end.
 #include <windows.h>
 
-#include <devpropdef.h>
 #include <setupapi.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/port_details.h"
+#include "platform/port_device_keys_win32.h"
 #include "platform/port_enumeration.h"
 
 // in setupapi.dll and its import library since Vista, but not in every MinGW header
@@ -21,11 +21,9 @@ extern "C" BOOL WINAPI SetupDiSetDevicePropertyW(HDEVINFO set, PSP_DEVINFO_DATA 
 
 namespace {
 
-const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
-const DEVPROPKEY kBusReportedDescription = {
-    {0x540b947e, 0x8b40, 0x45bc, {0xa8, 0xa2, 0x6a, 0x0b, 0x89, 0x4c, 0xbd, 0xa2}}, 4};
-const DEVPROPKEY kParent = {{0x4340a6c5, 0x93fa, 0x4706, {0x97, 0x2c, 0x7b, 0x64, 0x80, 0x08, 0xa5, 0xa7}},
-                            8};
+using platform::win32::kBusReportedDescription;
+using platform::win32::kParent;
+using platform::win32::kPortsClass;
 
 /// A device of the Ports class, registered for the life of the object.
 class FakePortDevice {

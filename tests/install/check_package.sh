@@ -41,7 +41,9 @@ expect_file() {
 for program in "${programs[@]}"; do
     expect_file "/usr/bin/$program"
     expect_file "/usr/share/man/man1/$program.1.gz"
-    [[ $program == *-cli ]] && expect_file "/usr/share/bash-completion/completions/$program"
+    if [[ $program == *-cli ]]; then
+        expect_file "/usr/share/bash-completion/completions/$program"
+    fi
 done
 for app in larkspan corlette; do
     expect_file "/usr/share/applications/$app.desktop"

@@ -108,29 +108,29 @@ std::optional<UsbSerialPort> PortByUsbSerial(const std::string& given, bool engl
     const std::u16string serial16 = platform::Utf8ToUtf16(Shown(serial));
     const std::vector<platform::PortDetails> present = PresentPorts();
     const std::vector<platform::PortDetails> found = platform::PortsWithUsbSerial(present, serial);
-    UsbSerialPort port;
     if (found.size() == 1) {
-        port.path = found.front().path;
-        return port;
-    }
-    std::vector<std::u16string> names;
-    for (const platform::PortDetails& candidate : found.empty() ? present : found) {
-        if (found.empty() && candidate.usb && !candidate.usb->serialNumber.empty()) {
-            names.push_back(platform::Utf8ToUtf16(Shown(candidate.usb->serialNumber)));
-        } else if (!found.empty()) {
-            names.push_back(platform::Utf8ToUtf16(Shown(candidate.displayName)));
-        }
+        return UsbSerialPort{found.front().path, {}};
     }
     if (!found.empty()) {
-        port.problem =
-            platform::FormatText(text::kSerialOnSeveralPorts.In(english), {serial16, Joined(names, u", ")});
-    } else if (names.empty()) {
-        port.problem = platform::FormatText(text::kNoPortWithSerialNoneThere.In(english), {serial16});
-    } else {
-        port.problem =
-            platform::FormatText(text::kNoPortWithSerial.In(english), {serial16, Joined(names, u", ")});
+        std::vector<std::u16string> ports;
+        for (const platform::PortDetails& port : found) {
+            ports.push_back(platform::Utf8ToUtf16(Shown(port.displayName)));
+        }
+        return UsbSerialPort{std::nullopt, platform::FormatText(text::kSerialOnSeveralPorts.In(english),
+                                                                {serial16, Joined(ports, u", ")})};
     }
-    return port;
+    std::vector<std::u16string> serials;
+    for (const platform::PortDetails& port : present) {
+        if (port.usb && !port.usb->serialNumber.empty()) {
+            serials.push_back(platform::Utf8ToUtf16(Shown(port.usb->serialNumber)));
+        }
+    }
+    if (serials.empty()) {
+        return UsbSerialPort{std::nullopt,
+                             platform::FormatText(text::kNoPortWithSerialNoneThere.In(english), {serial16})};
+    }
+    return UsbSerialPort{std::nullopt, platform::FormatText(text::kNoPortWithSerial.In(english),
+                                                            {serial16, Joined(serials, u", ")})};
 }
 
 }  // namespace corlette::cli

@@ -347,6 +347,23 @@ TEST_F(CorletteCliTest, PortsNameTheAdapterAndAPortIsFoundByItsSerialNumberOrByI
         EXPECT_EQ(run.exitCode, c.exitCode) << Describe(run);
         EXPECT_TRUE((c.exitCode == 0 ? run.out : run.err).contains(c.expected)) << Describe(run);
     }
+
+    // a second channel of the same adapter (as on a dual-port chip) shares its serial number: which one is
+    // meant, only its name can say
+    BootloaderDevice& second = AddDevice(Pic32());
+    const QString secondNumber = Port(second).section(u'/', -1);
+    const QString secondTty = usb + QStringLiteral("/1-4:1.1/tty/") + secondNumber;
+    ASSERT_TRUE(root.mkpath(secondTty));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../.."), root.filePath(secondTty + QStringLiteral("/device"))));
+    ASSERT_TRUE(QFile::link(root.filePath(secondTty),
+                            root.filePath(QStringLiteral("sys/class/tty/") + secondNumber)));
+    extraEnvironment[QStringLiteral("QV_EXTRA_SERIAL_PORTS")] = pty + u':' + Port(second);
+    const CliRun shared = Cli({"info", "--port", "usb-serial:QV7SIM01", "--wait", "20"});
+    EXPECT_EQ(shared.exitCode, 2) << Describe(shared);
+    EXPECT_TRUE(shared.err.contains(QStringLiteral("several ports have the USB serial number QV7SIM01: ") +
+                                    name + QStringLiteral(", ") + Port(second).mid(5)))
+        << Describe(shared);
+    EXPECT_TRUE(second.Received().empty());
 }
 
 TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)

@@ -380,6 +380,7 @@ TEST_P(CliPassword, ComesFromItsSourceAndIsNeverShown)
     EXPECT_EQ(device.sessions().front().credentials,
               std::vector<std::string>{std::string("qv410/") + kPassword});
     expectNoSecret(result, readFile(m_dir / "r.json"));
+    EXPECT_EQ(readReport(m_dir / "r.json").value("schema", 0), 1);
     EXPECT_EQ(echo.find(kPassword), std::string::npos) << "the terminal echoed the password";
 }
 

@@ -37,6 +37,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/larkspan.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane-tools)
+# the run reports' schema and the Ansible example, for scripts that read the reports
+install(FILES ${PROJECT_SOURCE_DIR}/docs/report.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane-tools)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/ansible/site-update.yml ${PROJECT_SOURCE_DIR}/docs/ansible/sites.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane-tools/examples/ansible)
 
 set(QV_PACKAGE_MAINTAINER "Quorvane service tools maintainers <service-tools@quorvane.invalid>"
     CACHE STRING "Maintainer field of the Debian package")

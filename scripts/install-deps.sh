@@ -19,6 +19,8 @@ packages=(
   python3 x11-utils fonts-wine
   # the test stages run in a network namespace with only loopback up
   iproute2
+  # the Ansible example's test (docs/ansible) runs its playbook over a local connection
+  ansible-core
 )
 
 missing=()

@@ -56,6 +56,7 @@ void PrintRecord(ProgressDisplay& display, const Options& options, const DeviceR
 
 int Run(const Options& options)
 {
+    const auto started = std::chrono::system_clock::now();
     InstallInterruptHandler();
     ProgressDisplay display(platform::IsTerminal(platform::ConsoleStream::Error), options.quiet, stderr,
                             stdout);
@@ -122,7 +123,8 @@ int Run(const Options& options)
     const bool interrupted = station.Interrupted();
     int exitCode = interrupted ? kExitInterrupted : failed ? kExitDeviceFailed : kExitOk;
     if (!options.reportPath.empty() &&
-        !WriteReport(options.reportPath, BuildReport(options, records, interrupted, exitCode))) {
+        !WriteReport(options.reportPath, BuildReport(options, records, interrupted, exitCode,
+                                                     {started, std::chrono::system_clock::now()}))) {
         PrintLine(stderr, "corlette-cli: " + options.reportPath + ": " +
                               (options.english ? "the report could not be written"
                                                : "der Bericht konnte nicht geschrieben werden"));

@@ -1,9 +1,8 @@
 #include "corlette/cli/run_report.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <optional>
 
-#include "platform/json_text.h"
 #include "corlette/engine/control_ids.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
@@ -24,7 +23,7 @@ std::string ResultName(DeviceResult result)
         case DeviceResult::Interrupted:
             return "interrupted";
         case DeviceResult::InterruptedAfterCopy:
-            return "interrupted_after_copy";
+            return "interrupted-after-copy";
         case DeviceResult::Unconfirmed:
             return "unconfirmed";
     }
@@ -37,24 +36,24 @@ nlohmann::json ImageEntry(const ImageDigest& image)
     return {{"size", static_cast<std::int64_t>(image.size)}, {"sha256", platform::ToHex(image.sha256)}};
 }
 
-/// The readout's file: its path, and its size and digest when it can be read.
-nlohmann::json WrittenFileEntry(const std::string& path)
+/// The readout's file: its name, and its size and digest when it can be read.
+platform::ReportFile WrittenFile(const std::string& path)
 {
-    nlohmann::json file{{"path", path}};
+    platform::ReportFile file{path, std::nullopt, {}};
     const platform::FileDigest digest = platform::Sha256OfFile(path);
     if (digest.error == platform::FileError::None) {
-        file["size"] = digest.size;
-        file["sha256"] = platform::ToHex(digest.digest);
+        file.size = static_cast<std::int64_t>(digest.size);
+        file.sha256 = platform::ToHex(digest.digest);
     }
     return file;
 }
 
-/// The firmware file of a load or verify: its path, and the size and digest of what the devices got, as
+/// The firmware file of a load or verify: its name, and the size and digest of what the devices got, as
 /// each transfer read the file at its start. When the file changed between two devices there is no one
 /// image: each device's entry names its own.
-nlohmann::json SentFileEntry(const std::string& path, const std::vector<DeviceRecord>& devices)
+platform::ReportFile SentFile(const std::string& path, const std::vector<DeviceRecord>& devices)
 {
-    nlohmann::json file{{"path", path}};
+    platform::ReportFile file{path, std::nullopt, {}};
     std::optional<ImageDigest> common;
     for (const DeviceRecord& device : devices) {
         if (!device.image) {
@@ -66,82 +65,66 @@ nlohmann::json SentFileEntry(const std::string& path, const std::vector<DeviceRe
         common = device.image;
     }
     if (common) {
-        file.update(ImageEntry(*common));
+        file.size = static_cast<std::int64_t>(common->size);
+        file.sha256 = platform::ToHex(common->sha256);
     }
     return file;
 }
 
-std::string StartText(const DeviceRecord& device)
+platform::ReportEntry Entry(const DeviceRecord& device)
 {
-    if (!device.start) {
-        return {};
+    nlohmann::json identification = nlohmann::json::object();
+    for (const auto& [key, value] : device.identification) {
+        identification[platform::Utf16ToUtf8(key)] = platform::Utf16ToUtf8(value);
     }
-    return IsoUtcText(std::chrono::time_point_cast<std::chrono::milliseconds>(*device.start));
+    platform::ReportEntry entry;
+    entry.id = {{"port", platform::Utf16ToUtf8(device.port)}, {"identification", std::move(identification)}};
+    entry.started = device.start;
+    entry.seconds = device.seconds;
+    entry.result = ResultName(device.result);
+    entry.error = platform::Utf16ToUtf8(device.error);
+    entry.bytes = device.bytes;
+    entry.interrupted =
+        device.result == DeviceResult::Interrupted || device.result == DeviceResult::InterruptedAfterCopy;
+    entry.extra = {
+        {"device_row", device.row},
+        {"device", platform::Utf16ToUtf8(kDeviceRowNames[device.row])},
+    };
+    if (device.image) {
+        entry.extra["file"] = ImageEntry(*device.image);
+    }
+    if (!device.report.empty()) {
+        entry.extra["device_report"] = platform::Utf16ToUtf8(device.report);
+    }
+    return entry;
 }
 
 }  // namespace
 
-std::string IsoUtcText(std::chrono::system_clock::time_point moment)
-{
-    using namespace std::chrono;
-    const auto milliseconds = floor<std::chrono::milliseconds>(moment);
-    const auto day = floor<days>(milliseconds);
-    const year_month_day date(day);
-    const hh_mm_ss time(milliseconds - day);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
-    return text;
-}
-
 nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
-                           int exitCode)
+                           int exitCode, const RunTimes& times)
 {
-    nlohmann::json entries = nlohmann::json::array();
-    for (const DeviceRecord& device : devices) {
-        nlohmann::json identification = nlohmann::json::object();
-        for (const auto& [key, value] : device.identification) {
-            identification[platform::Utf16ToUtf8(key)] = platform::Utf16ToUtf8(value);
-        }
-        nlohmann::json entry{
-            {"port", platform::Utf16ToUtf8(device.port)},
-            {"device_row", device.row},
-            {"device", platform::Utf16ToUtf8(kDeviceRowNames[device.row])},
-            {"identification", identification},
-            {"result", ResultName(device.result)},
-            {"error", platform::Utf16ToUtf8(device.error)},
-            {"bytes", static_cast<std::int64_t>(device.bytes)},
-            {"seconds", device.seconds},
-            {"start", StartText(device)},
-        };
-        if (device.image) {
-            entry["file"] = ImageEntry(*device.image);
-        }
-        if (!device.report.empty()) {
-            entry["device_report"] = platform::Utf16ToUtf8(device.report);
-        }
-        entries.push_back(std::move(entry));
-    }
-    nlohmann::json report{
-        {"tool", "corlette-cli"},
-        {"version", QV_VERSION},
-        {"command", platform::Utf16ToUtf8(CommandName(options.command))},
-        {"devices", entries},
-        {"interrupted", interrupted},
-        {"exit_code", exitCode},
-    };
+    platform::RunReport report;
+    report.tool = "corlette-cli";
+    report.version = QV_VERSION;
+    report.command = platform::Utf16ToUtf8(CommandName(options.command));
+    report.started = times.started;
+    report.ended = times.ended;
+    report.exitCode = exitCode;
+    report.interrupted = interrupted;
     if (!options.file.empty()) {
-        report["file"] = options.command == Command::Readout ? WrittenFileEntry(options.file)
-                                                             : SentFileEntry(options.file, devices);
+        report.file =
+            options.command == Command::Readout ? WrittenFile(options.file) : SentFile(options.file, devices);
     }
-    return report;
+    for (const DeviceRecord& device : devices) {
+        report.entries.push_back(Entry(device));
+    }
+    return platform::RunReportJson(report);
 }
 
 bool WriteReport(const std::string& path, const nlohmann::json& report)
 {
-    return platform::WriteWholeFile(path, platform::IndentedJson(report)) == platform::FileError::None;
+    return platform::WriteRunReport(path, report);
 }
 
 }  // namespace corlette::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct DeviceResult {
     size_t bytes = 0;
     int pages = 0;
     double seconds = 0;
+    /// When the device's run began.
+    std::optional<std::chrono::system_clock::time_point> started;
     /// A download's target with the size and SHA-256 of what it now holds, once ok.
     std::u16string file;
     std::optional<FileDigest> fileDigest;

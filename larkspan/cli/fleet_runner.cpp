@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,10 +34,12 @@ FleetOutcome runFleet(const RunPlan& plan, const std::u16string& password, Progr
                 break;
             }
             board.deviceStarted(index);
+            const auto started = std::chrono::system_clock::now();
             DeviceResult result = runDevice(
                 plan, index, devicePassword,
                 [&board, index](size_t done, size_t total) { board.deviceProgress(index, done, total); },
                 timeouts);
+            result.started = started;
             board.deviceFinished(index, result);
             outcome.results[index] = std::move(result);
         }

@@ -1,4 +1,5 @@
 // larkspan-cli: updates one networked device or a whole fleet from a script, with the window's exchanges.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,7 @@ int main(int argc, char* argv[])
         return kExitUsage;
     }
 
+    const auto started = std::chrono::system_clock::now();
     ProgressBoard board(plan, !plan.quiet && canDrawLive());
     const FleetOutcome outcome = runFleet(plan, *password.password, board);
     platform::WipeText(*password.password);
@@ -98,7 +100,9 @@ int main(int argc, char* argv[])
     board.finish(ok, failed, notStarted);
 
     int exitCode = outcome.interrupted ? kExitInterrupted : failed > 0 ? kExitDeviceFailed : kExitOk;
-    if (plan.reportFile && !writeReport(*plan.reportFile, buildReport(plan, outcome))) {
+    if (plan.reportFile &&
+        !writeReport(*plan.reportFile,
+                     buildReport(plan, outcome, exitCode, {started, std::chrono::system_clock::now()}))) {
         printError(cliText(language, CliText::ReportFailed, {*plan.reportFile}));
         if (exitCode == kExitOk) {
             exitCode = kExitDeviceFailed;  // a run whose account is missing did not succeed

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/files.h"
 #include "platform/json_text.h"
+#include "platform/run_report_json.h"
 #include "platform/text.h"
 #include "qv_version.h"
 
@@ -22,8 +22,7 @@ std::string utf8(std::string_view bytes)
 
 json fileObject(std::u16string_view path, const std::optional<FileDigest>& digest)
 {
-    json file = json::object();
-    file["path"] = platform::Utf16ToUtf8(path);
+    json file = {{"name", platform::Utf16ToUtf8(path)}};
     if (digest) {
         file["size"] = static_cast<std::int64_t>(digest->size);
         file["sha256"] = digest->sha256;
@@ -55,51 +54,60 @@ const char* causeKey(LinkFailure cause)
     return "";
 }
 
+platform::ReportEntry entryOf(const DeviceTarget& device)
+{
+    platform::ReportEntry entry;
+    entry.id = {{"host", utf8(device.host)}, {"port", device.port}};
+    entry.extra["login"] = utf8(device.login);
+    return entry;
+}
+
 }  // namespace
 
-json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
+json buildReport(const RunPlan& plan, const FleetOutcome& outcome, int exitCode, const RunTimes& times)
 {
     const bool upload = plan.command == Command::Upload;
-    json devices = json::array();
-    int ok = 0;
-    int failed = 0;
-    int notStarted = 0;
-    for (const std::optional<DeviceResult>& result : outcome.results) {
+    platform::RunReport report;
+    report.tool = "larkspan-cli";
+    report.version = QV_VERSION;
+    report.command = upload ? "upload" : "download";
+    report.started = times.started;
+    report.ended = times.ended;
+    report.exitCode = exitCode;
+    report.interrupted = outcome.interrupted;
+    const std::u16string& fileName = plan.files.empty() || !upload ? plan.fileArgument : plan.files.front();
+    const std::optional<FileDigest> digest = upload ? plan.uploadDigest : std::nullopt;
+    report.file = platform::ReportFile{platform::Utf16ToUtf8(fileName), std::nullopt, {}};
+    if (digest) {
+        report.file->size = digest->size;
+        report.file->sha256 = digest->sha256;
+    }
+    for (size_t i = 0; i < outcome.results.size(); ++i) {
+        const std::optional<DeviceResult>& result = outcome.results[i];
         if (!result) {
-            ++notStarted;
+            // a device of the inventory that a stop kept from starting
+            platform::ReportEntry entry = entryOf(i < plan.devices.size() ? plan.devices[i] : DeviceTarget{});
+            entry.result = "not-started";
+            entry.extra["pages"] = 0;
+            report.entries.push_back(std::move(entry));
             continue;
         }
-        (result->ok ? ok : failed) += 1;
-        json device = {
-            {"host", utf8(result->device.host)},
-            {"port", result->device.port},
-            {"login", utf8(result->device.login)},
-            {"result", result->ok ? "ok" : "failed"},
-            // the device's texts are still the engine's string type
-            {"error", platform::Utf16ToUtf8(result->error)},
-            {"cause", causeKey(result->cause)},
-            {"bytes", static_cast<std::int64_t>(result->bytes)},
-            {"pages", result->pages},
-            {"seconds", std::round(result->seconds * 1000.0) / 1000.0},
-        };
+        platform::ReportEntry entry = entryOf(result->device);
+        entry.started = result->started;
+        entry.seconds = std::round(result->seconds * 1000.0) / 1000.0;
+        entry.result = result->ok ? "ok" : "failed";
+        // the device's texts are still the engine's string type
+        entry.error = platform::Utf16ToUtf8(result->error);
+        entry.cause = causeKey(result->cause);
+        entry.bytes = static_cast<std::int64_t>(result->bytes);
+        entry.interrupted = result->cause == LinkFailure::Stopped;
+        entry.extra["pages"] = result->pages;
         if (!upload && result->ok) {
-            device["file"] = fileObject(result->file, result->fileDigest);
+            entry.extra["file"] = fileObject(result->file, result->fileDigest);
         }
-        devices.push_back(std::move(device));
+        report.entries.push_back(std::move(entry));
     }
-    return {
-        {"tool", "larkspan-cli"},
-        {"version", QV_VERSION},
-        {"command", upload ? "upload" : "download"},
-        {"file",
-         upload ? fileObject(plan.files.empty() ? plan.fileArgument : plan.files.front(), plan.uploadDigest)
-                : fileObject(plan.fileArgument, std::nullopt)},
-        {"devices", std::move(devices)},
-        {"ok", ok},
-        {"failed", failed},
-        {"notStarted", notStarted},
-        {"interrupted", outcome.interrupted},
-    };
+    return platform::RunReportJson(report);
 }
 
 std::string reportText(const json& report)
@@ -109,8 +117,7 @@ std::string reportText(const json& report)
 
 bool writeReport(std::u16string_view path, const json& report)
 {
-    return platform::WriteWholeFile(platform::Utf16ToUtf8(path), reportText(report)) ==
-           platform::FileError::None;
+    return platform::WriteRunReport(platform::Utf16ToUtf8(path), report);
 }
 
 }  // namespace larkspan::cli

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -9,8 +11,17 @@
 
 namespace larkspan::cli {
 
-/// The machine-readable account of a run; its keys stay stable for scripts. The password is never in it.
-nlohmann::json buildReport(const RunPlan& plan, const FleetOutcome& outcome);
+/// When a run began and ended.
+struct RunTimes {
+    std::chrono::system_clock::time_point started;
+    std::chrono::system_clock::time_point ended;
+};
+
+/// The machine-readable account of a run in the shape both command-line tools share: one entry per device of
+/// the inventory (id: host and port; those never started as "not-started"), the file, the counts. Its keys
+/// stay stable for scripts. The password is never in it.
+nlohmann::json buildReport(const RunPlan& plan, const FleetOutcome& outcome, int exitCode,
+                           const RunTimes& times);
 
 /// The report as its file holds it: UTF-8, keys in order, four blanks a level, a line end after the last
 /// brace.

@@ -24,6 +24,7 @@
 
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/network/larkspan_device_sim.h"
+#include "tests/report_schema/schema_validator.h"
 #include "tests/windows/tool_runner.h"
 
 namespace {
@@ -174,9 +175,12 @@ public:
         std::ifstream in(File(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    /// The report `name`, checked against the reports' schema.
     nlohmann::json Report(const std::string& name) const
     {
-        return nlohmann::json::parse(Read(name), nullptr, false);
+        const nlohmann::json report = nlohmann::json::parse(Read(name), nullptr, false);
+        EXPECT_EQ(report_schema::FaultText(report_schema::ValidateReport(report)), "") << name;
+        return report;
     }
 
     /// An environment variable for the programs started from now on.
@@ -329,13 +333,13 @@ void UploadToAFleetWithOneFailing(ToolsEndToEnd& t)
 
     const nlohmann::json report = t.Report("run.json");
     ASSERT_TRUE(report.is_object()) << t.Read("run.json");
-    EXPECT_EQ(report.value("ok", -1), 2);
-    EXPECT_EQ(report.value("failed", -1), 1);
+    EXPECT_EQ(report.at("counts").value("ok", -1), 2);
+    EXPECT_EQ(report.at("counts").value("failed", -1), 1);
     int failedEntries = 0;
     for (const auto& entry : report.at("devices")) {
         if (entry.value("result", "") == "failed") {
             ++failedEntries;
-            EXPECT_EQ(entry.value("port", 0), rejecting.port());
+            EXPECT_EQ(entry.at("id").value("port", 0), rejecting.port());
         }
     }
     EXPECT_EQ(failedEntries, 1);
@@ -391,7 +395,7 @@ void UploadAndDownloadUnderAnyName(ToolsEndToEnd& t)
     EXPECT_EQ(received, image);
     const nlohmann::json written = t.Report(report);
     ASSERT_TRUE(written.is_object()) << t.Read(report);
-    EXPECT_EQ(written.at("file").value("path", ""), t.Arg(firmware));
+    EXPECT_EQ(written.at("file").value("name", ""), t.Arg(firmware));
     EXPECT_EQ(written.at("file").value("size", -1), 700);
 
     const ToolRun download = t.Larkspan({"download", t.Arg(backup), "--host", ToolsEndToEnd::Address(device),
@@ -611,7 +615,7 @@ void LoadAndReadOutUnderAnyName(ToolsEndToEnd& t)
     EXPECT_EQ(ToolsEndToEnd::Flash(device), image);
     const nlohmann::json written = t.Report(report);
     ASSERT_TRUE(written.is_object()) << t.Read(report);
-    EXPECT_EQ(written.at("file").value("path", ""), t.Arg(firmware));
+    EXPECT_EQ(written.at("file").value("name", ""), t.Arg(firmware));
     EXPECT_EQ(written.at("file").value("size", -1), 8192);
 
     device.PowerOn();  // the load ended with the device leaving its bootloader: switched on again, it is back

@@ -16,6 +16,7 @@
 
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/test_files.h"
+#include "tests/report_schema/schema_validator.h"
 
 namespace {
 
@@ -88,7 +89,11 @@ protected:
         ended.output = QString::fromUtf8(process.readAll());
         QFile file(report);
         if (file.open(QIODevice::ReadOnly)) {
-            ended.devices = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("devices")].toArray();
+            const QByteArray text = file.readAll();
+            EXPECT_EQ(report_schema::FaultText(report_schema::ValidateReport(
+                          nlohmann::json::parse(text.toStdString(), nullptr, false))),
+                      "");
+            ended.devices = QJsonDocument::fromJson(text).object()[QStringLiteral("devices")].toArray();
         }
         return ended;
     }

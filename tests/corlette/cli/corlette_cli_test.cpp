@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/report_schema/schema_validator.h"
 #include "tests/platform/port_holder_process.h"
 #include "tests/corlette/common/test_files.h"
 
@@ -105,7 +106,10 @@ protected:
     {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return QJsonDocument::fromJson(file.readAll()).object();
+        const QByteArray text = file.readAll();
+        const nlohmann::json report = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        EXPECT_EQ(report_schema::FaultText(report_schema::ValidateReport(report)), "") << path.toStdString();
+        return QJsonDocument::fromJson(text).object();
     }
 
     void Start(QProcess& process, const QStringList& arguments)
@@ -403,12 +407,12 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
         ASSERT_EQ(entries.size(), 1);
         const QJsonObject entry = entries[0].toObject();
         const QString portName = Port(device).mid(5);  // the list's name: without "/dev/"
-        EXPECT_EQ(entry["port"].toString(), portName);
+        EXPECT_EQ(entry["id"]["port"].toString(), portName);
         EXPECT_EQ(entry["result"].toString(), "ok");
         EXPECT_EQ(entry["bytes"].toInteger(), static_cast<qint64>(c.size));
-        EXPECT_FALSE(entry["start"].toString().isEmpty());
+        EXPECT_FALSE(entry["started"].toString().isEmpty());
         EXPECT_EQ(entry["device_row"].toInt(), QString::fromUtf8(c.device).toInt());
-        const QJsonObject identification = entry["identification"].toObject();
+        const QJsonObject identification = entry["id"]["identification"].toObject();
         if (c.settings.kind == DeviceKind::Pic32) {
             EXPECT_EQ(identification["hardware"].toString(), "ALDERON6-R2");
             EXPECT_TRUE(run.out.startsWith(portName + "  ALDERON6-R2 / Quorvane GmbH  ok  "))
@@ -511,7 +515,7 @@ TEST_F(CorletteCliTest, TwoPortsWorkApartAndTheReportNamesTheOneThatFailed)
 
     std::map<QString, QJsonObject> byPort;
     for (const auto& entry : Report(report)["devices"].toArray()) {
-        byPort[entry.toObject()["port"].toString()] = entry.toObject();
+        byPort[entry.toObject()["id"].toObject()["port"].toString()] = entry.toObject();
     }
     ASSERT_EQ(byPort.size(), 2u);
     EXPECT_EQ(byPort[Port(answering).mid(5)]["result"].toString(), "ok");
@@ -609,7 +613,7 @@ TEST_F(CorletteCliTest, AnInterruptWritesTheReportAndSaysWhatTheDeviceMayHold)
         // Sent to the whole process group, as `timeout` does: the second is no "second Ctrl+C".
         {"SIGTERM, then another signal at once", 256 * 1024, false, {SIGTERM, SIGINT}, "interrupted",
          "interrupted (Ctrl+C)"},
-        {"Ctrl+C after the copy command", 4096, true, {SIGINT}, "interrupted_after_copy",
+        {"Ctrl+C after the copy command", 4096, true, {SIGINT}, "interrupted-after-copy",
          "the device may already hold the new firmware"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
-// The run report's text: keys, order, numbers and layout are what scripts and stations already parse.
+// The run report's text in the shape both command-line tools share: keys, order, numbers and layout
+// pinned, and valid against the reports' schema.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "platform/sha256.h"
 #include "tests/platform/temp_folder.h"
 #include "qv_version.h"
+#include "tests/report_schema/schema_validator.h"
 
 namespace {
 
@@ -29,9 +32,20 @@ protected:
                            int exitCode)
     {
         const std::string path = PathIn("report.json");
-        EXPECT_TRUE(corlette::cli::WriteReport(
-            path, corlette::cli::BuildReport(options, devices, interrupted, exitCode)));
+        const nlohmann::json report = Build(options, devices, interrupted, exitCode);
+        EXPECT_TRUE(corlette::cli::WriteReport(path, report));
         return dir.Read("report.json");
+    }
+    /// The report of a run from 2026-03-01T08:15:30.000Z to ten seconds later, checked against its schema.
+    static nlohmann::json Build(const Options& options, const std::vector<DeviceRecord>& devices,
+                                bool interrupted, int exitCode)
+    {
+        const corlette::cli::RunTimes times{
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(1772352930000)),
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(1772352940000))};
+        const nlohmann::json report = corlette::cli::BuildReport(options, devices, interrupted, exitCode, times);
+        EXPECT_EQ(report_schema::FaultText(report_schema::ValidateReport(report)), "");
+        return report;
     }
 
     static void SetFile(Options& options, const std::string& path) { options.file = path; }
@@ -120,9 +134,18 @@ TEST_F(RunReportTest, StationLoadWithTwoDevices)
     // 1e-05 in exponent form, control characters escaped, "/" and non-ASCII characters as they are.
     const std::string expected = Expected(R"({
     "command": "load",
+    "counts": {
+        "failed": 1,
+        "interrupted": 0,
+        "interrupted_after_copy": 1,
+        "not_started": 0,
+        "ok": 1,
+        "total": 3
+    },
     "devices": [
         {
             "bytes": 2048,
+            "cause": "",
             "device": "Alderon 6",
             "device_row": 0,
             "error": "",
@@ -130,54 +153,65 @@ TEST_F(RunReportTest, StationLoadWithTwoDevices)
                 "sha256": "20408ff12442cf3339b869d3c70c42ba0ace9ee79f523170e47958229aa310b1",
                 "size": 2048
             },
-            "identification": {
-                "flash_version": "3.10",
-                "hardware": "ALDERON6-R2",
-                "producer": "Quorvane GmbH"
+            "id": {
+                "identification": {
+                    "flash_version": "3.10",
+                    "hardware": "ALDERON6-R2",
+                    "producer": "Quorvane GmbH"
+                },
+                "port": "ttyUSB0"
             },
-            "port": "ttyUSB0",
             "result": "ok",
             "seconds": 12.345,
-            "start": "2026-03-01T08:15:30.250Z"
+            "started": "2026-03-01T08:15:30.250Z"
         },
         {
             "bytes": 0,
+            "cause": "",
             "device": "QV380 MUX",
             "device_row": 1,
             "error": "No device answered in its bootloader within 8 s.",
-            "identification": {
+            "id": {
+                "identification": {
+                },
+                "port": "ttyUSB1"
             },
-            "port": "ttyUSB1",
             "result": "failed",
             "seconds": 8,
-            "start": "2026-03-01T08:15:31.000Z"
+            "started": "2026-03-01T08:15:31.000Z"
         },
         {
             "bytes": 100000,
+            "cause": "",
             "device": "Interface K2/3TX7",
             "device_report": "Load finished: 6 Pakete, 0 errors occurred",
             "device_row": 2,
             "error": "interrupted (Ctrl+C)\tafter\u0001",
-            "identification": {
-                "software": "QV380MUX \"A\\B\"/)"
+            "id": {
+                "identification": {
+                    "software": "QV380MUX \"A\\B\"/)"
                                           "\xC3\xBC\xEF\xBE\x80"
                                           R"("
-            },
-            "port": "ttyS)"
+                },
+                "port": "ttyS)"
                                           "\xC3\xA4"
-                                          R"(9",
-            "result": "interrupted_after_copy",
+                                          R"(9"
+            },
+            "result": "interrupted-after-copy",
             "seconds": 1e-05,
-            "start": "2026-03-01T08:15:32.007Z"
+            "started": "2026-03-01T08:15:32.007Z"
         }
     ],
+    "ended": "2026-03-01T08:15:40.000Z",
     "exit_code": 1,
     "file": {
-        "path": "@DIR@/fw.spic32",
+        "name": "@DIR@/fw.spic32",
         "sha256": "20408ff12442cf3339b869d3c70c42ba0ace9ee79f523170e47958229aa310b1",
         "size": 2048
     },
     "interrupted": false,
+    "schema": 1,
+    "started": "2026-03-01T08:15:30.000Z",
     "tool": "corlette-cli",
     "version": "@VERSION@"
 }
@@ -193,10 +227,20 @@ TEST_F(RunReportTest, InterruptedInfoWithoutFile)
     unstarted.seconds = 1e15;
     EXPECT_EQ(ReportText(options, {}, true, 130), Expected(R"({
     "command": "info",
+    "counts": {
+        "failed": 0,
+        "interrupted": 0,
+        "not_started": 0,
+        "ok": 0,
+        "total": 0
+    },
     "devices": [
     ],
+    "ended": "2026-03-01T08:15:40.000Z",
     "exit_code": 130,
     "interrupted": true,
+    "schema": 1,
+    "started": "2026-03-01T08:15:30.000Z",
     "tool": "corlette-cli",
     "version": "@VERSION@"
 }
@@ -204,22 +248,35 @@ TEST_F(RunReportTest, InterruptedInfoWithoutFile)
     // A device that never started has no start time; a whole number of seconds up to 2^53 has no exponent.
     EXPECT_EQ(ReportText(options, {unstarted}, true, 130), Expected(R"({
     "command": "info",
+    "counts": {
+        "failed": 0,
+        "interrupted": 1,
+        "not_started": 0,
+        "ok": 0,
+        "total": 1
+    },
     "devices": [
         {
             "bytes": 0,
+            "cause": "",
             "device": "Corvid 4a/5a",
             "device_row": 3,
-            "error": "",
-            "identification": {
+            "error": "interrupted",
+            "id": {
+                "identification": {
+                },
+                "port": "ttyACM0"
             },
-            "port": "ttyACM0",
             "result": "interrupted",
             "seconds": 1000000000000000,
-            "start": ""
+            "started": null
         }
     ],
+    "ended": "2026-03-01T08:15:40.000Z",
     "exit_code": 130,
     "interrupted": true,
+    "schema": 1,
+    "started": "2026-03-01T08:15:30.000Z",
     "tool": "corlette-cli",
     "version": "@VERSION@"
 }
@@ -233,13 +290,23 @@ TEST_F(RunReportTest, FileThatCannotBeReadKeepsOnlyItsPath)
     SetFile(options, PathIn("gone.spic32"));
     EXPECT_EQ(ReportText(options, {}, false, 1), Expected(R"({
     "command": "verify",
+    "counts": {
+        "failed": 0,
+        "interrupted": 0,
+        "not_started": 0,
+        "ok": 0,
+        "total": 0
+    },
     "devices": [
     ],
+    "ended": "2026-03-01T08:15:40.000Z",
     "exit_code": 1,
     "file": {
-        "path": "@DIR@/gone.spic32"
+        "name": "@DIR@/gone.spic32"
     },
     "interrupted": false,
+    "schema": 1,
+    "started": "2026-03-01T08:15:30.000Z",
     "tool": "corlette-cli",
     "version": "@VERSION@"
 }
@@ -276,9 +343,9 @@ TEST_F(RunReportTest, FileIsWhatEachDeviceReceived)
             }
             devices.push_back(device);
         }
-        const nlohmann::json report = corlette::cli::BuildReport(options, devices, false, 0);
+        const nlohmann::json report = Build(options, devices, false, 0);
         const nlohmann::json& file = report.at("file");
-        EXPECT_EQ(file.at("path"), PathIn("fw.spic32"));
+        EXPECT_EQ(file.at("name"), PathIn("fw.spic32"));
         if (c.common) {
             EXPECT_EQ(file.at("size"), c.common->size());
             EXPECT_EQ(file.at("sha256"), platform::ToHex(Image(*c.common).sha256));

@@ -25,6 +25,7 @@
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/larkspan/cli/cli_process.h"
 #include "qv_version.h"
+#include "tests/report_schema/schema_validator.h"
 
 namespace larkspan::testing {
 namespace {
@@ -60,10 +61,12 @@ std::string firmware(size_t size)
 
 using Json = nlohmann::json;
 
-/// The report at `path`; an empty object when it is missing or no JSON, so that every check on it fails.
+/// The report at `path`, checked against the reports' schema; an empty object when it is missing or no JSON,
+/// so that every check on it fails.
 Json readReport(const std::filesystem::path& path)
 {
     Json report = Json::parse(readFile(path), nullptr, false);
+    EXPECT_EQ(report_schema::FaultText(report_schema::ValidateReport(report)), "") << path;
     return report.is_object() ? report : Json::object();
 }
 
@@ -116,7 +119,7 @@ bool endsWith(const std::string& text, const std::string& end)
 Json deviceEntry(const Json& report, uint16_t port)
 {
     for (const Json& device : report.value("devices", Json::array())) {
-        if (device.is_object() && device.value("port", -1) == port) {
+        if (device.is_object() && device.value("id", Json::object()).value("port", -1) == port) {
             return device;
         }
     }
@@ -218,8 +221,8 @@ TEST_F(CliEndToEnd, UploadsAndDownloadsOneDeviceWithTheSettingsFileAsDefaultsAnd
     EXPECT_EQ(upDevice.value("login", std::string()), "tech7");
     EXPECT_EQ(upDevice.value("bytes", -1), 300);
     EXPECT_EQ(upDevice.value("pages", -1), 3);
-    EXPECT_EQ(upReport.value("ok", -1), 1);
-    EXPECT_EQ(upReport.value("failed", -1), 0);
+    EXPECT_EQ(upReport.value("counts", Json::object()).value("ok", -1), 1);
+    EXPECT_EQ(upReport.value("counts", Json::object()).value("failed", -1), 0);
 
     // the download replaces an older backup, with host and login given on the command line
     writeFile(m_dir / "backup.qvconf", "an older backup");
@@ -283,8 +286,8 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
 
     const std::string reportText = readFile(m_dir / "run.json");
     const Json report = readReport(m_dir / "run.json");
-    EXPECT_EQ(report.value("ok", -1), 2);
-    EXPECT_EQ(report.value("failed", -1), 2);
+    EXPECT_EQ(report.value("counts", Json::object()).value("ok", -1), 2);
+    EXPECT_EQ(report.value("counts", Json::object()).value("failed", -1), 2);
     EXPECT_EQ(deviceEntry(report, second.port()).value("login", std::string()), "tech2");
     const Json rejected = deviceEntry(report, rejecting.port());
     EXPECT_EQ(rejected.value("result", std::string()), "failed");
@@ -377,6 +380,7 @@ TEST_P(CliPassword, ComesFromItsSourceAndIsNeverShown)
     EXPECT_EQ(device.sessions().front().credentials,
               std::vector<std::string>{std::string("qv410/") + kPassword});
     expectNoSecret(result, readFile(m_dir / "r.json"));
+    EXPECT_EQ(readReport(m_dir / "r.json").value("schema", 0), 1);
     EXPECT_EQ(echo.find(kPassword), std::string::npos) << "the terminal echoed the password";
 }
 
@@ -685,12 +689,20 @@ TEST_F(CliEndToEnd, CtrlCDuringAFleetUploadClosesEveryConnectionAtAPageBoundary)
     EXPECT_TRUE(devices[4]->sessions().empty());
     const Json report = readReport(m_dir / "run.json");
     EXPECT_TRUE(report.value("interrupted", false));
-    EXPECT_EQ(report.value("failed", -1), 3);
-    EXPECT_EQ(report.value("notStarted", -1), 2);
-    EXPECT_EQ(report.value("devices", Json::array()).size(), 3u);
+    EXPECT_EQ(report.value("counts", Json::object()).value("failed", -1), 3);
+    EXPECT_EQ(report.value("counts", Json::object()).value("not_started", -1), 2);
+    EXPECT_EQ(report.value("devices", Json::array()).size(), 5u);
     // whether the stop found a device waiting for an acknowledgement or between two pages
-    for (const Json& device : report.value("devices", Json::array())) {
+    for (int i = 0; i < 3; ++i) {
+        const Json device = deviceEntry(report, devices[static_cast<size_t>(i)]->port());
         EXPECT_EQ(device.value("cause", ""), "stopped") << device.dump();
+        EXPECT_NE(device.value("error", "").find("interrupted"), std::string::npos) << device.dump();
+    }
+    // the devices the stop kept from starting are listed all the same
+    for (int i = 3; i < 5; ++i) {
+        const Json device = deviceEntry(report, devices[static_cast<size_t>(i)]->port());
+        EXPECT_EQ(device.value("result", ""), "not-started") << report.dump();
+        EXPECT_TRUE(device.value("started", Json()).is_null()) << device.dump();
     }
 }
 
@@ -806,7 +818,7 @@ TEST_P(CliStop, EndsTheConnectTheLoginAndTheModeRequestAtOnceAndEachSaysStopped)
     EXPECT_TRUE(mute.sessions().front().pages.empty());
     const Json report = readReport(m_dir / "run.json");
     EXPECT_TRUE(report.value("interrupted", false));
-    EXPECT_EQ(report.value("failed", -1), 4);
+    EXPECT_EQ(report.value("counts", Json::object()).value("failed", -1), 4);
     const Json devices = report.value("devices", Json::array());
     ASSERT_EQ(devices.size(), 4u) << report.dump();
     for (const Json& device : devices) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/bilingual.h"
+
 namespace larkspan {
 
-enum class Language { German, English };
+using Language = platform::Language;
 
 inline constexpr int kTextCount = 35;
 

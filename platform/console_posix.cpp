@@ -43,7 +43,8 @@ void WriteAll(int fd, std::string_view bytes)
 std::string ConsoleBytes(std::u16string_view text)
 {
     // the locale of the run; the variables are read once, before any thread could change them
-    static const bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    static const bool utf8 =
+        LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     return utf8 ? Utf16ToUtf8(text) : AsciiSpelling(text);
 }
 

@@ -33,34 +33,35 @@ std::string AsciiSpelling(std::u16string_view text)
             continue;
         }
         switch (c) {
-        case u'ä':
-            out += "ae";
-            break;
-        case u'ö':
-            out += "oe";
-            break;
-        case u'ü':
-            out += "ue";
-            break;
-        case u'Ä':
-            out += "Ae";
-            break;
-        case u'Ö':
-            out += "Oe";
-            break;
-        case u'Ü':
-            out += "Ue";
-            break;
-        case u'ß':
-            out += "ss";
-            break;
-        default:
-            // a surrogate pair is one character
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                ++i;
-            }
-            out += '?';
-            break;
+            case u'ä':
+                out += "ae";
+                break;
+            case u'ö':
+                out += "oe";
+                break;
+            case u'ü':
+                out += "ue";
+                break;
+            case u'Ä':
+                out += "Ae";
+                break;
+            case u'Ö':
+                out += "Oe";
+                break;
+            case u'Ü':
+                out += "Ue";
+                break;
+            case u'ß':
+                out += "ss";
+                break;
+            default:
+                // a surrogate pair is one character
+                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                    text[i + 1] <= 0xDFFF) {
+                    ++i;
+                }
+                out += '?';
+                break;
         }
     }
     return out;

@@ -39,7 +39,8 @@ inline constexpr Bilingual kInventoryLogin{
 inline constexpr Bilingual kInventoryDuplicate{u"Geräteliste %1 Zeile %2: Gerät %3 steht doppelt darin",
                                                u"inventory %1 line %2: device %3 is listed twice"};
 // %1 path
-inline constexpr Bilingual kInventoryEmpty{u"Geräteliste %1 nennt kein Gerät", u"inventory %1 lists no device"};
+inline constexpr Bilingual kInventoryEmpty{u"Geräteliste %1 nennt kein Gerät",
+                                           u"inventory %1 lists no device"};
 // %1 path
 inline constexpr Bilingual kInventoryTooLarge{u"Geräteliste %1 ist größer als 1 MiB",
                                               u"Inventory %1 is larger than 1 MiB"};
@@ -54,7 +55,8 @@ inline constexpr Bilingual kHostBadCharacter{
     u"the host holds \"%1\"; a host name has only letters, digits, \".\", \"-\" and \"_\""};
 inline constexpr Bilingual kPortMissing{u"kein Port nach \":\"", u"no port after \":\""};
 // %1 port text
-inline constexpr Bilingual kPortNotNumber{u"der Port \"%1\" ist keine Zahl", u"the port \"%1\" is not a number"};
+inline constexpr Bilingual kPortNotNumber{u"der Port \"%1\" ist keine Zahl",
+                                          u"the port \"%1\" is not a number"};
 // %1 port text
 inline constexpr Bilingual kPortOutOfRange{u"der Port %1 liegt nicht zwischen 1 und 65535",
                                            u"the port %1 is not from 1 to 65535"};

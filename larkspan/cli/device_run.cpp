@@ -49,8 +49,8 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const std::u16string& 
     }
     const ExchangeOutcome transfer = plan.command == Command::Upload ? exchanges.upload() : exchanges.download();
     if (!transfer.done()) {
-        return finish(false, errorText(transfer, std::u16string(text::kTransferNotEnded.In(plan.language))), transfer.cause,
-                      transfer.bytes);
+        return finish(false, errorText(transfer, std::u16string(text::kTransferNotEnded.In(plan.language))),
+                      transfer.cause, transfer.bytes);
     }
     if (plan.command == Command::Download) {
         result.file = file;

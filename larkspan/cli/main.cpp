@@ -33,7 +33,8 @@ constexpr int kExitInterrupted = platform::kInterruptedExitCode;
 
 void printError(std::u16string_view text)
 {
-    platform::WriteConsoleText(platform::ConsoleStream::Error, u"larkspan-cli: " + std::u16string(text) + u'\n');
+    platform::WriteConsoleText(platform::ConsoleStream::Error,
+                               u"larkspan-cli: " + std::u16string(text) + u'\n');
 }
 
 /// A live display needs a terminal on standard error that can move its cursor.

@@ -71,7 +71,9 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
             const std::u16string path = platform::Utf8ToUtf16(*passwordFile);
             outcome.problem =
                 first.silentPipe
-                    ? platform::FormatText(text::kPasswordPipeSilent.In(language), {path, platform::NumberText(static_cast<long long>(kPipeLineTimeout.count()))})
+                    ? platform::FormatText(
+                          text::kPasswordPipeSilent.In(language),
+                          {path, platform::NumberText(static_cast<long long>(kPipeLineTimeout.count()))})
                     : platform::FormatText(text::kPasswordFileUnreadable.In(language), {path});
             return outcome;
         }
@@ -92,8 +94,9 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
                 outcome.interrupted = true;
                 return outcome;
             case platform::PasswordError::TooLong:
-                outcome.problem =
-                    platform::FormatText(text::kPasswordTooLong.In(language), {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
+                outcome.problem = platform::FormatText(
+                    text::kPasswordTooLong.In(language),
+                    {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
                 return outcome;
             case platform::PasswordError::NotATerminal:
             case platform::PasswordError::EndOfInput:
@@ -108,15 +111,18 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
     // the caller wipes the password it gets; every other copy goes on the way out
     const platform::WipedOnExit wipePassword(password);
     if (password.size() > kPasswordLimit) {
-        outcome.problem = platform::FormatText(text::kPasswordTooLong.In(language), {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
+        outcome.problem =
+            platform::FormatText(text::kPasswordTooLong.In(language),
+                                 {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
         return outcome;
     }
     // the device compares the bytes of its code page: a character without one could never match there
     platform::Windows1252Result onWire = platform::Utf16ToWindows1252(password);
     platform::WipeText(onWire.bytes);
     if (!onWire.Ok()) {
-        outcome.problem =
-            platform::FormatText(text::kPasswordNotInCodePage.In(language), {platform::NumberText(static_cast<unsigned long long>(*onWire.unmappableAt + 1))});
+        outcome.problem = platform::FormatText(
+            text::kPasswordNotInCodePage.In(language),
+            {platform::NumberText(static_cast<unsigned long long>(*onWire.unmappableAt + 1))});
         return outcome;
     }
     outcome.password = password;

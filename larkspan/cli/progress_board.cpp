@@ -165,7 +165,9 @@ void ProgressBoard::deviceProgress(size_t index, size_t bytesDone, size_t bytesT
     if (!m_live && !m_plan.quiet && now - slot.plainLineShown >= kPlainLineInterval) {
         slot.plainLineShown = now;
         const double seconds = std::chrono::duration<double>(now - slot.transferStarted).count();
-        platform::WriteConsoleText(platform::ConsoleStream::Error, liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) + u'\n');
+        platform::WriteConsoleText(
+            platform::ConsoleStream::Error,
+            liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) + u'\n');
         std::fflush(stderr);
     }
 }
@@ -204,8 +206,9 @@ void ProgressBoard::finish(int ok, int failed, int notStarted)
         m_drawer.join();
     }
     const auto count = [](int value) { return platform::NumberText(static_cast<long long>(value)); };
-    std::u16string summary =
-        platform::FormatText(text::kSummary.In(m_plan.language), {count(ok + failed), count(ok), count(failed)}) + u'\n';
+    std::u16string summary = platform::FormatText(text::kSummary.In(m_plan.language),
+                                                  {count(ok + failed), count(ok), count(failed)}) +
+                             u'\n';
     if (notStarted > 0) {
         summary += platform::FormatText(text::kNotStarted.In(m_plan.language), {count(notStarted)}) + u'\n';
     }
@@ -264,7 +267,9 @@ void ProgressBoard::drawLocked()
     }
     clearLocked();
     for (const std::u16string& line : lines) {
-        platform::WriteConsoleText(platform::ConsoleStream::Error, line.substr(0, static_cast<size_t>(std::max(1, size.columns - 1))) + u'\n');
+        platform::WriteConsoleText(
+            platform::ConsoleStream::Error,
+            line.substr(0, static_cast<size_t>(std::max(1, size.columns - 1))) + u'\n');
     }
     std::fflush(stderr);
     m_drawnLines = static_cast<int>(lines.size());

@@ -176,7 +176,9 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     } else {
         defaults.port = portNumberFromText(settings.portText);
         if (!isUsablePort(defaults.port)) {
-            return {{}, platform::FormatText(text::kSettingsMalformed.In(language), {u"PORT:", shown(settings.portText)})};
+            return {{},
+                    platform::FormatText(text::kSettingsMalformed.In(language),
+                                         {u"PORT:", shown(settings.portText)})};
         }
     }
     defaults.login = options.login ? *options.login : settings.login;
@@ -184,7 +186,8 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
         return {{},
                 options.login
                     ? platform::FormatText(text::kLoginMalformed.In(language), {shown(*options.login)})
-                    : platform::FormatText(text::kSettingsMalformed.In(language), {u"LOGIN:", shown(settings.login)})};
+                    : platform::FormatText(text::kSettingsMalformed.In(language),
+                                           {u"LOGIN:", shown(settings.login)})};
     }
 
     if (!options.hostsFile) {
@@ -196,8 +199,12 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
             options.host ? parseHostPort(*options.host, defaults) : parseHost(settings.host, defaults);
         if (!parsed.target) {
             return {{},
-                    options.host ? platform::FormatText(text::kHostMalformed.In(language), {u"--host " + shown(*options.host), hostProblemText(parsed, language)})
-                                 : platform::FormatText(text::kSettingsHostMalformed.In(language), {shown(settings.host), hostProblemText(parsed, language)})};
+                    options.host
+                        ? platform::FormatText(
+                              text::kHostMalformed.In(language),
+                              {u"--host " + shown(*options.host), hostProblemText(parsed, language)})
+                        : platform::FormatText(text::kSettingsHostMalformed.In(language),
+                                               {shown(settings.host), hostProblemText(parsed, language)})};
         }
         return {{*parsed.target}, {}};
     }
@@ -217,13 +224,17 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
             case InventoryProblem::Kind::Host:
             case InventoryProblem::Kind::Fields:
             case InventoryProblem::Kind::Login:
-                return {{},
-                        platform::FormatText(text::kInventoryLine.In(language), {path, platform::NumberText(static_cast<long long>(problem.line)),
-                                 inventoryProblemText(problem, language)})};
+                return {
+                    {},
+                    platform::FormatText(text::kInventoryLine.In(language),
+                                         {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                          inventoryProblemText(problem, language)})};
             case InventoryProblem::Kind::Duplicate:
-                return {{},
-                        platform::FormatText(text::kInventoryDuplicate.In(language), {path, platform::NumberText(static_cast<long long>(problem.line)),
-                                 shown(problem.device)})};
+                return {
+                    {},
+                    platform::FormatText(text::kInventoryDuplicate.In(language),
+                                         {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                          shown(problem.device)})};
             case InventoryProblem::Kind::Empty:
                 return {{}, platform::FormatText(text::kInventoryEmpty.In(language), {path})};
         }
@@ -289,23 +300,27 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
     if (plan.command == Command::Upload) {
         const platform::PathKind kind = kindOf(plan.fileArgument);
         if (kind == platform::PathKind::Missing || !mayRead(plan.fileArgument)) {
-            return {std::nullopt, platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
         }
         if (kind != platform::PathKind::RegularFile) {
-            return {std::nullopt, platform::FormatText(text::kNotRegularFile.In(language), {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kNotRegularFile.In(language), {plan.fileArgument})};
         }
         const std::u16string path = absolutePath(plan.fileArgument);
         // size and digest come from the same reading of the file
         plan.uploadDigest = digestOfFile(path);
         if (!plan.uploadDigest) {
-            return {std::nullopt, platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
         }
         if (plan.uploadDigest->size == 0) {
             return {std::nullopt, platform::FormatText(text::kEmptyFile.In(language), {plan.fileArgument})};
         }
         // the kind follows the whole path, as the window sees it from its file dialog
         if (!chooseUploadMode(platform::Utf16ToUtf8(path))) {
-            return {std::nullopt, platform::FormatText(text::kWrongKindOfFile.In(language), {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kWrongKindOfFile.In(language), {plan.fileArgument})};
         }
         plan.files.assign(plan.devices.size(), path);
     } else {
@@ -316,7 +331,8 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
         for (const DeviceTarget& device : plan.devices) {
             const std::u16string path = absolutePath(targetFor(plan.fileArgument, device));
             if (!seen.insert(path).second) {
-                return {std::nullopt, platform::FormatText(text::kDownloadTargetsCollide.In(language), {path})};
+                return {std::nullopt,
+                        platform::FormatText(text::kDownloadTargetsCollide.In(language), {path})};
             }
             if (const std::u16string problem = problemWithTarget(path, language); !problem.empty()) {
                 return {std::nullopt, problem};

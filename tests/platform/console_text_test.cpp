@@ -15,22 +15,17 @@ TEST(ConsoleText, TheFirstLocaleVariableSetDecidesWhetherTheConsoleTakesUtf8)
         const char* lang;
         bool utf8;
     } cases[] = {
-        {nullptr, nullptr, nullptr, false},
-        {nullptr, nullptr, "de_DE.UTF-8", true},
-        {nullptr, nullptr, "C.utf8", true},
-        {nullptr, nullptr, "en_US.UTF-8@euro", true},
-        {nullptr, nullptr, "C", false},
-        {nullptr, nullptr, "de_DE.ISO-8859-1", false},
-        {nullptr, nullptr, "utf8", false},
-        {"C", nullptr, "de_DE.UTF-8", false},
-        {"", "C", "de_DE.UTF-8", false},
-        {"", "", "de_DE.UTF-8", true},
-        {"POSIX", "de_DE.UTF-8", nullptr, false},
-        {nullptr, "de_DE.UTF-8", "C", true},
+        {nullptr, nullptr, nullptr, false},       {nullptr, nullptr, "de_DE.UTF-8", true},
+        {nullptr, nullptr, "C.utf8", true},       {nullptr, nullptr, "en_US.UTF-8@euro", true},
+        {nullptr, nullptr, "C", false},           {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+        {nullptr, nullptr, "utf8", false},        {"C", nullptr, "de_DE.UTF-8", false},
+        {"", "C", "de_DE.UTF-8", false},          {"", "", "de_DE.UTF-8", true},
+        {"POSIX", "de_DE.UTF-8", nullptr, false}, {nullptr, "de_DE.UTF-8", "C", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::LocaleIsUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
 }
 

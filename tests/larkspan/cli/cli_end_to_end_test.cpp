@@ -318,7 +318,8 @@ TEST_F(CliEndToEnd, GermanSummaryShowsItsUmlautsOnlyWhereTheLocaleCanShowThem)
         EXPECT_NE(run.out.find(c.summary), std::string::npos) << c.lang << ": " << run.out;
         if (std::string_view(c.lang) == "C") {
             const std::string all = run.out + run.err;
-            EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+            EXPECT_TRUE(std::all_of(all.begin(), all.end(),
+                                    [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
                 << "a byte outside ASCII under the C locale: " << all;
         }
     }

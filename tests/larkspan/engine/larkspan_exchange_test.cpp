@@ -152,13 +152,14 @@ protected:
     }
 
     /// The one "Error" box a broken transfer ends with: its headline, then the file's line.
-    void expectFailure(ExtraText headline, const std::u16string& fileLine, const std::u16string& limitText = {}) const
+    void expectFailure(const platform::Bilingual& headline, const std::u16string& fileLine,
+                       const std::u16string& limitText = {}) const
     {
         ASSERT_EQ(m_ui.boxes.size(), 1u);
         EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-        const std::u16string expected =
-            fillText(extraText(Language::English, headline), {limitText}) + u"\n" + fileLine + u"\n" +
-            u"Connection to 127.0.0.1:"s + num(m_sim->port()) + u" closed again!";
+        const std::u16string expected = fillText(headline.In(Language::English), {limitText}) + u"\n" +
+                                        fileLine + u"\n" + u"Connection to 127.0.0.1:"s + num(m_sim->port()) +
+                                        u" closed again!";
         EXPECT_TRUE(endsWith(m_ui.boxes[0].second, expected)) << utf8(m_ui.boxes[0].second);
         EXPECT_EQ(m_session.connected, 0);
         EXPECT_FALSE(m_session.isOpen());
@@ -850,7 +851,7 @@ TEST_F(Exchange, UploadStoppedByTheUserEndsThroughTheEndStep)
     m_ui.onCaption = [&](int id, const std::u16string& text) { m_ui.stop = id == kUploadButton && text == u"1"; };
     m_exchanges.upload();
 
-    expectFailure(ExtraText::TransferStopped, u"File: " + path);
+    expectFailure(kTransferStoppedText, u"File: " + path);
     EXPECT_EQ(m_ui.lastCaption(kUploadButton), u"Upload"s);
     EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Connect"s);
     const SessionRecord device = deviceSession();
@@ -905,7 +906,7 @@ TEST_F(Exchange, SomethingElseThanAFileIsRefusedWithoutOpeningIt)
     m_ui.boxes.clear();
     m_ui.downloadFile = path;
     m_exchanges.download();
-    expectFailure(ExtraText::NotARegularFile, path + u" was left unchanged.");
+    expectFailure(kNotARegularFileText, path + u" was left unchanged.");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(deviceSession().modeRequests.empty());
 }
@@ -950,7 +951,7 @@ struct DownloadCase {
     int faultAfterPages;
     size_t maxImageBytes;
     /// Empty: a normal end, the file holds every page. Else the headline of the failure; the old file stays.
-    std::optional<ExtraText> failure;
+    const platform::Bilingual* failure = nullptr;
     /// Pages whose first byte is a zero byte.
     bool pagesBeginWithZero = false;
     /// The reply bound: short only where the device falls silent or drips (a page then takes 6.4 s).
@@ -1004,31 +1005,30 @@ TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
 INSTANTIATE_TEST_SUITE_P(
     Device, Download,
     ::testing::Values(
-        DownloadCase{"ThirtyOnePages", Fault::None, 31, 0, 4u << 20, std::nullopt},
-        DownloadCase{"ReplyJoinedToTheFirstPage", Fault::ReadConfJoined, 3, 0, 4u << 20, std::nullopt},
-        DownloadCase{"ReplyJoinedToAPageBeginningWithZero", Fault::ReadConfJoined, 3, 0, 4u << 20,
-                     std::nullopt, true},
-        DownloadCase{"ReplysZeroByteComingWithTheFirstPage", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
-                     std::nullopt},
-        DownloadCase{"ReplysZeroByteBeforeAPageBeginningWithZero", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
-                     std::nullopt, true},
-        DownloadCase{"ReplySplitByTheNetwork", Fault::SplitTexts, 3, 0, 4u << 20, std::nullopt},
-        DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt},
-        DownloadCase{"AllInOneMessageWithZeroBeginnings", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt,
+        DownloadCase{"ThirtyOnePages", Fault::None, 31, 0, 4u << 20, nullptr},
+        DownloadCase{"ReplyJoinedToTheFirstPage", Fault::ReadConfJoined, 3, 0, 4u << 20, nullptr},
+        DownloadCase{"ReplyJoinedToAPageBeginningWithZero", Fault::ReadConfJoined, 3, 0, 4u << 20, nullptr,
                      true},
-        DownloadCase{"PagesBeginningWithZero", Fault::None, 4, 0, 4u << 20, std::nullopt, true},
-        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, ExtraText::NoConfiguration},
+        DownloadCase{"ReplysZeroByteComingWithTheFirstPage", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
+                     nullptr},
+        DownloadCase{"ReplysZeroByteBeforeAPageBeginningWithZero", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
+                     nullptr, true},
+        DownloadCase{"ReplySplitByTheNetwork", Fault::SplitTexts, 3, 0, 4u << 20, nullptr},
+        DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, nullptr},
+        DownloadCase{"AllInOneMessageWithZeroBeginnings", Fault::Coalesced, 5, 0, 4u << 20, nullptr, true},
+        DownloadCase{"PagesBeginningWithZero", Fault::None, 4, 0, 4u << 20, nullptr, true},
+        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, &kNoConfigurationText},
         DownloadCase{"ClosedAfterTheReplyWithoutItsZero", Fault::ReadConfJoined, 0, 0, 4u << 20,
-                     ExtraText::NoConfiguration},
-        DownloadCase{"ClosedInTheMiddleOfAPage", Fault::CutMidPage, 3, 1, 4u << 20, ExtraText::BackupCutOff},
-        DownloadCase{"ClosedInTheMiddleOfTheFirstPage", Fault::CutMidPage, 3, 0, 4u << 20,
-                     ExtraText::BackupCutOff, true},
-        DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, ExtraText::DownloadRefused},
-        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow,
+                     &kNoConfigurationText},
+        DownloadCase{"ClosedInTheMiddleOfAPage", Fault::CutMidPage, 3, 1, 4u << 20, &kBackupCutOffText},
+        DownloadCase{"ClosedInTheMiddleOfTheFirstPage", Fault::CutMidPage, 3, 0, 4u << 20, &kBackupCutOffText,
+                     true},
+        DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, &kDownloadRefusedText},
+        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20, &kDeviceTooSlowText,
                      false, kSilenceBound},
-        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow,
-                     false, kSilenceBound},
-        DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, ExtraText::DownloadTooLarge}),
+        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, &kDeviceTooSlowText, false,
+                     kSilenceBound},
+        DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, &kDownloadTooLargeText}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
@@ -1050,7 +1050,7 @@ TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
     m_ui.downloadFile = path;
     m_exchanges.download();
 
-    expectFailure(ExtraText::TransferStopped, path + u" was left unchanged.");
+    expectFailure(kTransferStoppedText, path + u" was left unchanged.");
     EXPECT_EQ(readFile(utf8(path)), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
 }
@@ -1179,7 +1179,7 @@ TEST_F(Exchange, DownloadThatCannotBeWrittenKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 
-    expectFailure(ExtraText::FileWriteFailed, path + u" was left unchanged.");
+    expectFailure(kFileWriteFailedText, path + u" was left unchanged.");
     EXPECT_EQ(readFile(utf8(path)), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
 }
@@ -1204,7 +1204,7 @@ TEST_F(Exchange, DownloadWithoutAFileStillCloses)
     EXPECT_NE(m_diag.str().find("USERMODE:ReadConf - CreateFile return value -1\r\n"
                                 "USERMODE:ReadConf - CreateFile failed, return value -1\r\n"),
               std::string::npos);
-    expectFailure(ExtraText::FileWriteFailed, m_ui.downloadFile.value() + u" was left unchanged.");
+    expectFailure(kFileWriteFailedText, m_ui.downloadFile.value() + u" was left unchanged.");
 }
 
 TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)

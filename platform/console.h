@@ -19,6 +19,19 @@ std::optional<int> TerminalWidth(ConsoleStream stream);
 /// not tell.
 std::optional<int> TerminalRows(ConsoleStream stream);
 
+/// Writes `text` to standard output or standard error in the form its reader shows: on Windows a console
+/// window gets UTF-16, a file or pipe UTF-8; elsewhere UTF-8 when the locale's character set is UTF-8, else
+/// the ASCII spelling (AsciiSpelling), so a German text never turns into garbage on a plain terminal.
+void WriteConsoleText(ConsoleStream stream, std::u16string_view text);
+
+/// Whether the locale named by the variables (LC_ALL before LC_CTYPE before LANG, the first one set and not
+/// empty counts) uses UTF-8; nothing set is the "C" locale, which does not.
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
+/// `text` in ASCII: umlauts and "ß" spelled out as German writes them without ("ae", "Oe", "ss"), every
+/// other character outside ASCII as "?".
+std::string AsciiSpelling(std::u16string_view text);
+
 enum class PasswordError {
     None,
     NotATerminal,  ///< standard input is no terminal: there is no one to ask

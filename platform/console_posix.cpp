@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/posix_io.h"
@@ -35,6 +37,15 @@ void WriteAll(int fd, std::string_view bytes)
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
+}
+
+/// The console's form of a text: UTF-8 under a UTF-8 locale, else ASCII.
+std::string ConsoleBytes(std::u16string_view text)
+{
+    // the locale of the run; the variables are read once, before any thread could change them
+    static const bool utf8 =
+        LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    return utf8 ? Utf16ToUtf8(text) : AsciiSpelling(text);
 }
 
 /// Echo off while it lives; the terminal's mode as it was afterwards.
@@ -91,6 +102,12 @@ std::optional<int> TerminalRows(ConsoleStream stream)
     return static_cast<int>(size.ws_row);
 }
 
+void WriteConsoleText(ConsoleStream stream, std::u16string_view text)
+{
+    const std::string bytes = ConsoleBytes(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream == ConsoleStream::Error ? stderr : stdout);
+}
+
 PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt)
 {
     PasswordInput input;
@@ -105,7 +122,7 @@ PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt)
     }
     // the prompt only once the echo is off: switching it off discards what was typed, and nothing typed after
     // the prompt may be lost or shown
-    WriteAll(STDERR_FILENO, Utf16ToUtf8(prompt));
+    WriteAll(STDERR_FILENO, ConsoleBytes(prompt));
     std::string line;
     for (;;) {
         char byte = 0;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/console.h"
 #include "platform/text.h"
@@ -22,14 +23,33 @@ HANDLE HandleOf(ConsoleStream stream)
     return INVALID_HANDLE_VALUE;
 }
 
+bool IsConsoleWindow(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+/// The whole text into a console window, in as many calls as it takes.
+void WriteToConsoleWindow(HANDLE handle, std::u16string_view text)
+{
+    const std::wstring wide(text.begin(), text.end());
+    std::size_t done = 0;
+    while (done < wide.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (!WriteConsoleW(handle, wide.c_str() + done, chunk, &written, nullptr) || written == 0) {
+            return;
+        }
+        done += written;
+    }
+}
+
 /// A console window's text goes in as UTF-16; a file or pipe gets UTF-8.
 void WriteText(HANDLE handle, std::u16string_view text)
 {
-    DWORD mode = 0;
     DWORD written = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        const std::wstring wide(text.begin(), text.end());
-        WriteConsoleW(handle, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    if (IsConsoleWindow(handle)) {
+        WriteToConsoleWindow(handle, text);
         return;
     }
     const std::string bytes = Utf16ToUtf8(text);
@@ -86,6 +106,20 @@ std::optional<int> TerminalRows(ConsoleStream stream)
     }
     const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     return rows > 0 ? std::optional<int>(rows) : std::nullopt;
+}
+
+void WriteConsoleText(ConsoleStream stream, std::u16string_view text)
+{
+    std::FILE* file = stream == ConsoleStream::Error ? stderr : stdout;
+    const HANDLE handle = HandleOf(stream);
+    if (IsConsoleWindow(handle)) {
+        // what the C library still holds goes first, so the lines keep their order
+        std::fflush(file);
+        WriteToConsoleWindow(handle, text);
+        return;
+    }
+    const std::string bytes = Utf16ToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
 }
 
 PasswordInput ReadPasswordWithoutEcho(std::u16string_view prompt)

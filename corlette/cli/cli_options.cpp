@@ -42,11 +42,6 @@ struct Raw {
     bool json = false;
 };
 
-std::u16string Say(const Bilingual& text, bool english)
-{
-    return english ? text.english : text.german;
-}
-
 std::string Failure(std::u16string_view message)
 {
     return "corlette-cli: " + platform::Utf16ToUtf8(message) + "\n";
@@ -91,10 +86,9 @@ std::u16string MissingPortText(const std::string& given, bool english)
 {
     const std::vector<std::u16string> present = PresentPortNames();
     if (present.empty()) {
-        return platform::FormatText(Say(text::kUnknownPortNoneThere, english),
-                                    {platform::Utf8ToUtf16(given)});
+        return platform::FormatText(text::kUnknownPortNoneThere.In(english), {platform::Utf8ToUtf16(given)});
     }
-    return platform::FormatText(Say(text::kUnknownPort, english),
+    return platform::FormatText(text::kUnknownPort.In(english),
                                 {platform::Utf8ToUtf16(given), Joined(present, u", ")});
 }
 
@@ -105,7 +99,7 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     const bool english = options.english;
     const auto row = DeviceRow(raw.device);
     if (!row) {
-        return FormatText(Say(text::kUnknownDevice, english),
+        return FormatText(text::kUnknownDevice.In(english),
                           {platform::Utf8ToUtf16(raw.device), DeviceNames()});
     }
     options.row = *row;
@@ -113,7 +107,7 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         return {};
     }
     if (options.command != Command::Load && raw.ports.size() > 1) {
-        return Say(text::kOnePort, english);
+        return std::u16string(text::kOnePort.In(english));
     }
     for (const std::string& given : raw.ports) {
         const std::optional<UsbSerialPort> bySerial = PortByUsbSerial(given, english);
@@ -132,16 +126,16 @@ std::u16string CheckInput(Options& options, const Raw& raw)
             return MissingPortText(given, english);
         }
         if (std::find(options.portPaths.begin(), options.portPaths.end(), *path) != options.portPaths.end()) {
-            return FormatText(Say(text::kPortTwice, english), {platform::Utf8ToUtf16(given)});
+            return FormatText(text::kPortTwice.In(english), {platform::Utf8ToUtf16(given)});
         }
         options.portPaths.push_back(*path);
     }
     if ((options.command == Command::Readout || options.command == Command::Verify || options.verify) &&
         options.row != kRowPic32) {
-        return FormatText(Say(text::kPic32Only, english), {kDeviceRowNames[kRowPic32]});
+        return FormatText(text::kPic32Only.In(english), {kDeviceRowNames[kRowPic32]});
     }
     if (options.count != 0 && !options.watch) {
-        return Say(text::kCountNeedsWatch, english);
+        return std::u16string(text::kCountNeedsWatch.In(english));
     }
     if (options.command == Command::Info) {
         return {};
@@ -150,27 +144,28 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     const std::string folder = FolderOf(options.file);
     if (options.command == Command::Readout) {
         if (!IsFolder(folder)) {
-            return FormatText(Say(text::kNoFolder, english), {Path16(folder)});
+            return FormatText(text::kNoFolder.In(english), {Path16(folder)});
         }
         if (ExistsButNotRegular(options.file)) {
-            return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
+            return FormatText(text::kNotRegularFile.In(english), {Path16(options.file)});
         }
         if (!FolderWritable(folder)) {
-            return FormatText(Say(text::kFolderNotWritable, english), {Path16(folder)});
+            return FormatText(text::kFolderNotWritable.In(english), {Path16(folder)});
         }
         return {};
     }
     // Checked before the file is opened: opening a FIFO would wait for a writer.
     if (ExistsButNotRegular(options.file)) {
-        return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
+        return FormatText(text::kNotRegularFile.In(english), {Path16(options.file)});
     }
     const std::optional<std::int64_t> size = ReadableSize(options.file);
     if (!size) {
-        return Trimmed(Say(corlette::text::kFileCannotBeOpened, english)) + u' ' + Path16(options.file);
+        return Trimmed(std::u16string(corlette::text::kFileCannotBeOpened.In(english))) + u' ' +
+               Path16(options.file);
     }
     options.fileSize = *size;
     if (options.fileSize == 0) {
-        return FormatText(Say(text::kFileEmpty, english), {Path16(options.file)});
+        return FormatText(text::kFileEmpty.In(english), {Path16(options.file)});
     }
     if (options.fileSize > static_cast<std::int64_t>(kFirmwareFileCap)) {
         // The load would refuse it only once the device has been woken and asked: refused here instead, with
@@ -178,11 +173,11 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         const Bilingual& lengthBox = options.command == Command::Verify
                                          ? corlette::text::kCompareInvalidLength
                                          : corlette::text::kLoadLengthError;
-        return OneLine(Say(lengthBox, english) + u' ' + Path16(options.file));
+        return OneLine(std::u16string(lengthBox.In(english)) + u' ' + Path16(options.file));
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {
         return FormatText(
-            Say(text::kFileNotBlocks, english),
+            std::u16string(text::kFileNotBlocks.In(english)),
             {Path16(options.file), platform::NumberText(static_cast<long long>(options.fileSize))});
     }
     return {};
@@ -198,16 +193,16 @@ std::u16string CheckReportPath(const Options& options)
     }
     const std::string folder = FolderOf(options.reportPath);
     if (IsFolder(options.reportPath)) {
-        return FormatText(Say(text::kReportIsFolder, options.english), {Path16(options.reportPath)});
+        return FormatText(text::kReportIsFolder.In(options.english), {Path16(options.reportPath)});
     }
     if (!IsFolder(folder)) {
-        return FormatText(Say(text::kNoFolder, options.english), {Path16(folder)});
+        return FormatText(text::kNoFolder.In(options.english), {Path16(folder)});
     }
     if (ExistsButNotRegular(options.reportPath)) {
-        return FormatText(Say(text::kNotRegularFile, options.english), {Path16(options.reportPath)});
+        return FormatText(text::kNotRegularFile.In(options.english), {Path16(options.reportPath)});
     }
     if (!FolderWritable(folder)) {
-        return FormatText(Say(text::kFolderNotWritable, options.english), {Path16(folder)});
+        return FormatText(text::kFolderNotWritable.In(options.english), {Path16(folder)});
     }
     return {};
 }

@@ -48,11 +48,10 @@ std::u16string ResultLine(const DeviceRecord& record, bool english)
             verdict = u"FAILED  " + record.error;
             break;
         case DeviceResult::Interrupted:
-            verdict = std::u16string(u"FAILED  ") + (english ? text::kInterrupted.english : text::kInterrupted.german);
+            verdict = std::u16string(u"FAILED  ").append(text::kInterrupted.In(english));
             break;
         case DeviceResult::InterruptedAfterCopy:
-            verdict = std::u16string(u"FAILED  ") +
-                      (english ? text::kInterruptedAfterCopy.english : text::kInterruptedAfterCopy.german);
+            verdict = std::u16string(u"FAILED  ").append(text::kInterruptedAfterCopy.In(english));
             break;
     }
     char seconds[32];

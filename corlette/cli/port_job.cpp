@@ -117,11 +117,6 @@ PortJob::PortJob(const Options& options, std::string portPath, Station& station)
 {
 }
 
-std::u16string PortJob::Say(const Bilingual& text) const
-{
-    return m_options.english ? text.english : text.german;
-}
-
 void PortJob::Run()
 {
     RunProfile profile;
@@ -315,18 +310,19 @@ void PortJob::ConfirmUpdate(CorletteEngine& engine, DeviceRecord& record)
     }
     if (menu && menu->previousUpdate == UpdateResult::Failed) {
         record.report = OneLine(menu->firmwareState);
-        Fail(record, platform::FormatText(Say(text::kUpdateFailed), {menu->updateErrorCode}));
+        Fail(record,
+             platform::FormatText(text::kUpdateFailed.In(m_options.english), {menu->updateErrorCode}));
         return;
     }
     record.result = DeviceResult::Unconfirmed;
-    record.error = Say(text::kUnconfirmed);
+    record.error = std::u16string(text::kUnconfirmed.In(m_options.english));
 }
 
 void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
 {
     if (copyStarted) {
         record.result = DeviceResult::InterruptedAfterCopy;
-        record.error = Say(text::kInterruptedAfterCopy);
+        record.error = std::u16string(text::kInterruptedAfterCopy.In(m_options.english));
     } else {
         record.result = DeviceResult::Interrupted;
     }
@@ -334,8 +330,10 @@ void PortJob::MarkInterrupted(DeviceRecord& record, bool copyStarted)
 
 std::u16string PortJob::NoDeviceReason(CorletteEngine& engine) const
 {
-    return engine.View().sessionActive ? Say(text::kNoIdentification)
-                               : platform::FormatText(Say(text::kNoDevice), {platform::NumberText(static_cast<long long>(m_options.wait.count()))});
+    return engine.View().sessionActive
+               ? std::u16string(text::kNoIdentification.In(m_options.english))
+               : platform::FormatText(text::kNoDevice.In(m_options.english),
+                                      {platform::NumberText(static_cast<long long>(m_options.wait.count()))});
 }
 
 std::optional<DeviceRecord> PortJob::AwaitDevice(CorletteEngine& engine)
@@ -347,7 +345,8 @@ std::optional<DeviceRecord> PortJob::AwaitDevice(CorletteEngine& engine)
     }
     DeviceRecord record = NewRecord(engine);
     if (wait == Wait::PortFailed || wait == Wait::PortGone) {
-        Fail(record, wait == Wait::PortGone ? Say(text::kPortWentAway) : m_portProblem);
+        Fail(record, wait == Wait::PortGone ? std::u16string(text::kPortWentAway.In(m_options.english))
+                                            : m_portProblem);
         Finish(record, started);
         return std::nullopt;
     }
@@ -401,7 +400,7 @@ std::int64_t PortJob::Compare(CorletteEngine& engine, DeviceRecord& record)
     if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
         record.result = DeviceResult::Interrupted;
     } else if (!verdict) {
-        Fail(record, Say(text::kVerifyNotStarted));
+        Fail(record, std::u16string(text::kVerifyNotStarted.In(m_options.english)));
     }
     return sent;
 }
@@ -441,7 +440,8 @@ void PortJob::RunLoads(CorletteEngine& engine)
         }
         if (wait == Wait::PortFailed || wait == Wait::PortGone) {
             DeviceRecord record = NewRecord(engine);
-            Fail(record, wait == Wait::PortGone ? Say(text::kPortWentAway) : m_portProblem);
+            Fail(record, wait == Wait::PortGone ? std::u16string(text::kPortWentAway.In(m_options.english))
+                                                : m_portProblem);
             Finish(record, waitStart);
             return;
         }
@@ -482,7 +482,8 @@ void PortJob::RunLoads(CorletteEngine& engine)
                         Fail(record, FirstLine(detail));
                         break;
                     case TransferResult::Incomplete:
-                        Fail(record, detail.empty() ? Say(text::kNoEnd) : OneLine(detail));
+                        Fail(record, detail.empty() ? std::u16string(text::kNoEnd.In(m_options.english))
+                                                    : OneLine(detail));
                         break;
                     default:
                         Fail(record, OneLine(detail));
@@ -517,7 +518,7 @@ void PortJob::RunLoads(CorletteEngine& engine)
                 if (session == Wait::Done) {
                     Compare(engine, record);
                 } else if (session == Wait::TimedOut) {
-                    Fail(record, Say(text::kVerifyNotStarted));
+                    Fail(record, std::u16string(text::kVerifyNotStarted.In(m_options.english)));
                 }
             }
             if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
@@ -615,7 +616,7 @@ void PortJob::RunReadout(CorletteEngine& engine)
         if (m_station.Interrupted()) {
             record->result = DeviceResult::Interrupted;
         } else if (!received) {
-            Fail(*record, Say(text::kNoEnd));
+            Fail(*record, std::u16string(text::kNoEnd.In(m_options.english)));
         } else {
             record->bytes = static_cast<std::int64_t>(outcome->bytes);
         }

@@ -56,9 +56,6 @@ std::vector<std::u16string> PortAccessHints(bool english)
 
 std::u16string PortOpenProblem(const std::string& path, bool english)
 {
-    const auto say = [english](const Bilingual& text) -> std::u16string {
-        return english ? text.english : text.german;
-    };
     platform::SerialPort port;
     const platform::SerialOpenError error = port.Open(path);
     port.Close();
@@ -68,20 +65,20 @@ std::u16string PortOpenProblem(const std::string& path, bool english)
         case platform::SerialOpenError::NotFound:
             return {};
         case platform::SerialOpenError::Busy:
-            reason = say(text::kPortHeld);
+            reason = text::kPortHeld.In(english);
             break;
         case platform::SerialOpenError::AccessDenied:
-            reason = say(text::kPortNoPermission);
+            reason = text::kPortNoPermission.In(english);
             break;
         case platform::SerialOpenError::NotASerialPort:
-            reason = say(text::kPortNotSerial);
+            reason = text::kPortNotSerial.In(english);
             break;
         case platform::SerialOpenError::Other:
-            reason = say(text::kPortOpenFailed);
+            reason = text::kPortOpenFailed.In(english);
             break;
     }
     std::u16string problem =
-        platform::FormatText(say(text::kPortCannotOpen), {platform::Utf8ToUtf16(path), reason});
+        platform::FormatText(text::kPortCannotOpen.In(english), {platform::Utf8ToUtf16(path), reason});
     if (error == platform::SerialOpenError::AccessDenied) {
         // The remedy after the box's first line: the group to join, or that only the owner may.
         problem += u' ' + AccessRemedy(error, path, english);

@@ -86,7 +86,7 @@ void CCorletteDlg::OnTimer(int id)
         OnPortLost();
         return;
     }
-    if (engineIdle && !m_lostPortPath.IsEmpty()) {
+    if (engineIdle && !m_lostPortPath.Get().empty()) {
         TimerBusyGuard busy(m_timerBusy);
         if (WatchForLostPort()) {
             return;
@@ -165,8 +165,8 @@ void CCorletteDlg::OnPortLost()
     m_ui.Enable(kIdFirmwareToFile, false);
     m_ui.Enable(kIdCompareToFile, false);
     m_ui.Enable(kIdDisconnect, false);
-    m_ui.Enable(kIdAutoLoadOn, m_autoLoadPath.IsEmpty());
-    m_ui.Enable(kIdAutoLoadOff, !m_autoLoadPath.IsEmpty());
+    m_ui.Enable(kIdAutoLoadOn, m_autoLoadPath.Get().empty());
+    m_ui.Enable(kIdAutoLoadOff, !m_autoLoadPath.Get().empty());
     m_ui.Enable(kIdPortList, true);
     m_ui.Enable(kIdDeviceList, true);
     m_ui.Enable(kIdStopStart, true);
@@ -223,7 +223,7 @@ void CCorletteDlg::OnStopStart()
         m_ui.SetText(kIdStatusLine, Say(text::kStatusStopped));
     } else {
         m_stopped = false;
-        if (m_autoLoadPath.IsEmpty()) {
+        if (m_autoLoadPath.Get().empty()) {
             m_ui.Enable(kIdAutoLoadOn, true);
         } else {
             m_ui.Enable(kIdAutoLoadOff, true);

@@ -50,7 +50,7 @@ CCorletteDlg::~CCorletteDlg()
 
 std::u16string CCorletteDlg::Say(const Bilingual& text) const
 {
-    return m_english ? text.english : text.german;
+    return std::u16string(text.In(m_english));
 }
 
 int CCorletteDlg::DeviceRow()

@@ -13,7 +13,6 @@
 #include "corlette/engine/device_identification.h"
 #include "corlette/engine/dialog_controls.h"
 #include "corlette/engine/profile_settings.h"
-#include "corlette/engine/shared_text.h"
 #include "corlette/engine/shared_value.h"
 #include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
@@ -53,12 +52,12 @@ public:
 
     // ---- Fields (initial values as the dialog object is built) ----
     Flag m_english{false};
-    SharedText m_deviceReply{text::kNoActiveDevice.german};
-    SharedText m_autoLoadPath;
-    SharedText m_readoutPath;
-    SharedText m_comparePath;
+    SharedValue<std::u16string> m_deviceReply{text::kNoActiveDevice.german};
+    SharedValue<std::u16string> m_autoLoadPath;
+    SharedValue<std::u16string> m_readoutPath;
+    SharedValue<std::u16string> m_comparePath;
     std::vector<std::u16string> m_portRowPaths;  ///< full port path of each COM-list row, in row order
-    SharedText m_deviceInfoText;
+    SharedValue<std::u16string> m_deviceInfoText;
     platform::SerialPort m_hPort;         ///< the open COM port; closed means "none"
     std::vector<std::u16string> m_lastPortScan;  ///< previous scan result
     std::atomic<uint8_t> m_probeThreads{0};
@@ -79,7 +78,7 @@ public:
     Flag m_stopped{false};
     Flag m_searchIdle{true};
     std::atomic<uint8_t> m_sessionPolls{0};
-    SharedText m_portPath;
+    SharedValue<std::u16string> m_portPath;
     /// The probe thread of the current search has not ended yet (the search thread waits for it before it
     /// reports the search idle, so that nobody closes the port under a probe write).
     Flag m_probeRunning{false};
@@ -97,7 +96,7 @@ public:
     SharedValue<TransferOutcome> m_transferOutcome;
     /// The port that went away under a search, session or transfer (an adapter pulled out), watched until a
     /// port of that path can be opened again; the search then resumes on it by itself. Empty: none.
-    SharedText m_lostPortPath;
+    SharedValue<std::u16string> m_lostPortPath;
     /// How often the port has gone away since the start, for a front end that follows it.
     std::atomic<uint32_t> m_portLosses{0};
 

@@ -190,7 +190,7 @@ EngineView CorletteEngine::View()
     view.searchIdle = m_dlg.m_searchIdle;
     view.portMissing =
         m_dlg.m_portPath.Get().empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
-    view.fileArmed = !m_dlg.m_autoLoadPath.IsEmpty();
+    view.fileArmed = !m_dlg.m_autoLoadPath.Get().empty();
     view.bulkBytesWritten = m_dlg.m_bulkBytesWritten;
     view.identification = m_dlg.m_identification.Get();
     view.transferOutcome = m_dlg.m_transferOutcome.Get();

@@ -7,6 +7,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/text_search.h"
 
 namespace corlette {
 
@@ -24,27 +25,10 @@ constexpr size_t kBootHeaderLength = 26;
 constexpr size_t kBootFieldsLength = 24;
 constexpr auto npos = Text::npos;
 
-Text Str(const Bilingual& text, bool english)
-{
-    return english ? text.english : text.german;
-}
-
-bool Contains(TextView text, TextView part)
-{
-    return text.find(part) != npos;
-}
-
 /// The part from `position` on, at most `length` long; empty past the end.
 Text Mid(TextView text, size_t position, size_t length = npos)
 {
     return position >= text.size() ? Text() : Text(text.substr(position, length));
-}
-
-void ReplaceAll(Text& text, TextView from, TextView to)
-{
-    for (size_t at = text.find(from); at != npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 // Inserts at `position`, or appends when the text is shorter.
@@ -67,7 +51,7 @@ DeviceInfoUpdate ZezDeviceInfo(TextView deviceText, bool english)
 {
     DeviceInfoUpdate update;
     if (deviceText.empty()) {
-        update.leftPanel = Str(text::kNoActiveDevice, english);
+        update.leftPanel = Text(text::kNoActiveDevice.In(english));
         update.identification = ZezIdentification(*update.leftPanel, false, {});
     }
     const size_t boot = deviceText.find(u"BOOT");
@@ -107,7 +91,7 @@ DeviceInfoUpdate Pic32DeviceInfo(TextView deviceText, bool english)
         ReplaceAll(reply, u" im ", u" in ");
     }
 
-    const Text none = Str(text::kNoActiveDevice, english);
+    const Text none = Text(text::kNoActiveDevice.In(english));
     DeviceInfoUpdate update;
     update.deviceReply = none;
     update.leftPanel = none;
@@ -121,7 +105,7 @@ DeviceInfoUpdate Pic32DeviceInfo(TextView deviceText, bool english)
     }
     update.deviceReply = reply;
 
-    Text description = Str(text::kInternalBootloader, english);
+    Text description = Text(text::kInternalBootloader.In(english));
     const size_t bootloader = reply.find(u"Bootloader:");
     if (bootloader != npos && reply.size() - bootloader >= kBlockLength) {
         description += Mid(reply, bootloader + kDescriptionStart, kDescriptionLength);

@@ -23,7 +23,7 @@ FileDialogRequest FileDialogFor(FileChoice choice, bool english, int deviceRow)
     const Bilingual& base = choice == FileChoice::AutoLoad ? text::kAutoLoadFilter : text::kFirmwareFilter;
     FileDialogRequest request;
     request.save = choice == FileChoice::Readout;
-    request.filter = english ? base.english : base.german;
+    request.filter = base.In(english);
     request.defaultExtension = u"sx";
     if (choice == FileChoice::Compare || deviceRow == 0) {
         ReplaceAll(request.filter, u"ZEZ", u"PIC32");
@@ -35,7 +35,7 @@ FileDialogRequest FileDialogFor(FileChoice choice, bool english, int deviceRow)
 
 void CCorletteDlg::OnAutoLoadOn()
 {
-    if (m_autoLoadPath.IsEmpty()) {
+    if (m_autoLoadPath.Get().empty()) {
         ChooseAutoLoadFile();
     }
     // A running session takes its next poll as its first and decides about the automatic load again.
@@ -115,7 +115,7 @@ void CCorletteDlg::OnCompareToFile()
         return;
     }
     m_comparePath.Set(path);
-    if (!m_sessionActive || m_comparePath.IsEmpty()) {
+    if (!m_sessionActive || m_comparePath.Get().empty()) {
         return;
     }
     m_sessionActive = false;

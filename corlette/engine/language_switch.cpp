@@ -19,7 +19,7 @@ void SwitchLanguage(CCorletteDlg& dlg, int language)
     ui.SetText(kIdAutoLoadFrame, dlg.Say(text::kAutoLoadFrame));
     ui.SetText(kIdPathLabel, dlg.Say(text::kPathLabel));
     // An armed file keeps its shortened path.
-    if (dlg.m_autoLoadPath.IsEmpty()) {
+    if (dlg.m_autoLoadPath.Get().empty()) {
         ui.SetText(kIdPathLine, dlg.Say(text::kNoFileChosen));
     }
     ui.SetText(kIdAutoLoadOn, dlg.Say(text::kAutoLoadOn));

@@ -35,21 +35,21 @@ constexpr LineProfile kTransfer{115200, {1000, 0, 400}, 1000ms};
 std::u16string PortFailureText(platform::SerialOpenError error, const std::u16string& path,
                                const platform::PortAccess& access, bool english)
 {
-    const auto say = [english](const Bilingual& text) { return english ? text.english : text.german; };
-    std::u16string message = say(text::kPortNotAvailable);
+    std::u16string message(text::kPortNotAvailable.In(english));
     if (error != platform::SerialOpenError::AccessDenied) {
         return message;
     }
     const std::u16string name = platform::Utf8ToUtf16(access.name);
     switch (access.openers) {
         case platform::PortAccess::Openers::OwnerOnly:
-            message += u"\n\n" + platform::FormatText(say(text::kPortOwnerOnly), {path, name});
+            message += u"\n\n" + platform::FormatText(text::kPortOwnerOnly.In(english), {path, name});
             break;
         case platform::PortAccess::Openers::Group:
-            message += u"\n\n" + platform::FormatText(say(text::kPortAccessDenied), {path, name});
+            message += u"\n\n" + platform::FormatText(text::kPortAccessDenied.In(english), {path, name});
             break;
         case platform::PortAccess::Openers::Unknown:
-            message += u"\n\n" + platform::FormatText(say(text::kPortAccessDenied), {path, u"dialout"});
+            message +=
+                u"\n\n" + platform::FormatText(text::kPortAccessDenied.In(english), {path, u"dialout"});
             break;
     }
     return message;

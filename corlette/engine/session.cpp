@@ -63,7 +63,7 @@ void SessionThread(CCorletteDlg& dlg)
             dlg.m_deviceReply.Set(reply);
             dlg.ShowDeviceInfo(reply);
         }
-        if (dlg.m_sessionPolls == 0 && !dlg.m_autoLoadPath.IsEmpty() && dlg.m_sessionActive &&
+        if (dlg.m_sessionPolls == 0 && !dlg.m_autoLoadPath.Get().empty() && dlg.m_sessionActive &&
             (markerFound || dlg.DeviceRow() != kRowPic32)) {
             --dlg.m_sessionThreads;
             dlg.m_sessionActive = false;

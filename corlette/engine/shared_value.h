@@ -11,6 +11,7 @@ template <typename T>
 class SharedValue {
 public:
     SharedValue() = default;
+    explicit SharedValue(T initial) : m_value(std::move(initial)) {}
     SharedValue(const SharedValue&) = delete;
     SharedValue& operator=(const SharedValue&) = delete;
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/text/bilingual.h"
+
 // Every run-time text of the program in German and English, in one place. A text is chosen by the
 // language flag at the moment it is written (CCorletteDlg::Say).
 namespace corlette {
 
-struct Bilingual {
-    const char16_t* german;
-    const char16_t* english;
-};
+using platform::Bilingual;
 
 namespace text {
 

@@ -2,14 +2,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
-#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/device_identification.h"
 #include "corlette/engine/device_info.h"
+#include "corlette/engine/text_search.h"
 #include "corlette/transfer/firmware_file.h"
 #include "corlette/transfer/transfer_io.h"
+#include "corlette/transfer/transfer_threads.h"
+#include "platform/files.h"
 
 namespace corlette {
 
@@ -33,13 +34,6 @@ constexpr size_t kChunkReplyLimit = 64 * 1024;
 constexpr std::u16string_view kLoadStarted = u"Load gestartet";
 constexpr std::u16string_view kLoadFinished = u"Load beendet";
 
-/// How a load ended.
-struct LoadEnd {
-    TransferResult result = TransferResult::Ok;
-    std::uint64_t bytes = 0;
-    std::u16string detail;
-};
-
 /// The load's reply keeps each received byte's value as its character.
 std::u16string ReplyText(std::string_view bytes)
 {
@@ -49,11 +43,6 @@ std::u16string ReplyText(std::string_view bytes)
         text += static_cast<char16_t>(static_cast<uint8_t>(byte));
     }
     return text;
-}
-
-bool Contains(std::u16string_view text, std::u16string_view part)
-{
-    return text.find(part) != std::u16string_view::npos;
 }
 
 /// Whether a ZEZ device's report names a number of errors other than zero: the first "N Fehler" (or
@@ -80,10 +69,10 @@ bool ReportsErrors(std::u16string_view report)
 /// Cancel on the compatibility question: automatic loading goes off as with "Auto-Load off".
 void DisarmAutoLoad(CCorletteDlg& dlg)
 {
-    SetTextOf(dlg.m_autoLoadPath, u"");
+    dlg.m_autoLoadPath.Set(u"");
     dlg.Ui().Enable(kIdAutoLoadOn, true);
     dlg.Ui().Enable(kIdAutoLoadOff, false);
-    SetControlText(dlg, kIdPathLine, Say(dlg, text::kNoFileChosen));
+    SetControlText(dlg, kIdPathLine, dlg.Say(text::kNoFileChosen));
 }
 
 /// The '.' the device sent for the blocks: waits (at most kAcknowledgementBound) until `expected` have come,
@@ -105,33 +94,33 @@ std::uint64_t CountAcknowledgements(CCorletteDlg& dlg, std::uint64_t expected)
 
 /// PIC32: length check, compatibility test, "\rSload\r", the image in 512-byte blocks back to back, the
 /// acknowledgement count, and "\rSprog\r" only when the device acknowledged every block of the file.
-LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
+TransferOutcome LoadBlocks(CCorletteDlg& dlg, std::string_view image)
 {
     DialogControls& ui = dlg.Ui();
     const std::uint64_t length = image.size();
     if (!IsWholeBlockImage(length)) {
         // Its last bytes could never reach the device: nothing is sent, the chip keeps what it has.
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
+        return TransferEnd(TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError));
     }
-    if (!IsFileCompatible(TextOf(dlg.m_deviceReply), image.substr(0, kHeaderSize), dlg.m_english)) {
-        const std::u16string question = Say(dlg, text::kCompatibilityQuestion);
-        const MessageResult answer = ShowBox(dlg, question, Say(dlg, text::kCaptionCompatibility),
-                                             MessageButtons::OkCancel, MessageIcon::Exclamation);
+    if (!IsFileCompatible(dlg.m_deviceReply.Get(), image.substr(0, kHeaderSize), dlg.m_english)) {
+        const std::u16string question = dlg.Say(text::kCompatibilityQuestion);
+        const MessageResult answer = dlg.Ui().MessageBox(question, dlg.Say(text::kCaptionCompatibility),
+                                                         MessageButtons::OkCancel, MessageIcon::Exclamation);
         if (answer != MessageResult::Ok) {
             DisarmAutoLoad(dlg);
-            return {TransferResult::Declined, 0, question};  // nothing has gone to the device
+            return TransferEnd(TransferResult::Declined, 0, question);  // nothing has gone to the device
         }
     }
 
     dlg.SendCommand("\rSload\r");
     dlg.Wait(kAfterLoadCommand);
-    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusLoadingToFlash));
+    SetControlText(dlg, kIdStatusLine, dlg.Say(text::kStatusLoadingToFlash));
     const std::u16string started = ReplyText(ReadBytesUntilQuiet(dlg));
     if (PortLost(dlg)) {
-        return {TransferResult::PortLost, 0, Say(dlg, text::kLoadPortLost)};
+        return TransferEnd(TransferResult::PortLost, 0, dlg.Say(text::kLoadPortLost));
     }
     if (!Contains(started, kLoadStarted)) {
-        return {TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted)};
+        return TransferEnd(TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted));
     }
 
     ui.ProgressSetRange(0, static_cast<uint16_t>(length / 2048 + 50));
@@ -144,10 +133,10 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
     for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
         if (dlg.m_cancelTransfer) {
             // stopped in the data phase: the chip is not programmed from a partial image
-            return {TransferResult::Cancelled, line.Written(), {}};
+            return TransferEnd(TransferResult::Cancelled, line.Written());
         }
         if (PortLost(dlg)) {
-            return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLost)};
+            return TransferEnd(TransferResult::PortLost, line.Written(), dlg.Say(text::kLoadPortLost));
         }
         line.Write(image.data() + offset, kBlockSize);
         if (++blocksWritten % kBlocksPerStep == 0) {
@@ -162,44 +151,46 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
         ui.ProgressStepIt();
     }
     if (PortLost(dlg) || !dlg.m_hPort.CheckPresent()) {
-        return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLost)};
+        return TransferEnd(TransferResult::PortLost, line.Written(), dlg.Say(text::kLoadPortLost));
     }
 
     // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
     if (acknowledged != length / kBlockSize) {
-        return {TransferResult::Refused, line.Written(), ShowTransferError(dlg, text::kLoadLengthError)};
+        return TransferEnd(TransferResult::Refused, line.Written(),
+                           ShowTransferError(dlg, text::kLoadLengthError));
     }
-    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusCopyingToChip));
+    SetControlText(dlg, kIdStatusLine, dlg.Say(text::kStatusCopyingToChip));
     dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
     dlg.SendCommand("\rSprog\r");
     for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
         // Nothing is read while the device copies; the driver is asked whether the port is still there.
         if (!dlg.m_hPort.CheckPresent()) {
-            return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLostAfterCopy)};
+            return TransferEnd(TransferResult::PortLost, line.Written(),
+                               dlg.Say(text::kLoadPortLostAfterCopy));
         }
         dlg.Wait(kProgramStepWait);
         ui.ProgressStepIt();
     }
-    return {TransferResult::Ok, line.Written(), {}};
+    return TransferEnd(TransferResult::Ok, line.Written());
 }
 
 /// ZEZ: "\rSload\r", then the file in chunks of up to 512 bytes, one per quiet period; the device's report
 /// from "Load beendet" on goes to the information display.
-LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
+TransferOutcome LoadChunks(CCorletteDlg& dlg, std::string_view file)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSload\r");
     dlg.Wait(kAfterLoadCommand);
-    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusLoading));
+    SetControlText(dlg, kIdStatusLine, dlg.Say(text::kStatusLoading));
     std::string reply;
     ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
 
-    LoadEnd end;
+    TransferOutcome end = TransferEnd(TransferResult::Ok);
     bool cancelled = false;
     if (PortLost(dlg)) {
-        end = {TransferResult::PortLost, 0, Say(dlg, text::kChunkLoadPortLost)};
+        end = TransferEnd(TransferResult::PortLost, 0, dlg.Say(text::kChunkLoadPortLost));
     } else if (!Contains(ReplyText(reply), kLoadStarted)) {
-        end = {TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted)};
+        end = TransferEnd(TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kLoadNotStarted));
     } else {
         ui.ProgressSetRange(0, static_cast<uint16_t>(file.size() / kBlockSize));
         ui.ProgressSetStep(1);
@@ -220,7 +211,7 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
             ReadNewestUntilQuiet(dlg, reply, kChunkReplyLimit);
         }
         if (PortLost(dlg)) {
-            end = {TransferResult::PortLost, line.Written(), Say(dlg, text::kChunkLoadPortLost)};
+            end = TransferEnd(TransferResult::PortLost, line.Written(), dlg.Say(text::kChunkLoadPortLost));
         }
     }
 
@@ -252,20 +243,22 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
     return end;
 }
 
-LoadEnd LoadFile(CCorletteDlg& dlg)
+TransferOutcome LoadFile(CCorletteDlg& dlg)
 {
-    const std::u16string path = TextOf(dlg.m_autoLoadPath);
-    const platform::FileContents file = platform::ReadWholeFile(FilePath(path), kFirmwareFileCap);
+    const std::u16string path = dlg.m_autoLoadPath.Get();
+    const platform::FileContents file =
+        platform::ReadWholeFile(platform::Utf16ToUtf8(path), kFirmwareFileCap);
     if (file.error == platform::FileError::TooLarge) {
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
+        return TransferEnd(TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError));
     }
     if (file.error != platform::FileError::None) {
         // Removed or unreadable since it was armed.
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeOpened, path)};
+        return TransferEnd(TransferResult::FileProblem, 0,
+                           ShowTransferError(dlg, text::kFileCannotBeOpened, path));
     }
     if (file.bytes.empty()) {
         // Emptied since it was armed: a load of nothing would still start the device's load.
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
+        return TransferEnd(TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError));
     }
     NoteImage(dlg, file.bytes);
     return dlg.DeviceRow() == 0 ? LoadBlocks(dlg, file.bytes) : LoadChunks(dlg, file.bytes);
@@ -282,7 +275,7 @@ void LoadToFlashThread(CCorletteDlg& dlg)
     ui.Enable(kIdPortList, false);
     ui.Enable(kIdDeviceList, false);
 
-    LoadEnd end = LoadFile(dlg);
+    TransferOutcome end = LoadFile(dlg);
     const bool portLost = end.result == TransferResult::PortLost;
     const std::u16string box = end.detail;
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));

@@ -30,16 +30,9 @@ std::u16string Number(std::uint64_t value)
     return platform::NumberText(static_cast<unsigned long long>(value));
 }
 
-/// How a readout ended.
-struct ReadoutEnd {
-    TransferResult result = TransferResult::Cancelled;
-    std::uint64_t bytes = 0;
-    std::u16string detail;
-};
-
 /// "\rSmake\r", then a look every 100 ms until the device reports "Make beendet", at most for the bound.
 /// Empty when the device got ready; else how the readout ended.
-std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
+std::optional<TransferOutcome> PrepareReadout(CCorletteDlg& dlg)
 {
     dlg.SendCommand("\rSmake\r");
     std::u16string reply;
@@ -48,16 +41,17 @@ std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
         dlg.Wait(kMakePollInterval);
         reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
         if (PortLost(dlg)) {
-            return ReadoutEnd{TransferResult::PortLost, 0, Say(dlg, text::kReadoutPortLost) + TextOf(dlg.m_readoutPath)};
+            return TransferEnd(TransferResult::PortLost, 0,
+                               dlg.Say(text::kReadoutPortLost) + dlg.m_readoutPath.Get());
         }
         if (reply.find(kMakeFinished) != std::u16string::npos) {
             return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return ReadoutEnd{TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kMakeNotReady)};
+            return TransferEnd(TransferResult::NotStarted, 0, ShowTransferError(dlg, text::kMakeNotReady));
         }
     }
-    return ReadoutEnd{};
+    return TransferEnd(TransferResult::Cancelled);
 }
 
 /// How the device's stream ended.
@@ -152,7 +146,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 /// Where the bytes of a readout that did not bring a whole flash are kept: beside the target.
 std::u16string PartialPath(CCorletteDlg& dlg)
 {
-    return TextOf(dlg.m_readoutPath) + u".partial";
+    return dlg.m_readoutPath.Get() + u".partial";
 }
 
 /// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
@@ -160,17 +154,18 @@ std::u16string PartialPath(CCorletteDlg& dlg)
 std::u16string ShowIncompleteReadout(CCorletteDlg& dlg, std::u16string headline, const std::string& bytes)
 {
     const std::u16string partialPath = PartialPath(dlg);
-    const bool kept = platform::WriteWholeFile(FilePath(partialPath), bytes) == platform::FileError::None;
+    const bool kept =
+        platform::WriteWholeFile(platform::Utf16ToUtf8(partialPath), bytes) == platform::FileError::None;
     std::u16string box = std::move(headline);
-    box += Say(dlg, kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten);
+    box += dlg.Say(kept ? text::kReadoutPartialKept : text::kReadoutPartialNotWritten);
     box += partialPath;
-    ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+    dlg.Ui().MessageBox(box, dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
     return box;
 }
 
 /// Reads the flash and reports it. Only a stream of whole packets that ended in silence replaces the target
 /// (through `file`, opened beside it); the bytes of any other stream go to "<target>.partial".
-ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, const std::u16string& path)
+TransferOutcome ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, const std::u16string& path)
 {
     DialogControls& ui = dlg.Ui();
     const FlashStream stream = ReceiveFlash(dlg);
@@ -179,67 +174,74 @@ ReadoutEnd ReadFlashInto(CCorletteDlg& dlg, platform::AtomicFileWriter& file, co
         // No verdict and no box on a stream broken off (the user asked for it, or the program ends); the old
         // target stays, and what came is kept beside it, as for any readout that did not bring a whole flash.
         if (total > 0) {
-            platform::WriteWholeFile(FilePath(PartialPath(dlg)), stream.bytes);
+            platform::WriteWholeFile(platform::Utf16ToUtf8(PartialPath(dlg)), stream.bytes);
         }
-        return {TransferResult::Cancelled, total, {}};
+        return TransferEnd(TransferResult::Cancelled, total);
     }
     if (stream.end == StreamEnd::PortLost) {
-        return {TransferResult::PortLost, total, Say(dlg, text::kReadoutPortLost) + path};  // the old target stays
+        return TransferEnd(TransferResult::PortLost, total,
+                           dlg.Say(text::kReadoutPortLost) + path);  // the old target stays
     }
     if (stream.end == StreamEnd::Bound) {
         std::u16string headline =
-            platform::FormatText(Say(dlg, text::kReadoutNeverEnds), {Number(total)}) + path;
-        return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
+            platform::FormatText(dlg.Say(text::kReadoutNeverEnds), {Number(total)}) + path;
+        return TransferEnd(TransferResult::Incomplete, total,
+                           ShowIncompleteReadout(dlg, std::move(headline), stream.bytes));
     }
     if (stream.end == StreamEnd::Slow) {
         const auto seconds = std::max<long long>(
             std::chrono::duration_cast<std::chrono::seconds>(stream.paceWindow).count(), 1);
-        std::u16string headline = platform::FormatText(Say(dlg, text::kReadoutTooSlow),
-                                                       {Number(total), Number(static_cast<std::uint64_t>(seconds))}) +
-                                  path;
-        return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
+        std::u16string headline =
+            platform::FormatText(dlg.Say(text::kReadoutTooSlow),
+                                 {Number(total), Number(static_cast<std::uint64_t>(seconds))}) +
+            path;
+        return TransferEnd(TransferResult::Incomplete, total,
+                           ShowIncompleteReadout(dlg, std::move(headline), stream.bytes));
     }
     ui.ProgressSetPos(kBarEnd);
     dlg.Wait(kAfterStream);
 
     if (total == 0) {
         // A device that sent nothing has not been read: no file of nothing takes the target's place.
-        return {TransferResult::Incomplete, 0, ShowTransferError(dlg, text::kReadoutNothingReceived, path)};
+        return TransferEnd(TransferResult::Incomplete, 0,
+                           ShowTransferError(dlg, text::kReadoutNothingReceived, path));
     }
 
     const std::uint64_t packets = total / kBlockSize;
     const std::uint64_t rest = total % kBlockSize;
     if (rest != 0) {
-        std::u16string headline = platform::FormatText(
-            Say(dlg, text::kReadoutErroneous), {Number(packets), Number(rest)}) + path;
-        return {TransferResult::Incomplete, total, ShowIncompleteReadout(dlg, std::move(headline), stream.bytes)};
+        std::u16string headline =
+            platform::FormatText(dlg.Say(text::kReadoutErroneous), {Number(packets), Number(rest)}) + path;
+        return TransferEnd(TransferResult::Incomplete, total,
+                           ShowIncompleteReadout(dlg, std::move(headline), stream.bytes));
     }
     // Success only once the file holds every byte received and has taken the target's place.
     file.Write(stream.bytes);
     if (file.Commit() != platform::FileError::None) {
-        return {TransferResult::FileProblem, total, ShowTransferError(dlg, text::kReadoutNotWritten, path)};
+        return TransferEnd(TransferResult::FileProblem, total,
+                           ShowTransferError(dlg, text::kReadoutNotWritten, path));
     }
     // the bytes an earlier readout of this target left beside it are stale now
-    platform::RemoveLeftoverFile(FilePath(path + u".partial"));
+    platform::RemoveLeftoverFile(platform::Utf16ToUtf8(path + u".partial"));
     // No caption: the box shows the application's name.
-    std::u16string box =
-        platform::FormatText(Say(dlg, text::kReadoutReceived), {Number(packets)}) + path;
-    ShowBox(dlg, box, u"", MessageButtons::Ok, MessageIcon::Information);
-    return {TransferResult::Ok, total, std::move(box)};
+    std::u16string box = platform::FormatText(dlg.Say(text::kReadoutReceived), {Number(packets)}) + path;
+    dlg.Ui().MessageBox(box, u"", MessageButtons::Ok, MessageIcon::Information);
+    return TransferEnd(TransferResult::Ok, total, std::move(box));
 }
 
-ReadoutEnd ReadOut(CCorletteDlg& dlg)
+TransferOutcome ReadOut(CCorletteDlg& dlg)
 {
     if (auto notReady = PrepareReadout(dlg)) {
         return std::move(*notReady);
     }
-    const std::u16string path = TextOf(dlg.m_readoutPath);
+    const std::u16string path = dlg.m_readoutPath.Get();
     // Opened beside the target under a temporary name before the device sends, so that a folder where no
     // file can be made is known before the flash is read; the target is replaced only by a whole flash, and
     // a file not committed is removed when it goes.
     platform::AtomicFileWriter file;
-    if (file.Open(FilePath(path)) != platform::FileError::None) {
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeCreated, path)};
+    if (file.Open(platform::Utf16ToUtf8(path)) != platform::FileError::None) {
+        return TransferEnd(TransferResult::FileProblem, 0,
+                           ShowTransferError(dlg, text::kFileCannotBeCreated, path));
     }
     return ReadFlashInto(dlg, file, path);
 }
@@ -254,12 +256,12 @@ void ReadoutThread(CCorletteDlg& dlg)
     ui.Enable(kIdCompareToFile, false);
     ui.Enable(kIdAutoLoadOn, false);
     ui.Enable(kIdAutoLoadOff, false);
-    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusReadout));
+    SetControlText(dlg, kIdStatusLine, dlg.Say(text::kStatusReadout));
     ui.ProgressSetRange(0, kBarEnd);
     ui.ProgressSetPos(0);
     ui.ProgressSetStep(3);
 
-    ReadoutEnd end = ReadOut(dlg);
+    TransferOutcome end = ReadOut(dlg);
     const bool portLost = end.result == TransferResult::PortLost;
     const std::u16string box = end.detail;
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));

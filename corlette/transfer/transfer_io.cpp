@@ -80,27 +80,6 @@ void ReadNewestUntilQuiet(CCorletteDlg& dlg, std::string& bytes, size_t limit)
     ReadUntilQuietInto(dlg, std::chrono::steady_clock::now() + CCorletteDlg::kReadUntilQuietBound, bytes, limit);
 }
 
-std::u16string Say(const CCorletteDlg& dlg, const Bilingual& text)
-{
-    return dlg.Say(text);
-}
-
-std::u16string TextOf(const SharedText& text)
-{
-    return text.Get();
-}
-
-void SetTextOf(SharedText& shared, std::u16string_view text)
-{
-    shared.Set(std::u16string(text));
-}
-
-MessageResult ShowBox(CCorletteDlg& dlg, std::u16string_view text, std::u16string_view caption,
-                      MessageButtons buttons, MessageIcon icon)
-{
-    return dlg.Ui().MessageBox(std::u16string(text), std::u16string(caption), buttons, icon);
-}
-
 void SetControlText(CCorletteDlg& dlg, int id, std::u16string_view text)
 {
     dlg.Ui().SetText(id, std::u16string(text));
@@ -111,16 +90,11 @@ void ShowOnDisplay(CCorletteDlg& dlg, std::u16string_view deviceText)
     dlg.ShowDeviceInfo(std::u16string(deviceText));
 }
 
-std::string FilePath(std::u16string_view path)
-{
-    return platform::Utf16ToUtf8(path);
-}
-
 std::u16string ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, std::u16string_view detail)
 {
-    std::u16string box = Say(dlg, text);
+    std::u16string box = dlg.Say(text);
     box += detail;
-    ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+    dlg.Ui().MessageBox(box, dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
     return box;
 }
 
@@ -158,7 +132,7 @@ void EnableControlsAfterTransfer(CCorletteDlg& dlg)
     DialogControls& ui = dlg.Ui();
     ui.Enable(kIdFirmwareToFile, true);
     ui.Enable(kIdCompareToFile, true);
-    if (dlg.m_autoLoadPath.IsEmpty()) {
+    if (dlg.m_autoLoadPath.Get().empty()) {
         ui.Enable(kIdAutoLoadOn, true);
     } else {
         ui.Enable(kIdAutoLoadOff, true);
@@ -173,7 +147,7 @@ bool PortLost(CCorletteDlg& dlg)
 void EndAfterPortLoss(CCorletteDlg& dlg, const std::u16string& box)
 {
     dlg.m_transferActive = false;
-    ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
+    dlg.Ui().MessageBox(box, dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
 }
 
 void RestartSession(CCorletteDlg& dlg)

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "corlette/engine/dialog_controls.h"
-#include "corlette/engine/shared_text.h"
 #include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
 
@@ -44,28 +43,25 @@ std::string ReadBytesUntilQuiet(CCorletteDlg& dlg, std::chrono::steady_clock::ti
 /// falls quiet cannot fill the memory.
 void ReadNewestUntilQuiet(CCorletteDlg& dlg, std::string& bytes, size_t limit);
 
-/// The text in the dialog's language of this moment.
-std::u16string Say(const CCorletteDlg& dlg, const Bilingual& text);
-
-/// A shared text (a chosen path, the device reply) as it stands now.
-std::u16string TextOf(const SharedText& text);
-void SetTextOf(SharedText& shared, std::u16string_view text);
-
 /// Shows a device's text on the information display (CCorletteDlg::ShowDeviceInfo).
 void ShowOnDisplay(CCorletteDlg& dlg, std::u16string_view deviceText);
 
-/// A path as the file functions take it.
-std::string FilePath(std::u16string_view path);
-
-/// A message box of the dialog; the user's answer.
-MessageResult ShowBox(CCorletteDlg& dlg, std::u16string_view text, std::u16string_view caption,
-                      MessageButtons buttons, MessageIcon icon);
 /// Sets the text of control `id` (the status line, the path line).
 void SetControlText(CCorletteDlg& dlg, int id, std::u16string_view text);
 
 /// An error box (caption "Fehler" / "Error", hand icon) with `text` in the dialog's language and `detail`
 /// (a path, say) behind it; the box's text.
 std::u16string ShowTransferError(CCorletteDlg& dlg, const Bilingual& text, std::u16string_view detail = {});
+
+/// How a load, readout or verify ended, as its steps hand it on to EndOutcome.
+inline TransferOutcome TransferEnd(TransferResult result, std::uint64_t bytes = 0, std::u16string detail = {})
+{
+    TransferOutcome end;
+    end.result = result;
+    end.bytes = bytes;
+    end.detail = std::move(detail);
+    return end;
+}
 
 /// The start of a transfer of `kind`: its outcome runs from here.
 void BeginOutcome(CCorletteDlg& dlg, TransferKind kind);

@@ -21,53 +21,47 @@ constexpr auto kAfterBlocks = 500ms;
 constexpr std::u16string_view kVerifyStarted = u"Verify gestartet";
 constexpr std::u16string_view kVerifyMarker = u"Verify";
 
-/// How a verify ended.
-struct VerifyEnd {
-    TransferResult result = TransferResult::Ok;
-    std::uint64_t bytes = 0;
-    std::u16string detail;
-};
-
 /// Reads the device's verdict on the blocks and shows it.
-VerifyEnd ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, std::uint64_t bytes)
+TransferOutcome ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, std::uint64_t bytes)
 {
-    const std::u16string path = TextOf(dlg.m_comparePath);
-    const std::u16string caption = Say(dlg, text::kCaptionComparison);
+    const std::u16string path = dlg.m_comparePath.Get();
+    const std::u16string caption = dlg.Say(text::kCaptionComparison);
     const size_t marker = reply.find(kVerifyMarker);
     // A '?' before "Verify" reports a difference. Without "Verify" the device did not finish its comparison:
     // a '?' it sent still reports a difference, but silence is no proof of equality.
     const std::u16string_view kept = reply.substr(0, marker);
     const bool differs = kept.find(u'?') != std::u16string_view::npos;
-    VerifyEnd end{TransferResult::Ok, bytes, Say(dlg, text::kCompareMatchesBegin) + path};
+    TransferOutcome end = TransferEnd(TransferResult::Ok, bytes, dlg.Say(text::kCompareMatchesBegin) + path);
     MessageIcon icon = MessageIcon::Information;
     if (differs) {
         end.result = TransferResult::Different;
-        end.detail = Say(dlg, text::kCompareDiffersBegin) + path + Say(dlg, text::kCompareDiffersEnd);
+        end.detail = dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd);
         end.detail += kept;
         icon = MessageIcon::Exclamation;
     } else if (marker == std::u16string_view::npos) {
         end.result = TransferResult::Incomplete;
-        end.detail += Say(dlg, text::kCompareIncomplete);
+        end.detail += dlg.Say(text::kCompareIncomplete);
         icon = MessageIcon::Hand;
     } else {
-        end.detail += Say(dlg, text::kCompareMatchesEnd);
+        end.detail += dlg.Say(text::kCompareMatchesEnd);
     }
-    ShowBox(dlg, end.detail, caption, MessageButtons::Ok, icon);
+    dlg.Ui().MessageBox(end.detail, caption, MessageButtons::Ok, icon);
     return end;
 }
 
 /// "\rSverify\r", the image in 512-byte blocks, the device's answer.
-VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
+TransferOutcome Compare(CCorletteDlg& dlg, std::string_view image)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSverify\r");
     dlg.Wait(kAfterVerifyCommand);
     const std::u16string started = platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg));
     if (PortLost(dlg)) {
-        return {TransferResult::PortLost, 0, Say(dlg, text::kComparePortLost)};
+        return TransferEnd(TransferResult::PortLost, 0, dlg.Say(text::kComparePortLost));
     }
     if (started.find(kVerifyStarted) == std::u16string::npos) {
-        return {TransferResult::NotStarted, 0, {}};  // no start confirmation: no message, the session takes over
+        return TransferEnd(TransferResult::NotStarted,
+                           0);  // no start confirmation: no message, the session takes over
     }
 
     ui.ProgressSetRange(0, static_cast<uint16_t>(image.size() / kBlockSize));
@@ -76,10 +70,11 @@ VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
     LineWriter line(dlg);
     for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
         if (dlg.m_cancelTransfer) {
-            return {TransferResult::Cancelled, line.Written(), {}};  // a comparison of part of the file says nothing
+            return TransferEnd(TransferResult::Cancelled,
+                               line.Written());  // a comparison of part of the file says nothing
         }
         if (PortLost(dlg)) {
-            return {TransferResult::PortLost, line.Written(), Say(dlg, text::kComparePortLost)};
+            return TransferEnd(TransferResult::PortLost, line.Written(), dlg.Say(text::kComparePortLost));
         }
         line.Write(image.data() + offset, kBlockSize);
         ui.ProgressStepIt();
@@ -90,22 +85,26 @@ VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
     }
     const std::u16string verdict = platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg));
     if (PortLost(dlg)) {
-        return {TransferResult::PortLost, line.Written(), Say(dlg, text::kComparePortLost)};  // silence is no verdict
+        return TransferEnd(TransferResult::PortLost, line.Written(),
+                           dlg.Say(text::kComparePortLost));  // silence is no verdict
     }
     return ReportComparison(dlg, verdict, line.Written());
 }
 
-VerifyEnd VerifyFile(CCorletteDlg& dlg)
+TransferOutcome VerifyFile(CCorletteDlg& dlg)
 {
-    const std::u16string path = TextOf(dlg.m_comparePath);
-    const platform::FileContents file = platform::ReadWholeFile(FilePath(path), kFirmwareFileCap);
+    const std::u16string path = dlg.m_comparePath.Get();
+    const platform::FileContents file =
+        platform::ReadWholeFile(platform::Utf16ToUtf8(path), kFirmwareFileCap);
     if (file.error != platform::FileError::None && file.error != platform::FileError::TooLarge) {
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeOpened, path)};
+        return TransferEnd(TransferResult::FileProblem, 0,
+                           ShowTransferError(dlg, text::kFileCannotBeOpened, path));
     }
     if (file.error == platform::FileError::TooLarge || !IsWholeBlockImage(file.bytes.size())) {
         // Bytes after the last full block would never be compared, and an empty file would "match" any
         // flash: such a file is refused before anything is sent.
-        return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kCompareInvalidLength, path)};
+        return TransferEnd(TransferResult::FileProblem, 0,
+                           ShowTransferError(dlg, text::kCompareInvalidLength, path));
     }
     NoteImage(dlg, file.bytes);
     return Compare(dlg, file.bytes);
@@ -122,9 +121,9 @@ void VerifyThread(CCorletteDlg& dlg)
     ui.Enable(kIdCompareToFile, false);
     ui.Enable(kIdAutoLoadOn, false);
     ui.Enable(kIdAutoLoadOff, false);
-    SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusVerify));
+    SetControlText(dlg, kIdStatusLine, dlg.Say(text::kStatusVerify));
 
-    VerifyEnd end = VerifyFile(dlg);
+    TransferOutcome end = VerifyFile(dlg);
     const bool portLost = end.result == TransferResult::PortLost;
     const std::u16string box = end.detail;
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));

@@ -41,16 +41,16 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const std::u16string& 
 
     const ExchangeOutcome login = exchanges.connectCommand();
     if (!login.done()) {
-        return finish(false, errorText(login, text(plan.language, 23)), login.cause);
+        return finish(false, errorText(login, larkspan::text(plan.language, kUnexpectedText)), login.cause);
     }
     // a stop during the login ends here, before any transfer starts
     if (stopSignalled()) {
-        return finish(false, cliText(plan.language, CliText::Stopped), LinkFailure::Stopped);
+        return finish(false, std::u16string(text::kStopped.In(plan.language)), LinkFailure::Stopped);
     }
     const ExchangeOutcome transfer = plan.command == Command::Upload ? exchanges.upload() : exchanges.download();
     if (!transfer.done()) {
-        return finish(false, errorText(transfer, cliText(plan.language, CliText::TransferNotEnded)), transfer.cause,
-                      transfer.bytes);
+        return finish(false, errorText(transfer, std::u16string(text::kTransferNotEnded.In(plan.language))),
+                      transfer.cause, transfer.bytes);
     }
     if (plan.command == Command::Download) {
         result.file = file;

@@ -64,7 +64,7 @@ FleetOutcome runFleet(const RunPlan& plan, const std::u16string& password, Progr
             if (!told && stopSignalled()) {
                 told = true;
                 lock.unlock();
-                board.note(cliText(plan.language, CliText::Stopping));
+                board.note(std::u16string(text::kStopping.In(plan.language)));
                 lock.lock();
             }
         }

@@ -34,8 +34,8 @@ constexpr int kExitInterrupted = platform::kInterruptedExitCode;
 
 void printError(std::u16string_view text)
 {
-    const std::string bytes = "larkspan-cli: " + platform::Utf16ToUtf8(text) + '\n';
-    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    platform::WriteConsoleText(platform::ConsoleStream::Error,
+                               u"larkspan-cli: " + std::u16string(text) + u'\n');
 }
 
 /// A live display needs a terminal on standard error that can move its cursor.
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     if (plan.reportFile &&
         !writeReport(*plan.reportFile,
                      buildReport(plan, outcome, exitCode, {started, std::chrono::system_clock::now()}))) {
-        printError(cliText(language, CliText::ReportFailed, {*plan.reportFile}));
+        printError(platform::FormatText(text::kReportFailed.In(language), {*plan.reportFile}));
         if (exitCode == kExitOk) {
             exitCode = kExitDeviceFailed;  // a run whose account is missing did not succeed
         }

@@ -71,9 +71,10 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
             const std::u16string path = platform::Utf8ToUtf16(*passwordFile);
             outcome.problem =
                 first.silentPipe
-                    ? cliText(language, CliText::PasswordPipeSilent,
-                              {path, platform::NumberText(static_cast<long long>(kPipeLineTimeout.count()))})
-                    : cliText(language, CliText::PasswordFileUnreadable, {path});
+                    ? platform::FormatText(
+                          text::kPasswordPipeSilent.In(language),
+                          {path, platform::NumberText(static_cast<long long>(kPipeLineTimeout.count()))})
+                    : platform::FormatText(text::kPasswordFileUnreadable.In(language), {path});
             return outcome;
         }
         password = platform::Utf8ToUtf16(*first.line);
@@ -82,7 +83,7 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
         password = platform::Utf8ToUtf16(fromEnvironment);
     } else if (platform::IsTerminal(platform::ConsoleStream::Input)) {
         platform::PasswordInput typed =
-            platform::ReadPasswordWithoutEcho(cliText(language, CliText::PasswordPrompt));
+            platform::ReadPasswordWithoutEcho(std::u16string(text::kPasswordPrompt.In(language)));
         switch (typed.error) {
             case platform::PasswordError::None:
                 password = typed.password;
@@ -93,34 +94,35 @@ PasswordOutcome obtainPassword(const std::optional<std::string>& passwordFile, L
                 outcome.interrupted = true;
                 return outcome;
             case platform::PasswordError::TooLong:
-                outcome.problem =
-                    cliText(language, CliText::PasswordTooLong,
-                            {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
+                outcome.problem = platform::FormatText(
+                    text::kPasswordTooLong.In(language),
+                    {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
                 return outcome;
             case platform::PasswordError::NotATerminal:
             case platform::PasswordError::EndOfInput:
             case platform::PasswordError::ReadFailed:
-                outcome.problem = cliText(language, CliText::NoPassword);
+                outcome.problem = std::u16string(text::kNoPassword.In(language));
                 return outcome;
         }
     } else {
-        outcome.problem = cliText(language, CliText::NoPassword);
+        outcome.problem = std::u16string(text::kNoPassword.In(language));
         return outcome;
     }
     // the caller wipes the password it gets; every other copy goes on the way out
     const platform::WipedOnExit wipePassword(password);
     if (password.size() > kPasswordLimit) {
-        outcome.problem = cliText(language, CliText::PasswordTooLong,
-                                  {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
+        outcome.problem =
+            platform::FormatText(text::kPasswordTooLong.In(language),
+                                 {platform::NumberText(static_cast<unsigned long long>(kPasswordLimit))});
         return outcome;
     }
     // the device compares the bytes of its code page: a character without one could never match there
     platform::Windows1252Result onWire = platform::Utf16ToWindows1252(password);
     platform::WipeText(onWire.bytes);
     if (!onWire.Ok()) {
-        outcome.problem =
-            cliText(language, CliText::PasswordNotInCodePage,
-                    {platform::NumberText(static_cast<unsigned long long>(*onWire.unmappableAt + 1))});
+        outcome.problem = platform::FormatText(
+            text::kPasswordNotInCodePage.In(language),
+            {platform::NumberText(static_cast<unsigned long long>(*onWire.unmappableAt + 1))});
         return outcome;
     }
     outcome.password = password;

@@ -16,12 +16,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 /// Without a terminal (a CI log) a device's progress is one plain line this often at most.
 constexpr auto kPlainLineInterval = std::chrono::seconds(3);
 
-void writeOut(std::FILE* stream, std::u16string_view line)
-{
-    const std::string bytes = platform::Utf16ToUtf8(line);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-}
-
 /// Blanks and the other separators that a line does not start or end with.
 bool isBlank(char16_t c)
 {
@@ -171,7 +165,9 @@ void ProgressBoard::deviceProgress(size_t index, size_t bytesDone, size_t bytesT
     if (!m_live && !m_plan.quiet && now - slot.plainLineShown >= kPlainLineInterval) {
         slot.plainLineShown = now;
         const double seconds = std::chrono::duration<double>(now - slot.transferStarted).count();
-        writeOut(stderr, liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) + u'\n');
+        platform::WriteConsoleText(
+            platform::ConsoleStream::Error,
+            liveLine(address(m_plan.devices[index]), bytesDone, bytesTotal, seconds) + u'\n');
         std::fflush(stderr);
     }
 }
@@ -186,7 +182,7 @@ void ProgressBoard::deviceFinished(size_t index, const DeviceResult& result)
         return;
     }
     clearLocked();
-    writeOut(stdout, resultLine(result, m_plan.language) + u'\n');
+    platform::WriteConsoleText(platform::ConsoleStream::Output, resultLine(result, m_plan.language) + u'\n');
     std::fflush(stdout);
 }
 
@@ -194,7 +190,7 @@ void ProgressBoard::note(std::u16string_view text)
 {
     const std::lock_guard lock(m_mutex);
     clearLocked();
-    writeOut(stderr, std::u16string(text) + u'\n');
+    platform::WriteConsoleText(platform::ConsoleStream::Error, std::u16string(text) + u'\n');
     std::fflush(stderr);
 }
 
@@ -210,12 +206,13 @@ void ProgressBoard::finish(int ok, int failed, int notStarted)
         m_drawer.join();
     }
     const auto count = [](int value) { return platform::NumberText(static_cast<long long>(value)); };
-    std::u16string summary =
-        cliText(m_plan.language, CliText::Summary, {count(ok + failed), count(ok), count(failed)}) + u'\n';
+    std::u16string summary = platform::FormatText(text::kSummary.In(m_plan.language),
+                                                  {count(ok + failed), count(ok), count(failed)}) +
+                             u'\n';
     if (notStarted > 0) {
-        summary += cliText(m_plan.language, CliText::NotStarted, {count(notStarted)}) + u'\n';
+        summary += platform::FormatText(text::kNotStarted.In(m_plan.language), {count(notStarted)}) + u'\n';
     }
-    writeOut(stdout, summary);
+    platform::WriteConsoleText(platform::ConsoleStream::Output, summary);
     std::fflush(stdout);
 }
 
@@ -270,7 +267,9 @@ void ProgressBoard::drawLocked()
     }
     clearLocked();
     for (const std::u16string& line : lines) {
-        writeOut(stderr, line.substr(0, static_cast<size_t>(std::max(1, size.columns - 1))) + u'\n');
+        platform::WriteConsoleText(
+            platform::ConsoleStream::Error,
+            line.substr(0, static_cast<size_t>(std::max(1, size.columns - 1))) + u'\n');
     }
     std::fflush(stderr);
     m_drawnLines = static_cast<int>(lines.size());

@@ -6,6 +6,7 @@
 
 #include "larkspan/cli/cli_texts.h"
 #include "larkspan/cli/null_stream.h"
+#include "larkspan/cli/shell_texts.h"
 #include "larkspan/engine/wire_frames.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
@@ -107,11 +108,11 @@ std::u16string problemWithTarget(const std::u16string& path, Language language)
 {
     const std::u16string folder = folderOf(path);
     if (kindOf(folder) != platform::PathKind::Folder || !mayWrite(folder)) {
-        return cliText(language, CliText::FolderUnwritable, {folder});
+        return platform::FormatText(text::kFolderUnwritable.In(language), {folder});
     }
     const platform::PathKind kind = kindOf(path);
     if (kind != platform::PathKind::Missing && kind != platform::PathKind::RegularFile) {
-        return cliText(language, CliText::NotRegularFile, {path});
+        return platform::FormatText(text::kNotRegularFile.In(language), {path});
     }
     return {};
 }
@@ -123,25 +124,25 @@ std::u16string hostProblemText(const HostParse& parsed, Language language)
     switch (parsed.problem) {
         case HostProblem::None:
         case HostProblem::Empty:
-            return cliText(language, CliText::HostEmpty);
+            return std::u16string(text::kHostEmpty.In(language));
         case HostProblem::TooLong:
-            return cliText(language, CliText::HostTooLong);
+            return std::u16string(text::kHostTooLong.In(language));
         case HostProblem::BadCharacter:
-            return cliText(language, CliText::HostBadCharacter, {detail});
+            return platform::FormatText(text::kHostBadCharacter.In(language), {detail});
         case HostProblem::NoPort:
-            return cliText(language, CliText::PortMissing);
+            return std::u16string(text::kPortMissing.In(language));
         case HostProblem::PortNotNumber:
-            return cliText(language, CliText::PortNotNumber, {detail});
+            return platform::FormatText(text::kPortNotNumber.In(language), {detail});
         case HostProblem::PortOutOfRange:
-            return cliText(language, CliText::PortOutOfRange, {detail});
+            return platform::FormatText(text::kPortOutOfRange.In(language), {detail});
         case HostProblem::UnclosedBracket:
-            return cliText(language, CliText::BracketUnclosed);
+            return std::u16string(text::kBracketUnclosed.In(language));
         case HostProblem::NotIpv6:
-            return cliText(language, CliText::NotIpv6, {detail});
+            return platform::FormatText(text::kNotIpv6.In(language), {detail});
         case HostProblem::TextAfterBracket:
-            return cliText(language, CliText::TextAfterBracket, {detail});
+            return platform::FormatText(text::kTextAfterBracket.In(language), {detail});
         case HostProblem::Quoted:
-            return cliText(language, CliText::HostQuoted);
+            return std::u16string(kQuotedHost.In(language));
     }
     return {};
 }
@@ -152,9 +153,9 @@ std::u16string inventoryProblemText(const InventoryProblem& problem, Language la
         case InventoryProblem::Kind::Host:
             return hostProblemText(problem.host, language);
         case InventoryProblem::Kind::Fields:
-            return cliText(language, CliText::InventoryFields);
+            return std::u16string(text::kInventoryFields.In(language));
         case InventoryProblem::Kind::Login:
-            return cliText(language, CliText::InventoryLogin, {shown(problem.device)});
+            return platform::FormatText(text::kInventoryLogin.In(language), {shown(problem.device)});
         case InventoryProblem::Kind::Duplicate:
         case InventoryProblem::Kind::Empty:
             break;
@@ -175,30 +176,35 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     } else {
         defaults.port = portNumberFromText(settings.portText);
         if (!isUsablePort(defaults.port)) {
-            return {{}, cliText(language, CliText::SettingsMalformed, {u"PORT:", shown(settings.portText)})};
+            return {{},
+                    platform::FormatText(text::kSettingsMalformed.In(language),
+                                         {u"PORT:", shown(settings.portText)})};
         }
     }
     defaults.login = options.login ? *options.login : settings.login;
     if (!isUsableLogin(defaults.login)) {
         return {{},
                 options.login
-                    ? cliText(language, CliText::LoginMalformed, {shown(*options.login)})
-                    : cliText(language, CliText::SettingsMalformed, {u"LOGIN:", shown(settings.login)})};
+                    ? platform::FormatText(text::kLoginMalformed.In(language), {shown(*options.login)})
+                    : platform::FormatText(text::kSettingsMalformed.In(language),
+                                           {u"LOGIN:", shown(settings.login)})};
     }
 
     if (!options.hostsFile) {
         if (!options.host && settings.host.empty()) {
             // never a built-in address: a device is always named by the user
-            return {{}, cliText(language, CliText::NoHost)};
+            return {{}, std::u16string(text::kNoHost.In(language))};
         }
         const HostParse parsed =
             options.host ? parseHostPort(*options.host, defaults) : parseHost(settings.host, defaults);
         if (!parsed.target) {
             return {{},
-                    options.host ? cliText(language, CliText::HostMalformed,
-                                           {u"--host " + shown(*options.host), hostProblemText(parsed, language)})
-                                 : cliText(language, CliText::SettingsHostMalformed,
-                                           {shown(settings.host), hostProblemText(parsed, language)})};
+                    options.host
+                        ? platform::FormatText(
+                              text::kHostMalformed.In(language),
+                              {u"--host " + shown(*options.host), hostProblemText(parsed, language)})
+                        : platform::FormatText(text::kSettingsHostMalformed.In(language),
+                                               {shown(settings.host), hostProblemText(parsed, language)})};
         }
         return {{*parsed.target}, {}};
     }
@@ -206,10 +212,10 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
     const std::u16string path = q(*options.hostsFile);
     const platform::FileContents file = platform::ReadWholeFile(*options.hostsFile, kMaxInventoryBytes);
     if (file.error == platform::FileError::TooLarge) {
-        return {{}, cliText(language, CliText::InventoryTooLarge, {path})};
+        return {{}, platform::FormatText(text::kInventoryTooLarge.In(language), {path})};
     }
     if (file.error != platform::FileError::None) {
-        return {{}, cliText(language, CliText::InventoryUnreadable, {path})};
+        return {{}, platform::FormatText(text::kInventoryUnreadable.In(language), {path})};
     }
     Inventory inventory = parseInventory(file.bytes, defaults);
     if (inventory.problem) {
@@ -218,17 +224,19 @@ DevicesOutcome devicesFrom(const CliOptions& options, const LarkspanSettings& se
             case InventoryProblem::Kind::Host:
             case InventoryProblem::Kind::Fields:
             case InventoryProblem::Kind::Login:
-                return {{},
-                        cliText(language, CliText::InventoryLine,
-                                {path, platform::NumberText(static_cast<long long>(problem.line)),
-                                 inventoryProblemText(problem, language)})};
+                return {
+                    {},
+                    platform::FormatText(text::kInventoryLine.In(language),
+                                         {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                          inventoryProblemText(problem, language)})};
             case InventoryProblem::Kind::Duplicate:
-                return {{},
-                        cliText(language, CliText::InventoryDuplicate,
-                                {path, platform::NumberText(static_cast<long long>(problem.line)),
-                                 shown(problem.device)})};
+                return {
+                    {},
+                    platform::FormatText(text::kInventoryDuplicate.In(language),
+                                         {path, platform::NumberText(static_cast<long long>(problem.line)),
+                                          shown(problem.device)})};
             case InventoryProblem::Kind::Empty:
-                return {{}, cliText(language, CliText::InventoryEmpty, {path})};
+                return {{}, platform::FormatText(text::kInventoryEmpty.In(language), {path})};
         }
     }
     return {std::move(inventory.devices), {}};
@@ -292,34 +300,39 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
     if (plan.command == Command::Upload) {
         const platform::PathKind kind = kindOf(plan.fileArgument);
         if (kind == platform::PathKind::Missing || !mayRead(plan.fileArgument)) {
-            return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
         }
         if (kind != platform::PathKind::RegularFile) {
-            return {std::nullopt, cliText(language, CliText::NotRegularFile, {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kNotRegularFile.In(language), {plan.fileArgument})};
         }
         const std::u16string path = absolutePath(plan.fileArgument);
         // size and digest come from the same reading of the file
         plan.uploadDigest = digestOfFile(path);
         if (!plan.uploadDigest) {
-            return {std::nullopt, cliText(language, CliText::FileUnreadable, {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
         }
         if (plan.uploadDigest->size == 0) {
-            return {std::nullopt, cliText(language, CliText::EmptyFile, {plan.fileArgument})};
+            return {std::nullopt, platform::FormatText(text::kEmptyFile.In(language), {plan.fileArgument})};
         }
         // the kind follows the whole path, as the window sees it from its file dialog
         if (!chooseUploadMode(platform::Utf16ToUtf8(path))) {
-            return {std::nullopt, cliText(language, CliText::WrongKindOfFile, {plan.fileArgument})};
+            return {std::nullopt,
+                    platform::FormatText(text::kWrongKindOfFile.In(language), {plan.fileArgument})};
         }
         plan.files.assign(plan.devices.size(), path);
     } else {
         if (plan.devices.size() > 1 && plan.fileArgument.find(u"{host}") == std::u16string::npos) {
-            return {std::nullopt, cliText(language, CliText::DownloadNeedsHost)};
+            return {std::nullopt, std::u16string(text::kDownloadNeedsHost.In(language))};
         }
         std::set<std::u16string> seen;
         for (const DeviceTarget& device : plan.devices) {
             const std::u16string path = absolutePath(targetFor(plan.fileArgument, device));
             if (!seen.insert(path).second) {
-                return {std::nullopt, cliText(language, CliText::DownloadTargetsCollide, {path})};
+                return {std::nullopt,
+                        platform::FormatText(text::kDownloadTargetsCollide.In(language), {path})};
             }
             if (const std::u16string problem = problemWithTarget(path, language); !problem.empty()) {
                 return {std::nullopt, problem};

@@ -20,8 +20,8 @@ Inventory: one device a line, HOST[:PORT] [LOGIN]; blank lines and lines startin
 Progress goes to standard error: live on a terminal, else one line per device every few seconds.
 Exit codes: 0 every device ok, 1 a device failed, 2 usage or input error (nothing sent), 130 Ctrl+C.)";
 
-const char* const kQuotedHostEnglish = "the host still holds quotes: write it without them";
-const char* const kQuotedHostGerman =
-    "der Host enthaelt noch Anfuehrungszeichen: bitte ohne Anfuehrungszeichen schreiben";
+const platform::Bilingual kQuotedHost{
+    u"der Host enthält noch Anführungszeichen: bitte ohne Anführungszeichen schreiben",
+    u"the host still holds quotes: write it without them"};
 
 }  // namespace larkspan::cli

@@ -25,11 +25,10 @@ Inventory: one device a line, HOST[:PORT] [LOGIN]; blank lines and lines startin
 Progress goes to standard error: live in a console window, else one line per device every few seconds.
 Exit codes: 0 every device ok, 1 a device failed, 2 usage or input error (nothing sent), 130 Ctrl+C.)";
 
-const char* const kQuotedHostEnglish =
-    "the host still holds quotes (cmd passes single quotes on as they are): write it without them, or in "
-    "double quotes (\"[fd00::20]:9999\")";
-const char* const kQuotedHostGerman =
-    "der Host enthaelt noch Anfuehrungszeichen (cmd reicht einfache unveraendert weiter): bitte ohne oder in "
-    "doppelten Anfuehrungszeichen schreiben (\"[fd00::20]:9999\")";
+const platform::Bilingual kQuotedHost{
+    u"der Host enthält noch Anführungszeichen (cmd reicht einfache unverändert weiter): bitte ohne oder in "
+    u"doppelten Anführungszeichen schreiben (\"[fd00::20]:9999\")",
+    u"the host still holds quotes (cmd passes single quotes on as they are): write it without them, or in "
+    u"double quotes (\"[fd00::20]:9999\")"};
 
 }  // namespace larkspan::cli

@@ -107,7 +107,21 @@ void LarkspanExchanges::diagf(const char* format, ...)
     va_end(again);
 }
 
-void LarkspanExchanges::showText(BoxKind kind, int number)
+TextNumber LarkspanExchanges::setupFailureText(int setup)
+{
+    switch (setup) {
+        case 1:
+            return kSocketStartFailedText;
+        case 2:
+            return kSocketSetupFailedText;
+        case 3:
+            return kHostNotFoundText;
+        default:
+            return kUnreachableText;
+    }
+}
+
+void LarkspanExchanges::showText(BoxKind kind, TextNumber number)
 {
     showBox(kind, tr(number));
 }
@@ -154,21 +168,21 @@ std::u16string LarkspanExchanges::transferFailure(std::u16string_view headline, 
 {
     std::u16string failure(headline);
     failure += u'\n';
-    failure += extraText(m_language, download ? ExtraText::FileKept : ExtraText::FileLine);
+    failure += (download ? kFileKeptText : kFileLineText).In(m_language);
     failure += u'\n';
-    failure += extraText(m_language, ExtraText::ClosedAgain);
+    failure += kClosedAgainText.In(m_language);
     return failure;
 }
 
-ExtraText LarkspanExchanges::receiveFailure(int result)
+const platform::Bilingual& LarkspanExchanges::receiveFailure(int result)
 {
     switch (result) {
         case kReceiveStopped:
-            return ExtraText::TransferStopped;
+            return kTransferStoppedText;
         case kReceiveTimedOut:
-            return ExtraText::DeviceTooSlow;
+            return kDeviceTooSlowText;
         default:
-            return ExtraText::ConnectionBroken;
+            return kConnectionBrokenText;
     }
 }
 
@@ -196,14 +210,13 @@ ExchangeOutcome LarkspanExchanges::login()
         ~PasswordForgotten() { session.forgetPassword(); }
     } const passwordForgotten{m_session};
     // the device knows its code page only; a character outside it would never match there
-    for (const auto& [value, label] :
-         {std::pair<const std::u16string*, int>{&login, kLoginLabelText}, {&password, kPasswordLabelText}}) {
+    for (const auto& [value, label] : {std::pair<const std::u16string*, TextNumber>{&login, kLoginLabelText},
+                                       {&password, kPasswordLabelText}}) {
         platform::Windows1252Result onWire = platform::Utf16ToWindows1252(*value);
         const bool ok = onWire.Ok();
         platform::WipeText(onWire.bytes);
         if (!ok) {
-            showBox(BoxKind::Error,
-                    fillText(extraText(m_language, ExtraText::CharacterNotInCodePage), {tr(label)}));
+            showBox(BoxKind::Error, fillText(kCharacterNotInCodePageText.In(m_language), {tr(label)}));
             return finish(ExchangeResult::Failed, LinkFailure::None);
         }
     }
@@ -220,7 +233,7 @@ ExchangeOutcome LarkspanExchanges::login()
     const StopWatch stopWatch(*this);
     const auto stopped = [&] {
         m_session.closeDevice();
-        showBox(BoxKind::Error, extraText(m_language, ExtraText::LoginStopped));
+        showBox(BoxKind::Error, std::u16string(kLoginStoppedText.In(m_language)));
         return finish(ExchangeResult::Stopped);
     };
     const int setup = m_session.connectDevice();
@@ -229,7 +242,7 @@ ExchangeOutcome LarkspanExchanges::login()
     }
     if (setup != 0) {
         m_session.closeDevice();
-        showText(BoxKind::Error, kSocketStartFailedText - 1 + setup);  // results 1 to 4 are texts 30 to 33
+        showText(BoxKind::Error, setupFailureText(setup));
         return finish(setup == kReceiveStopped ? ExchangeResult::Stopped : ExchangeResult::Failed);
     }
 
@@ -296,7 +309,7 @@ ExchangeOutcome LarkspanExchanges::disconnect()
     return finish(ExchangeResult::Done);
 }
 
-void LarkspanExchanges::endStep(const std::u16string& fileName, int captionId, int captionText,
+void LarkspanExchanges::endStep(const std::u16string& fileName, int captionId, TextNumber captionText,
                                 const std::u16string& failureText)
 {
     m_session.closeDevice();
@@ -328,16 +341,16 @@ ExchangeOutcome LarkspanExchanges::upload()
     const std::string pathText = pathBytes(path);
     m_ui.setFieldText(kFileField, path);
     m_settings.dataPath = cutToLimit(pathText, kPathLimit);
-    const auto fileProblem = [&](ExtraText headline) {
-        std::u16string problem = extraText(m_language, headline);
+    const auto fileProblem = [&](const platform::Bilingual& headline) {
+        std::u16string problem(headline.In(m_language));
         problem += u'\n';
-        problem += fillText(extraText(m_language, ExtraText::FileLine), {path});
+        problem += fillText(kFileLineText.In(m_language), {path});
         showBox(BoxKind::Error, problem);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     };
 
     if (isSomethingElseThanAFile(pathText)) {
-        return fileProblem(ExtraText::NotARegularFile);
+        return fileProblem(kNotARegularFileText);
     }
     // a FIFO put in its place after the look is not waited on
     platform::ReadableFile file;
@@ -346,10 +359,10 @@ ExchangeOutcome LarkspanExchanges::upload()
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
     const long long size = file.Size();
-    const std::u16string readFailed = transferFailure(ExtraText::FileReadFailed, false);
+    const std::u16string readFailed = transferFailure(kFileReadFailedText, false);
     if (size == 0) {
         // an empty image would leave the device with nothing after it dropped its old one
-        return fileProblem(ExtraText::EmptyUploadFile);
+        return fileProblem(kEmptyUploadFileText);
     }
     const ConfirmCounts counts = confirmationCounts(pathText, size);
     if (!m_ui.confirmUpload(fillText(tr(kUploadQuestionText),
@@ -372,8 +385,7 @@ ExchangeOutcome LarkspanExchanges::upload()
         m_diag.flush();
         // once the end block is out, the device may already be writing the image
         endStep(m_uploadPath, kUploadButton, kUploadCaption,
-                transferFailure(endBlockSent ? ExtraText::StoppedAfterEndBlock : ExtraText::TransferStopped,
-                                false));
+                transferFailure(endBlockSent ? kStoppedAfterEndBlockText : kTransferStoppedText, false));
         return finish(ExchangeResult::Stopped);
     };
     const bool requestSent = m_session.sendText(mode->request);
@@ -533,15 +545,15 @@ ExchangeOutcome LarkspanExchanges::download()
         endStep(path, kDownloadButton, kDownloadCaption, transferFailure(headline, true));
         return finish(result, downloadCause());
     };
-    const auto failWith = [&](ExtraText headline) {
-        const ExchangeResult result = headline == ExtraText::TransferStopped   ? ExchangeResult::Stopped
-                                      : headline == ExtraText::DownloadRefused ? ExchangeResult::Refused
-                                                                               : ExchangeResult::Failed;
-        return fail(extraText(m_language, headline), result);
+    const auto failWith = [&](const platform::Bilingual& headline) {
+        const ExchangeResult result = &headline == &kTransferStoppedText   ? ExchangeResult::Stopped
+                                      : &headline == &kDownloadRefusedText ? ExchangeResult::Refused
+                                                                           : ExchangeResult::Failed;
+        return fail(std::u16string(headline.In(m_language)), result);
     };
 
     if (isSomethingElseThanAFile(pathText)) {
-        return failWith(ExtraText::NotARegularFile);
+        return failWith(kNotARegularFileText);
     }
     if (folderTakesNoNewFile(pathText)) {
         diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", -1);
@@ -551,14 +563,14 @@ ExchangeOutcome LarkspanExchanges::download()
         for (const char16_t c : platform::Utf8ToUtf16(absoluteFolder(pathText))) {
             folder += c == u'%' ? std::u16string(u"%%") : std::u16string(1, c);
         }
-        return fail(fillText(extraText(m_language, ExtraText::FolderNotWritable), {folder}));
+        return fail(fillText(kFolderNotWritableText.In(m_language), {folder}));
     }
     const bool created = file.Open(pathText) == platform::FileError::None;
     // the handle number the diagnostics always showed; the temporary file stands in for it
     diagf("USERMODE:ReadConf - CreateFile return value %d\r\n", created ? 1 : -1);
     if (!created) {
         diagf("USERMODE:ReadConf - CreateFile failed, return value %d\r\n", -1);
-        return failWith(ExtraText::FileWriteFailed);
+        return failWith(kFileWriteFailedText);
     }
 
     const StopWatch stopWatch(*this);
@@ -570,7 +582,7 @@ ExchangeOutcome LarkspanExchanges::download()
         return failWith(receiveFailure(replyLength));
     }
     if (!startsWithReadConf(m_session.rxBuf.data(), static_cast<size_t>(replyLength))) {
-        return failWith(ExtraText::DownloadRefused);
+        return failWith(kDownloadRefusedText);
     }
 
     std::string image;
@@ -585,8 +597,8 @@ ExchangeOutcome LarkspanExchanges::download()
     stream.append(std::string_view(m_session.rxBuf.data() + kReadConf.size(),
                                    static_cast<size_t>(replyLength) - kReadConf.size()));
     const size_t recordBytes = m_limits.pageSize + 2;
-    const std::u16string tooLarge = fillText(extraText(m_language, ExtraText::DownloadTooLarge),
-                                      {number(static_cast<long long>(m_limits.maxImageBytes))});
+    const std::u16string tooLarge = fillText(kDownloadTooLargeText.In(m_language),
+                                             {number(static_cast<long long>(m_limits.maxImageBytes))});
     size_t shownPages = 0;
     // False when the pages so far no longer fit into the image.
     const auto takeProgress = [&] {
@@ -618,7 +630,7 @@ ExchangeOutcome LarkspanExchanges::download()
     for (;;) {
         m_ui.pump(true);
         if (m_ui.stopRequested()) {
-            return failWith(ExtraText::TransferStopped);
+            return failWith(kTransferStoppedText);
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(pageDeadline - Clock::now());
         // past the bound, what has arrived is still read once: it may complete the page
@@ -629,7 +641,7 @@ ExchangeOutcome LarkspanExchanges::download()
             break;  // the device closed the connection after its pages: the normal end
         }
         if (n < 0) {
-            return failWith(n == kReceiveTimedOut && refusing ? ExtraText::DownloadRefused : receiveFailure(n));
+            return failWith(n == kReceiveTimedOut && refusing ? kDownloadRefusedText : receiveFailure(n));
         }
         stream.append(std::string_view(m_session.rxBuf.data(), static_cast<size_t>(n)));
         if (!takeProgress()) {
@@ -639,16 +651,16 @@ ExchangeOutcome LarkspanExchanges::download()
             marks = stream.pageMarks();
             pageDeadline = nextBound();
         } else if (pastBound) {
-            return failWith(ExtraText::DeviceTooSlow);
+            return failWith(kDeviceTooSlowText);
         }
     }
     switch (stream.finish()) {
         case BackupStream::End::Refused:
-            return failWith(ExtraText::DownloadRefused);
+            return failWith(kDownloadRefusedText);
         case BackupStream::End::NoPage:
-            return failWith(ExtraText::NoConfiguration);
+            return failWith(kNoConfigurationText);
         case BackupStream::End::CutOff:
-            return failWith(ExtraText::BackupCutOff);
+            return failWith(kBackupCutOffText);
         case BackupStream::End::Pages:
             break;
     }
@@ -670,7 +682,7 @@ ExchangeOutcome LarkspanExchanges::download()
     diagf("USERMODE:ReadConf - WriteFile %d: %d\r\n", static_cast<int>(total), pageCounter);
     m_diag.flush();
     if (file.Write(image) != platform::FileError::None || file.Commit() != platform::FileError::None) {
-        return failWith(ExtraText::FileWriteFailed);
+        return failWith(kFileWriteFailedText);
     }
     endStep(path, kDownloadButton, kDownloadCaption);
     return finish(ExchangeResult::Done);

@@ -50,14 +50,14 @@ private:
     void restart();
     /// The common end of a transfer; with `failureText` an "Error" box says what went wrong instead of
     /// text 26.
-    void endStep(const std::u16string& fileName, int captionId, int captionText,
+    void endStep(const std::u16string& fileName, int captionId, TextNumber captionText,
                  const std::u16string& failureText = {});
     /// The "Error" box text of a broken transfer: the headline, then the file (an upload's path, or that a
     /// download left its target as it was), then that the connection was closed; slots for endStep.
     std::u16string transferFailure(std::u16string_view headline, bool download) const;
-    std::u16string transferFailure(ExtraText headline, bool download) const
+    std::u16string transferFailure(const platform::Bilingual& headline, bool download) const
     {
-        return transferFailure(extraText(m_language, headline), download);
+        return transferFailure(headline.In(m_language), download);
     }
     /// Shows a box and keeps its text for the outcome.
     void showBox(BoxKind kind, const std::u16string& text);
@@ -67,11 +67,13 @@ private:
     ExchangeOutcome finish(ExchangeResult result, LinkFailure cause);
     ExchangeOutcome finish(ExchangeResult result) { return finish(result, m_session.lastFailure()); }
     /// The headline for a receive that brought no message.
-    static ExtraText receiveFailure(int result);
+    static const platform::Bilingual& receiveFailure(int result);
     /// While a transfer runs, every wait of the session asks the window whether the user wants to stop.
     class StopWatch;
-    void showText(BoxKind kind, int number);
-    std::u16string tr(int number) const { return text(m_language, number); }
+    /// The box of a connection set-up that failed with `setup` (DeviceSession::connectDevice, 1 to 4).
+    static TextNumber setupFailureText(int setup);
+    void showText(BoxKind kind, TextNumber number);
+    std::u16string tr(TextNumber number) const { return text(m_language, number); }
     std::u16string hostText() const;
     std::u16string portNumberText() const;
     /// The last message of the device as a text.

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "larkspan/engine/text_table.h"
+
 namespace larkspan {
 
 /// The main window as every front end builds it: client size, menus and child controls with their ids,
@@ -31,11 +33,11 @@ inline constexpr int kAboutDialogId = 401;
 
 struct MenuItem {
     int id;
-    int textNumber;
+    TextNumber textNumber;
 };
 
 struct MenuPopup {
-    int textNumber;
+    TextNumber textNumber;
     std::span<const MenuItem> items;
 };
 
@@ -69,7 +71,7 @@ struct ControlPlace {
     int id;
     ControlKind kind;
     InitialText initial;
-    int textNumber;  ///< for InitialText::TableText, else -1
+    TextNumber textNumber;  ///< for InitialText::TableText, else kNoText
     int x;
     int y;
     int width;

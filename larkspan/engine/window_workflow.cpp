@@ -207,8 +207,8 @@ void WindowWorkflow::askToStop(AfterStop after)
     }
     m_askingToStop = true;
     // the login waits on the device as a transfer does: the user may stop either
-    const ExtraText question = m_transferRunning ? ExtraText::StopQuestion : ExtraText::LoginStopQuestion;
-    const bool stop = m_window.askYesNo(extraText(m_language, question));
+    const platform::Bilingual& question = m_transferRunning ? kStopQuestionText : kLoginStopQuestionText;
+    const bool stop = m_window.askYesNo(std::u16string(question.In(m_language)));
     m_askingToStop = false;
     if (!stop) {
         return;
@@ -225,8 +225,8 @@ void WindowWorkflow::noteAfterStop(AfterStop after)
 
 void WindowWorkflow::refuseCommand()
 {
-    const ExtraText notice = m_transferRunning ? ExtraText::TransferBusy : ExtraText::ExchangeBusy;
-    m_window.refuse(extraText(m_language, notice));
+    const platform::Bilingual& notice = m_transferRunning ? kTransferBusyText : kExchangeBusyText;
+    m_window.refuse(std::u16string(notice.In(m_language)));
 }
 
 void WindowWorkflow::exitProgram()

@@ -338,9 +338,9 @@ void LarkspanWindow::settingsNotSaved()
         statusBar()->addWidget(m_settingsNotice, 1);
     }
     const std::u8string path = m_settings.settingsPath.u8string();
-    m_settingsNotice->setText(QString::fromStdU16String(fillText(
-        extraText(m_language, ExtraText::SettingsNotSaved),
-        {platform::Utf8ToUtf16(std::string(path.begin(), path.end()))})));
+    m_settingsNotice->setText(
+        QString::fromStdU16String(fillText(kSettingsNotSavedText.In(m_language),
+                                           {platform::Utf8ToUtf16(std::string(path.begin(), path.end()))})));
 }
 
 void LarkspanWindow::startNewInstance()

@@ -65,7 +65,7 @@ private:
 
     void buildMenus();
     void buildControls();
-    QString tr(int number) const { return QString::fromStdU16String(text(m_language, number)); }
+    QString tr(TextNumber number) const { return QString::fromStdU16String(text(m_language, number)); }
 
     LarkspanSettings& m_settings;
     WindowServices& m_services;

@@ -512,8 +512,8 @@ void MainWindow::settingsNotSaved()
 {
     // said once; it stays, and a word about a refused command covers it only for a while
     const std::u8string path = m_settings.settingsPath.u8string();
-    m_standingStatus = fillText(extraText(m_language, ExtraText::SettingsNotSaved),
-                                {fromUtf8(std::string(path.begin(), path.end()))});
+    m_standingStatus =
+        fillText(kSettingsNotSavedText.In(m_language), {fromUtf8(std::string(path.begin(), path.end()))});
     clearStatus();
 }
 

@@ -93,7 +93,7 @@ private:
     int messageBox(const std::u16string& text, const char* title, UINT style);
     void updateCursor();
     HWND control(int id) const { return GetDlgItem(m_window, id); }
-    std::u16string tr(int number) const { return text(m_language, number); }
+    std::u16string tr(TextNumber number) const { return text(m_language, number); }
 
     HINSTANCE m_instance;
     LarkspanSettings& m_settings;

@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "corlette/engine/device_info.h"
+#include "corlette/engine/text_search.h"
 #include "corlette/engine/vocabulary.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -13,11 +14,6 @@ namespace {
 using namespace corlette;
 
 constexpr size_t kBlockLength = 152;
-
-bool Contains(std::u16string_view text, std::u16string_view part)
-{
-    return text.find(part) != std::u16string_view::npos;
-}
 
 void CheckPic32(const std::u16string& text, bool english)
 {

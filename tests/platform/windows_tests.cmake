@@ -16,7 +16,7 @@ qv_add_gtest(NAME platform_files_test SOURCES files_test.cpp files_win32_test.cp
 qv_add_gtest(NAME platform_settings_test SOURCES settings_ini_test.cpp settings_store_win32_test.cpp
              LIBS qv_platform_base)
 qv_add_gtest(NAME platform_sha256_test SOURCES sha256_test.cpp LIBS qv_platform_base)
-qv_add_gtest(NAME platform_console_test SOURCES console_win32_test.cpp console_close_test.cpp
+qv_add_gtest(NAME platform_console_test SOURCES console_win32_test.cpp console_close_test.cpp console_text_test.cpp
                                                   thread_priority_test.cpp
                                                   program_arguments_test.cpp
              LIBS qv_platform_base)

@@ -195,7 +195,7 @@ TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     ui.ComboSelect(kIdDeviceList, 2);
     dlg->OnDeviceListSelChange();
-    EXPECT_TRUE(dlg->m_autoLoadPath.IsEmpty());
+    EXPECT_TRUE(dlg->m_autoLoadPath.Get().empty());
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     EXPECT_EQ(dlg->m_lineBaud.load(), 57600u);

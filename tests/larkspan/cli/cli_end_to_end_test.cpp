@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -302,6 +303,32 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
     expectNoSecret(run, reportText);
 }
 
+TEST_F(CliEndToEnd, GermanSummaryShowsItsUmlautsOnlyWhereTheLocaleCanShowThem)
+{
+    DeviceSimulator& device = addDevice();
+    writeFile(m_dir / "fw.spic32", firmware(1000));
+    const struct {
+        const char* lang;
+        const char* summary;
+    } cases[] = {
+        {"de_DE.UTF-8", "1 Ger\xC3\xA4te: 1 ok, 0 fehlgeschlagen\n"},
+        {"C", "1 Geraete: 1 ok, 0 fehlgeschlagen\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runCli(options({"upload", "fw.spic32", "--host", address(device), "--lang", "de"},
+                                          {{"LARKSPAN_PASSWORD", kPassword}, {"LANG", c.lang}}));
+        EXPECT_EQ(run.exitCode, 0) << c.lang << run.out << run.err;
+        EXPECT_NE(run.out.find(c.summary), std::string::npos) << c.lang << ": " << run.out;
+        if (std::string_view(c.lang) == "C") {
+            const std::string all = run.out + run.err;
+            EXPECT_TRUE(std::all_of(all.begin(), all.end(),
+                                    [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+                << "a byte outside ASCII under the C locale: " << all;
+        }
+    }
+    EXPECT_EQ(device.sessions().size(), 2u);
+}
+
 struct PasswordCase {
     const char* name;
     const char* fileContent;  ///< nullptr: no --password-file
@@ -515,7 +542,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"upload", "gone.spic32", "--host", "SIM"},
                   true,
                   {{"LANG", "de_DE.UTF-8"}},
-                  "Datei nicht gefunden"}),
+                  "Datei nicht gefunden"},
+        UsageCase{"umlauts_in_utf8_under_a_utf8_locale",
+                  {"upload", "fw.spic32", "--hosts", "gone.txt"},
+                  true,
+                  {{"LANG", "de_DE.UTF-8"}},
+                  "Ger\xC3\xA4teliste nicht gefunden oder nicht lesbar"},
+        UsageCase{"umlauts_spelled_out_when_the_locale_is_not_utf8",
+                  {"upload", "fw.spic32", "--hosts", "gone.txt", "--lang", "de"},
+                  true,
+                  {{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}},
+                  "Geraeteliste nicht gefunden oder nicht lesbar"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 /// Where a device of the cause cases is.

@@ -201,7 +201,7 @@ TEST_F(RunPlanTest, RefusesAnEmptyUploadFileInBothLanguages)
          {std::pair{Language::English,
                     "File is empty (0 bytes): " + options.file + "; nothing would be sent"},
           std::pair{Language::German,
-                    "Datei ist leer (0 Byte): " + options.file + "; es wuerde nichts gesendet"}}) {
+                    "Datei ist leer (0 Byte): " + options.file + "; es würde nichts gesendet"}}) {
         const PlanOutcome outcome = planRun(options, settings(), language);
         ASSERT_FALSE(outcome.plan);
         EXPECT_EQ(platform::Utf16ToUtf8(outcome.problem), message);

@@ -152,27 +152,27 @@ protected:
     }
 
     /// The one "Error" box a broken transfer ends with: its headline, then the file's line.
-    void expectFailure(ExtraText headline, const std::u16string& fileLine, const std::u16string& limitText = {}) const
+    void expectFailure(const platform::Bilingual& headline, const std::u16string& fileLine,
+                       const std::u16string& limitText = {}) const
     {
         ASSERT_EQ(m_ui.boxes.size(), 1u);
         EXPECT_EQ(m_ui.boxes[0].first, BoxKind::Error);
-        const std::u16string expected =
-            fillText(extraText(Language::English, headline), {limitText}) + u"\n" + fileLine + u"\n" +
-            u"Connection to 127.0.0.1:"s + num(m_sim->port()) + u" closed again!";
+        const std::u16string expected = fillText(headline.In(Language::English), {limitText}) + u"\n" +
+                                        fileLine + u"\n" + u"Connection to 127.0.0.1:"s + num(m_sim->port()) +
+                                        u" closed again!";
         EXPECT_TRUE(endsWith(m_ui.boxes[0].second, expected)) << utf8(m_ui.boxes[0].second);
         EXPECT_EQ(m_session.connected, 0);
         EXPECT_FALSE(m_session.isOpen());
         EXPECT_EQ(m_ui.restarts, 0);
     }
 
-    std::pair<BoxKind, std::u16string> box(BoxKind kind, int number) const
+    std::pair<BoxKind, std::u16string> box(BoxKind kind, TextNumber number) const
     {
         return {kind, text(Language::English, number)};
     }
     std::u16string endText(const std::u16string& path) const
     {
-        return fillText(text(Language::English, 26),
-                        {path, u"127.0.0.1"s, num(m_sim->port())});
+        return fillText(text(Language::English, kUploadedText), {path, u"127.0.0.1"s, num(m_sim->port())});
     }
 
     platform_tests::TempFolder m_dir;
@@ -197,7 +197,7 @@ TEST_F(Exchange, AcceptedLoginConnectsAndStoresTheSettingsButNotThePassword)
     EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Disconnect"s);
     EXPECT_EQ(m_ui.fields[kMessageField], u"AUTHORIZED: qv410"s);
     ASSERT_EQ(m_ui.boxes.size(), 1u);
-    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, 21));
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, kLoginDoneText));
     EXPECT_EQ(m_ui.restarts, 0);
     EXPECT_EQ(m_ui.settingsNotSavedCalls, 0);
 
@@ -240,7 +240,7 @@ TEST_F(Exchange, AcceptedLoginWhoseSettingsCannotBeKeptTellsTheWindow)
         // the login stands; only its settings are not kept, and the window is told so
         EXPECT_EQ(m_session.connected, 1) << c.name;
         ASSERT_EQ(m_ui.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, 21)) << c.name;
+        EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Notion, kLoginDoneText)) << c.name;
         EXPECT_EQ(m_ui.settingsNotSavedCalls, 1) << c.name;
         EXPECT_FALSE(std::filesystem::exists(m_settings.settingsPath)) << c.name;
         m_exchanges.connectCommand();  // as Disconnect
@@ -253,7 +253,7 @@ struct LoginCase {
     Fault fault;
     const char* password;
     int connected;
-    int boxText;  // Notion 21 when accepted, else the Error text
+    TextNumber boxText;  // kLoginDoneText (a Notion) when accepted, else the Error text
     int credentialsSent;
 };
 
@@ -276,7 +276,7 @@ TEST_P(LoginAnswers, EndAsTheDeviceAnswers)
         EXPECT_EQ(readFile(dir() / "Larkspan.ini"), iniBefore);
         EXPECT_FALSE(m_session.isOpen());
     }
-    if (c.boxText == 22) {
+    if (c.boxText == kLoginRejectedText) {
         EXPECT_EQ(m_ui.fields[kMessageField], u"NOT AUTHORIZED: wrong username/password"s);
     }
     m_session.closeDevice();
@@ -285,16 +285,17 @@ TEST_P(LoginAnswers, EndAsTheDeviceAnswers)
 
 INSTANTIATE_TEST_SUITE_P(
     Device, LoginAnswers,
-    ::testing::Values(LoginCase{"Accepted", Fault::None, "demo", 1, 21, 1},
-                      LoginCase{"WrongPassword", Fault::None, "nope", 0, 22, 1},
-                      LoginCase{"Rejected", Fault::RejectLogin, "demo", 0, 22, 1},
-                      LoginCase{"RepeatedRequest", Fault::RepeatRequest, "demo", 1, 21, 2},
-                      LoginCase{"RequestWithoutEnd", Fault::RequestForever, "demo", 0, 23, 8},
-                      LoginCase{"RequestWithCrLf", Fault::RequestCrLf, "demo", 0, 23, 0},
-                      LoginCase{"UnrelatedAnswer", Fault::UnexpectedAnswer, "demo", 0, 23, 1},
-                      LoginCase{"AnswerWithPartOfTheLogin", Fault::PartialLogin, "demo", 0, 23, 1},
-                      LoginCase{"TextsSplitByTheNetwork", Fault::SplitTexts, "demo", 1, 21, 1},
-                      LoginCase{"AnswerWithMoreAfterTheLogin", Fault::AuthorizedExtra, "demo", 1, 21, 1}),
+    ::testing::Values(
+        LoginCase{"Accepted", Fault::None, "demo", 1, kLoginDoneText, 1},
+        LoginCase{"WrongPassword", Fault::None, "nope", 0, kLoginRejectedText, 1},
+        LoginCase{"Rejected", Fault::RejectLogin, "demo", 0, kLoginRejectedText, 1},
+        LoginCase{"RepeatedRequest", Fault::RepeatRequest, "demo", 1, kLoginDoneText, 2},
+        LoginCase{"RequestWithoutEnd", Fault::RequestForever, "demo", 0, kUnexpectedText, 8},
+        LoginCase{"RequestWithCrLf", Fault::RequestCrLf, "demo", 0, kUnexpectedText, 0},
+        LoginCase{"UnrelatedAnswer", Fault::UnexpectedAnswer, "demo", 0, kUnexpectedText, 1},
+        LoginCase{"AnswerWithPartOfTheLogin", Fault::PartialLogin, "demo", 0, kUnexpectedText, 1},
+        LoginCase{"TextsSplitByTheNetwork", Fault::SplitTexts, "demo", 1, kLoginDoneText, 1},
+        LoginCase{"AnswerWithMoreAfterTheLogin", Fault::AuthorizedExtra, "demo", 1, kLoginDoneText, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, SetUpFailuresStayUnconnected)
@@ -308,13 +309,13 @@ TEST_F(Exchange, SetUpFailuresStayUnconnected)
     struct Case {
         std::u16string host;
         std::u16string port;
-        int text;
+        TextNumber text;
     };
     const Case cases[] = {
-        {std::u16string(), u"9999"s, 32},
-        {u"127.0.0.1"s, num(freePort), 33},
-        {u"127.0.0.1"s, u"0"s, 33},
-        {u"127.0.0.1"s, u"70000"s, 33},
+        {std::u16string(), u"9999"s, kHostNotFoundText},
+        {u"127.0.0.1"s, num(freePort), kUnreachableText},
+        {u"127.0.0.1"s, u"0"s, kUnreachableText},
+        {u"127.0.0.1"s, u"70000"s, kUnreachableText},
     };
     for (const Case& c : cases) {
         m_ui.boxes.clear();
@@ -385,7 +386,7 @@ TEST_F(Exchange, HostLookUpThatRunsOutOfTimeIsAHostNotFound)
 
     EXPECT_EQ(m_session.connected, 0);
     ASSERT_EQ(m_ui.boxes.size(), 1u);
-    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 32));
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, kHostNotFoundText));
 }
 
 TEST_F(Exchange, ConnectToADeviceThatNeverAnswersIsBounded)
@@ -415,7 +416,7 @@ TEST_F(Exchange, ConnectToADeviceThatNeverAnswersIsBounded)
 
     EXPECT_EQ(m_session.connected, 0);
     ASSERT_EQ(m_ui.boxes.size(), 1u);
-    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 33));
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, kUnreachableText));
     EXPECT_GT(m_ui.pumps, 0);  // the window was served while the connect waited
     for (int fd : fillers) {
         ::close(fd);
@@ -714,7 +715,7 @@ struct BrokenUploadCase {
     const char* name;
     Fault fault;
     const char* file;
-    int boxText;  // 0: no box, the mismatch diagnostic instead
+    TextNumber boxText;  // kNoText: no box, the mismatch diagnostic instead
     size_t pagesAtDevice;
     bool endBlockAtDevice = false;
     /// The reply bound: short only where the device falls silent.
@@ -748,7 +749,7 @@ TEST_P(BrokenUpload, Restarts)
     EXPECT_EQ(m_ui.restarts, 1);
     EXPECT_EQ(m_session.connected, 0);
     EXPECT_FALSE(m_session.isOpen());
-    if (c.boxText == 0) {
+    if (c.boxText == kNoText) {
         EXPECT_TRUE(m_ui.boxes.empty());
         const std::string diag = m_diag.str();
         const std::string mismatch = "USERMODE mismatch! Close sockets and restart!";
@@ -764,18 +765,20 @@ TEST_P(BrokenUpload, Restarts)
 
 INSTANTIATE_TEST_SUITE_P(
     Device, BrokenUpload,
-    ::testing::Values(
-        BrokenUploadCase{"ModeReplyWithLineEnd", Fault::ModeReplyCrLf, "fw.spic32", 0, 0},
-        BrokenUploadCase{"SilentAfterLogin", Fault::SilentAfterLogin, "fw.spic32", 0, 0, false,
-                         kSilenceBound},
-        BrokenUploadCase{"ClosedMidUpload", Fault::CloseMidUpload, "fw.spic32", 34, 2},
-        BrokenUploadCase{"SilentMidUpload", Fault::SilentMidUpload, "fw.spic32", 34, 2, false, kSilenceBound},
-        BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", 34, 0},
-        // all pages acknowledged, then no end acknowledgement: silence, or a flood of status
-        // texts that would hold the wait if every message renewed its bound
-        BrokenUploadCase{"NoEndAcknowledgement", Fault::NoBlockEnd, "fw.spic32", 34, 8, true, 10s, true},
-        BrokenUploadCase{"StatusFloodInsteadOfTheEnd", Fault::StatusFlood, "fw.spic32", 34, 8, true, 10s,
-                         true}),
+    ::testing::Values(BrokenUploadCase{"ModeReplyWithLineEnd", Fault::ModeReplyCrLf, "fw.spic32", kNoText, 0},
+                      BrokenUploadCase{"SilentAfterLogin", Fault::SilentAfterLogin, "fw.spic32", kNoText, 0,
+                                       false, kSilenceBound},
+                      BrokenUploadCase{"ClosedMidUpload", Fault::CloseMidUpload, "fw.spic32", kWrongFileText,
+                                       2},
+                      BrokenUploadCase{"SilentMidUpload", Fault::SilentMidUpload, "fw.spic32", kWrongFileText,
+                                       2, false, kSilenceBound},
+                      BrokenUploadCase{"WrongKindOfFile", Fault::None, "web.bin", kWrongFileText, 0},
+                      // all pages acknowledged, then no end acknowledgement: silence, or a flood of status
+                      // texts that would hold the wait if every message renewed its bound
+                      BrokenUploadCase{"NoEndAcknowledgement", Fault::NoBlockEnd, "fw.spic32", kWrongFileText,
+                                       8, true, 10s, true},
+                      BrokenUploadCase{"StatusFloodInsteadOfTheEnd", Fault::StatusFlood, "fw.spic32",
+                                       kWrongFileText, 8, true, 10s, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
@@ -783,7 +786,7 @@ TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
     startDevice();
     m_ui.uploadFile = writeInput("fw.spic32", 10);
     m_exchanges.upload();
-    EXPECT_EQ(m_ui.boxes.back(), box(BoxKind::Error, 24));
+    EXPECT_EQ(m_ui.boxes.back(), box(BoxKind::Error, kNotConnectedText));
     EXPECT_TRUE(m_ui.confirmations.empty());
 
     loginOk();
@@ -794,7 +797,7 @@ TEST_F(Exchange, UploadThatStopsBeforeSendingKeepsTheConnection)
     m_ui.uploadFile = u16((dir() / "missing.spic32").string());
     m_exchanges.upload();
     ASSERT_EQ(m_ui.boxes.size(), 1u);
-    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, 27));
+    EXPECT_EQ(m_ui.boxes[0], box(BoxKind::Error, kOpenFailedText));
 
     m_ui.uploadFile = writeInput("fw.spic32", 10);
     m_ui.confirmAnswer = false;
@@ -850,7 +853,7 @@ TEST_F(Exchange, UploadStoppedByTheUserEndsThroughTheEndStep)
     m_ui.onCaption = [&](int id, const std::u16string& text) { m_ui.stop = id == kUploadButton && text == u"1"; };
     m_exchanges.upload();
 
-    expectFailure(ExtraText::TransferStopped, u"File: " + path);
+    expectFailure(kTransferStoppedText, u"File: " + path);
     EXPECT_EQ(m_ui.lastCaption(kUploadButton), u"Upload"s);
     EXPECT_EQ(m_ui.lastCaption(kConnectButton), u"Connect"s);
     const SessionRecord device = deviceSession();
@@ -905,7 +908,7 @@ TEST_F(Exchange, SomethingElseThanAFileIsRefusedWithoutOpeningIt)
     m_ui.boxes.clear();
     m_ui.downloadFile = path;
     m_exchanges.download();
-    expectFailure(ExtraText::NotARegularFile, path + u" was left unchanged.");
+    expectFailure(kNotARegularFileText, path + u" was left unchanged.");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(deviceSession().modeRequests.empty());
 }
@@ -950,7 +953,7 @@ struct DownloadCase {
     int faultAfterPages;
     size_t maxImageBytes;
     /// Empty: a normal end, the file holds every page. Else the headline of the failure; the old file stays.
-    std::optional<ExtraText> failure;
+    const platform::Bilingual* failure = nullptr;
     /// Pages whose first byte is a zero byte.
     bool pagesBeginWithZero = false;
     /// The reply bound: short only where the device falls silent or drips (a page then takes 6.4 s).
@@ -1004,31 +1007,30 @@ TEST_P(Download, ReplacesTheFileOnlyAfterANormalEnd)
 INSTANTIATE_TEST_SUITE_P(
     Device, Download,
     ::testing::Values(
-        DownloadCase{"ThirtyOnePages", Fault::None, 31, 0, 4u << 20, std::nullopt},
-        DownloadCase{"ReplyJoinedToTheFirstPage", Fault::ReadConfJoined, 3, 0, 4u << 20, std::nullopt},
-        DownloadCase{"ReplyJoinedToAPageBeginningWithZero", Fault::ReadConfJoined, 3, 0, 4u << 20,
-                     std::nullopt, true},
-        DownloadCase{"ReplysZeroByteComingWithTheFirstPage", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
-                     std::nullopt},
-        DownloadCase{"ReplysZeroByteBeforeAPageBeginningWithZero", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
-                     std::nullopt, true},
-        DownloadCase{"ReplySplitByTheNetwork", Fault::SplitTexts, 3, 0, 4u << 20, std::nullopt},
-        DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt},
-        DownloadCase{"AllInOneMessageWithZeroBeginnings", Fault::Coalesced, 5, 0, 4u << 20, std::nullopt,
+        DownloadCase{"ThirtyOnePages", Fault::None, 31, 0, 4u << 20, nullptr},
+        DownloadCase{"ReplyJoinedToTheFirstPage", Fault::ReadConfJoined, 3, 0, 4u << 20, nullptr},
+        DownloadCase{"ReplyJoinedToAPageBeginningWithZero", Fault::ReadConfJoined, 3, 0, 4u << 20, nullptr,
                      true},
-        DownloadCase{"PagesBeginningWithZero", Fault::None, 4, 0, 4u << 20, std::nullopt, true},
-        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, ExtraText::NoConfiguration},
+        DownloadCase{"ReplysZeroByteComingWithTheFirstPage", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
+                     nullptr},
+        DownloadCase{"ReplysZeroByteBeforeAPageBeginningWithZero", Fault::ReadConfZeroLate, 3, 0, 4u << 20,
+                     nullptr, true},
+        DownloadCase{"ReplySplitByTheNetwork", Fault::SplitTexts, 3, 0, 4u << 20, nullptr},
+        DownloadCase{"AllInOneMessage", Fault::Coalesced, 5, 0, 4u << 20, nullptr},
+        DownloadCase{"AllInOneMessageWithZeroBeginnings", Fault::Coalesced, 5, 0, 4u << 20, nullptr, true},
+        DownloadCase{"PagesBeginningWithZero", Fault::None, 4, 0, 4u << 20, nullptr, true},
+        DownloadCase{"ClosedRightAfterTheReply", Fault::None, 0, 0, 4u << 20, &kNoConfigurationText},
         DownloadCase{"ClosedAfterTheReplyWithoutItsZero", Fault::ReadConfJoined, 0, 0, 4u << 20,
-                     ExtraText::NoConfiguration},
-        DownloadCase{"ClosedInTheMiddleOfAPage", Fault::CutMidPage, 3, 1, 4u << 20, ExtraText::BackupCutOff},
-        DownloadCase{"ClosedInTheMiddleOfTheFirstPage", Fault::CutMidPage, 3, 0, 4u << 20,
-                     ExtraText::BackupCutOff, true},
-        DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, ExtraText::DownloadRefused},
-        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow,
+                     &kNoConfigurationText},
+        DownloadCase{"ClosedInTheMiddleOfAPage", Fault::CutMidPage, 3, 1, 4u << 20, &kBackupCutOffText},
+        DownloadCase{"ClosedInTheMiddleOfTheFirstPage", Fault::CutMidPage, 3, 0, 4u << 20, &kBackupCutOffText,
+                     true},
+        DownloadCase{"ReplyWithLineEnd", Fault::ReadConfCrLf, 3, 0, 4u << 20, &kDownloadRefusedText},
+        DownloadCase{"SilentAfterOnePage", Fault::SilentMidDownload, 3, 1, 4u << 20, &kDeviceTooSlowText,
                      false, kSilenceBound},
-        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, ExtraText::DeviceTooSlow,
-                     false, kSilenceBound},
-        DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, ExtraText::DownloadTooLarge}),
+        DownloadCase{"DripsAfterOnePage", Fault::DripDownload, 3, 1, 4u << 20, &kDeviceTooSlowText, false,
+                     kSilenceBound},
+        DownloadCase{"LargerThanTheImage", Fault::None, 5, 0, 300, &kDownloadTooLargeText}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
@@ -1050,7 +1052,7 @@ TEST_F(Exchange, DownloadStoppedByTheUserKeepsTheOldFile)
     m_ui.downloadFile = path;
     m_exchanges.download();
 
-    expectFailure(ExtraText::TransferStopped, path + u" was left unchanged.");
+    expectFailure(kTransferStoppedText, path + u" was left unchanged.");
     EXPECT_EQ(readFile(utf8(path)), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
 }
@@ -1179,7 +1181,7 @@ TEST_F(Exchange, DownloadThatCannotBeWrittenKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 
-    expectFailure(ExtraText::FileWriteFailed, path + u" was left unchanged.");
+    expectFailure(kFileWriteFailedText, path + u" was left unchanged.");
     EXPECT_EQ(readFile(utf8(path)), "old content");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"dev.qvconf"});
 }
@@ -1188,7 +1190,7 @@ TEST_F(Exchange, DownloadWithoutAFileStillCloses)
 {
     startDevice(device(Fault::None, 2, DeviceSimulator::samplePages(2)));
     m_exchanges.download();
-    EXPECT_EQ(m_ui.boxes.back(), box(BoxKind::Error, 24));
+    EXPECT_EQ(m_ui.boxes.back(), box(BoxKind::Error, kNotConnectedText));
 
     loginOk();
     m_ui.downloadFile.reset();
@@ -1204,7 +1206,7 @@ TEST_F(Exchange, DownloadWithoutAFileStillCloses)
     EXPECT_NE(m_diag.str().find("USERMODE:ReadConf - CreateFile return value -1\r\n"
                                 "USERMODE:ReadConf - CreateFile failed, return value -1\r\n"),
               std::string::npos);
-    expectFailure(ExtraText::FileWriteFailed, m_ui.downloadFile.value() + u" was left unchanged.");
+    expectFailure(kFileWriteFailedText, m_ui.downloadFile.value() + u" was left unchanged.");
 }
 
 TEST_F(Exchange, DownloadedConfigurationUploadsPageByPage)
@@ -1250,8 +1252,8 @@ struct OutcomeCase {
     /// Any of these; a cut connection shows as closed or as reset, as the network has it.
     std::vector<LinkFailure> causes = {LinkFailure::None};
     size_t bytes = 0;
-    /// The box the outcome names: a table text, or (0) the transfer's end box.
-    int boxText = 0;
+    /// The box the outcome names: a table text, or (kNoText) the transfer's end box.
+    TextNumber boxText = kNoText;
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* out)
@@ -1304,7 +1306,7 @@ TEST_P(ExchangeOutcomes, TellResultCauseAndBytes)
     ASSERT_FALSE(m_ui.boxes.empty());
     EXPECT_EQ(outcome.boxText, m_ui.boxes.back().second);
     EXPECT_EQ(outcome.boxKind, m_ui.boxes.back().first);
-    if (c.boxText != 0) {
+    if (c.boxText != kNoText) {
         EXPECT_EQ(outcome.boxText, text(Language::English, c.boxText));
     } else if (c.result == ExchangeResult::Done) {
         EXPECT_EQ(outcome.boxText, endText(path));
@@ -1319,13 +1321,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .nobodyListens = true,
                     .result = ExchangeResult::Failed,
                     .causes = {LinkFailure::Refused},
-                    .boxText = 33},
+                    .boxText = kUnreachableText},
         OutcomeCase{.name = "LoginWithTheWrongPassword",
                     .command = Command::Login,
                     .password = "nope",
                     .result = ExchangeResult::Refused,
-                    .boxText = 22},
-        OutcomeCase{.name = "LoginAccepted", .command = Command::Login, .boxText = 21},
+                    .boxText = kLoginRejectedText},
+        OutcomeCase{.name = "LoginAccepted", .command = Command::Login, .boxText = kLoginDoneText},
         OutcomeCase{.name = "UploadDone", .command = Command::Upload, .bytes = 300},
         OutcomeCase{.name = "DownloadDone", .command = Command::Download, .bytes = 3 * 130},
         OutcomeCase{.name = "UploadStoppedByTheUser",
@@ -1341,7 +1343,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .result = ExchangeResult::Failed,
                     .causes = {LinkFailure::ClosedByDevice, LinkFailure::Broken},
                     .bytes = 128,
-                    .boxText = 34},
+                    .boxText = kWrongFileText},
         OutcomeCase{.name = "DownloadRefusedByTheDevice",
                     .command = Command::Download,
                     .fault = Fault::ReadConfCrLf,

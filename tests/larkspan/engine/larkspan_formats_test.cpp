@@ -497,59 +497,59 @@ TEST(TextTable, NamedEntriesAreTheNumberedOnes)
 TEST(TextTable, ExtraTextsExistInBothLanguages)
 {
     struct Entry {
-        ExtraText which;
+        const platform::Bilingual* which;
         const char* english;
         const char* german;
     };
     const Entry all[] = {
-        {ExtraText::FileReadFailed, "Error: File could not be read!",
+        {&kFileReadFailedText, "Error: File could not be read!",
          "Fehler: Datei konnte nicht gelesen werden!"},
-        {ExtraText::DownloadTooLarge, "The configuration is larger than %d bytes!",
+        {&kDownloadTooLargeText, "The configuration is larger than %d bytes!",
          "Die Konfiguration ist groesser als %d Byte!"},
-        {ExtraText::TransferStopped, "Transfer stopped!", "Uebertragung abgebrochen!"},
-        {ExtraText::NotARegularFile, "Error: This is not a regular file!",
+        {&kTransferStoppedText, "Transfer stopped!", "Uebertragung abgebrochen!"},
+        {&kNotARegularFileText, "Error: This is not a regular file!",
          "Fehler: Das ist keine gewoehnliche Datei!"},
-        {ExtraText::DownloadRefused, "The device did not start the download!",
+        {&kDownloadRefusedText, "The device did not start the download!",
          "Das Geraet hat den Download nicht begonnen!"},
-        {ExtraText::ConnectionBroken, "The connection to the device broke off!",
+        {&kConnectionBrokenText, "The connection to the device broke off!",
          "Die Verbindung zum Geraet ist abgebrochen!"},
-        {ExtraText::DeviceTooSlow, "The device did not send its data in time!",
+        {&kDeviceTooSlowText, "The device did not send its data in time!",
          "Das Geraet hat seine Daten nicht rechtzeitig gesendet!"},
-        {ExtraText::FileWriteFailed, "Error: File could not be written!",
+        {&kFileWriteFailedText, "Error: File could not be written!",
          "Fehler: Datei konnte nicht geschrieben werden!"},
-        {ExtraText::CharacterNotInCodePage,
+        {&kCharacterNotInCodePageText,
          "%s holds a character that cannot be sent to the device!\nPlease use Western European characters "
          "only.",
          "%s enthaelt ein Zeichen, das nicht zum Geraet gesendet werden kann!\nBitte nur westeuropaeische "
          "Zeichen verwenden."},
-        {ExtraText::FileLine, "File: %s", "Datei: %s"},
-        {ExtraText::FileKept, "%s was left unchanged.", "%s wurde nicht veraendert."},
-        {ExtraText::ClosedAgain, "Connection to %s:%d closed again!",
-         "Verbindung mit %s:%d wieder getrennt!"},
-        {ExtraText::StopQuestion, "Stop the transfer?", "Die Uebertragung abbrechen?"},
-        {ExtraText::ExchangeBusy, "Please wait: logging in to the device.",
+        {&kFileLineText, "File: %s", "Datei: %s"},
+        {&kFileKeptText, "%s was left unchanged.", "%s wurde nicht veraendert."},
+        {&kClosedAgainText, "Connection to %s:%d closed again!", "Verbindung mit %s:%d wieder getrennt!"},
+        {&kStopQuestionText, "Stop the transfer?", "Die Uebertragung abbrechen?"},
+        {&kExchangeBusyText, "Please wait: logging in to the device.",
          "Bitte warten: die Anmeldung am Geraet laeuft."},
-        {ExtraText::TransferBusy, "A transfer is running. Esc stops it.",
+        {&kTransferBusyText, "A transfer is running. Esc stops it.",
          "Eine Uebertragung laeuft. Esc bricht sie ab."},
-        {ExtraText::NoConfiguration, "The device sent no configuration!",
+        {&kNoConfigurationText, "The device sent no configuration!",
          "Das Geraet hat keine Konfiguration gesendet!"},
-        {ExtraText::BackupCutOff, "The backup was cut off: the connection ended in the middle of a page!",
+        {&kBackupCutOffText, "The backup was cut off: the connection ended in the middle of a page!",
          "Die Sicherung wurde abgeschnitten: die Verbindung endete mitten in einer Seite!"},
-        {ExtraText::StoppedAfterEndBlock,
+        {&kStoppedAfterEndBlockText,
          "Transfer stopped after the end block had gone out!\nThe device may already have taken the file.",
          "Uebertragung abgebrochen, nachdem der Endblock gesendet war!\nDas Geraet hat die Datei vielleicht "
          "schon uebernommen."},
-        {ExtraText::FolderNotWritable,
+        {&kFolderNotWritableText,
          "Error: No file can be saved in the folder %s!\nPlease choose another folder.",
          "Fehler: Im Ordner %s kann keine Datei gespeichert werden!\nBitte einen anderen Ordner waehlen."},
-        {ExtraText::EmptyUploadFile, "Error: The file is empty, there is nothing to upload!",
+        {&kEmptyUploadFileText, "Error: The file is empty, there is nothing to upload!",
          "Fehler: Die Datei ist leer, es gibt nichts hochzuladen!"},
-        {ExtraText::LoginStopped, "Login stopped!\nConnection closed!", "Anmeldung abgebrochen!\nVerbindung getrennt!"},
-        {ExtraText::LoginStopQuestion, "Stop the login?", "Die Anmeldung abbrechen?"},
+        {&kLoginStoppedText, "Login stopped!\nConnection closed!",
+         "Anmeldung abgebrochen!\nVerbindung getrennt!"},
+        {&kLoginStopQuestionText, "Stop the login?", "Die Anmeldung abbrechen?"},
     };
     for (const Entry& entry : all) {
-        const std::u16string english = extraText(Language::English, entry.which);
-        const std::u16string german = extraText(Language::German, entry.which);
+        const std::u16string english = std::u16string(entry.which->In(Language::English));
+        const std::u16string german = std::u16string(entry.which->In(Language::German));
         EXPECT_EQ(english, u16(entry.english));
         EXPECT_EQ(german, u16(entry.german));
         EXPECT_EQ(std::count(english.begin(), english.end(), u'%'), std::count(german.begin(), german.end(), u'%'))

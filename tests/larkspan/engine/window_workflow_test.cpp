@@ -67,9 +67,9 @@ public:
     }
     bool askYesNo(const std::u16string& question) override
     {
-        say(question == extraText(Language::English, ExtraText::StopQuestion)        ? "ask(transfer)"
-            : question == extraText(Language::English, ExtraText::LoginStopQuestion) ? "ask(login)"
-                                                                                     : "ask(?)");
+        say(question == kStopQuestionText.In(Language::English)        ? "ask(transfer)"
+            : question == kLoginStopQuestionText.In(Language::English) ? "ask(login)"
+                                                                       : "ask(?)");
         if (onAsk) {
             auto inner = std::move(onAsk);
             inner();
@@ -82,9 +82,9 @@ public:
     }
     void refuse(const std::u16string& notice) override
     {
-        say(notice == extraText(Language::English, ExtraText::TransferBusy)   ? "refuse(transfer)"
-            : notice == extraText(Language::English, ExtraText::ExchangeBusy) ? "refuse(login)"
-                                                                              : "refuse(?)");
+        say(notice == kTransferBusyText.In(Language::English)   ? "refuse(transfer)"
+            : notice == kExchangeBusyText.In(Language::English) ? "refuse(login)"
+                                                                : "refuse(?)");
     }
     void flushCaptions() override {}
     void showAbout() override { say("about"); }

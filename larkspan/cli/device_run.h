@@ -21,6 +21,8 @@ struct DeviceResult {
     /// Why the connection failed, when that is what ended the run.
     LinkFailure cause = LinkFailure::None;
     size_t bytes = 0;
+    /// Logged in and closed again without a mode request.
+    bool dryRun = false;
     int pages = 0;
     double seconds = 0;
     /// A download's target with the size and SHA-256 of what it now holds, once ok.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "larkspan/cli/cli_texts.h"
+#include "larkspan/cli/run_texts.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -119,6 +120,10 @@ ProgressBoard::~ProgressBoard()
 
 std::u16string ProgressBoard::resultLine(const DeviceResult& result, Language language)
 {
+    if (result.ok && result.dryRun) {
+        return address(result.device) + u"  ok  " + run_text::say(run_text::kLoggedIn, language) + u" in " +
+               fixed(result.seconds, 1) + u" s";
+    }
     if (result.ok) {
         return address(result.device) + u"  ok  " + number(result.bytes) + u" bytes in " +
                fixed(result.seconds, 1) + u" s";

@@ -99,6 +99,9 @@ json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
         {"failed", failed},
         {"notStarted", notStarted},
         {"interrupted", outcome.interrupted},
+        {"dryRun", plan.dryRun},
+        {"shard", plan.shard ? std::to_string(plan.shard->index) + "/" + std::to_string(plan.shard->count)
+                             : std::string()},
     };
 }
 

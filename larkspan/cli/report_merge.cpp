@@ -117,9 +117,7 @@ MergeOutcome mergeReports(const std::vector<NamedReport>& reports, Language lang
         }
     }
     // the joined report is the whole run's, no shard's
-    if (merged.contains("shard")) {
-        merged["shard"] = std::string();
-    }
+    merged.erase("shard");
     return {std::move(merged), {}};
 }
 

@@ -87,7 +87,7 @@ json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
         }
         devices.push_back(std::move(device));
     }
-    return {
+    json report = {
         {"tool", "larkspan-cli"},
         {"version", QV_VERSION},
         {"command", upload ? "upload" : "download"},
@@ -99,10 +99,15 @@ json buildReport(const RunPlan& plan, const FleetOutcome& outcome)
         {"failed", failed},
         {"notStarted", notStarted},
         {"interrupted", outcome.interrupted},
-        {"dryRun", plan.dryRun},
-        {"shard", plan.shard ? std::to_string(plan.shard->index) + "/" + std::to_string(plan.shard->count)
-                             : std::string()},
     };
+    // a preflight and a shard say so; a whole run's report has neither key
+    if (plan.dryRun) {
+        report["dryRun"] = true;
+    }
+    if (plan.shard) {
+        report["shard"] = std::to_string(plan.shard->index) + "/" + std::to_string(plan.shard->count);
+    }
+    return report;
 }
 
 std::string reportText(const json& report)

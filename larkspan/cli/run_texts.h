@@ -35,6 +35,11 @@ inline constexpr platform::Bilingual kMergeWriteFailed{u"%1 konnte nicht geschri
 inline constexpr platform::Bilingual kMerged{u"%1 Berichte mit %2 Geräten vereint: %3 ok, %4 fehlgeschlagen",
                                              u"%1 reports with %2 devices joined: %3 ok, %4 failed"};
 
+inline constexpr platform::Bilingual kStoppedAnswering{u"das Gerät antwortete nicht mehr",
+                                                       u"the device stopped answering"};
+inline constexpr platform::Bilingual kClosedMidTransfer{u"das Gerät schloss die Verbindung mitten in der Übertragung",
+                                                        u"the device closed the connection in the middle of the transfer"};
+
 inline platform::Language platformLanguage(Language language)
 {
     return language == Language::German ? platform::Language::German : platform::Language::English;

@@ -277,6 +277,10 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
               std::string::npos)
         << run.out;
     EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)), " (time-out)")) << run.out;
+    // the window's text stays; the plain words say what happened
+    EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)),
+                         "Wrong kind of file selected! \u2014 the device stopped answering (time-out)"))
+        << run.out;
     // a rejected login is the device's answer, not a broken connection
     EXPECT_TRUE(endsWith(lineOf(run.out, address(rejecting)), "Connection closed!")) << run.out;
     EXPECT_NE(run.out.find("4 devices: 2 ok, 2 failed"), std::string::npos) << run.out;

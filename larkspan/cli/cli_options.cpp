@@ -48,7 +48,7 @@ void addCommonOptions(CLI::App& command, CliOptions& options, std::string& shard
         ->check(CLI::IsMember({"de", "en"}));
     command.add_flag("-q,--quiet", options.quiet, "print only failures and the summary");
     command.add_flag("-v,--verbose", options.verbosity,
-                     "trace the exchanges on standard error (-vv: with the frames' bytes)");
+                     "trace the exchanges on standard error, with times; never the password");
 }
 
 void print(const std::string& text, FILE* stream)

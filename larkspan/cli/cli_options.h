@@ -27,7 +27,7 @@ struct CliOptions {
     std::optional<std::string> reportFile;
     std::string lang;  ///< "de", "en" or empty
     bool quiet = false;
-    /// -v: the exchanges' diagnostic lines on standard error; -vv adds the frames' bytes.
+    /// -v (given more than once: -vv): the exchanges' diagnostic lines on standard error.
     int verbosity = 0;
     /// Connect and log in only: no mode request, nothing changes on a device.
     bool dryRun = false;

@@ -33,7 +33,7 @@ struct RunPlan {
     bool quiet = false;
     /// Connect and log in to each device, then close: no mode request.
     bool dryRun = false;
-    /// 0: no trace; 1: the exchanges' diagnostic lines on standard error; 2: and the frames' bytes.
+    /// 0: no trace; more: the exchanges' diagnostic lines on standard error.
     int verbosity = 0;
     /// The slice of the inventory this run serves, when it is one of several.
     std::optional<Shard> shard;

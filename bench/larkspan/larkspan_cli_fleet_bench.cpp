@@ -1,7 +1,8 @@
-// larkspan-cli on a fleet: 32 simulated devices on 127.0.0.1 that answer every page after about 2 ms (a
-// device on a LAN), 64 KiB each, --jobs 8, against one device alone measured in the same run. With eight
-// devices served at once the fleet should take about 32 / 8 times one device; the ratio says how close it
-// comes.
+// larkspan-cli on a fleet: simulated devices on 127.0.0.1 that answer every page after about 2 ms (a device
+// on a LAN), against one device alone measured in the same run. 32 devices with 64 KiB each at --jobs 8
+// should take about 32 / 8 times one device; 256 devices with 1 MiB each at --jobs 256 about one device's
+// time, with one copy of the image for all of them. The ratio says how close each comes; the peak is the
+// program's resident memory.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -27,12 +28,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kDevices = 32;
-constexpr int kJobs = 8;
-constexpr size_t kImageBytes = 64 * 1024;
 constexpr int kSingleRounds = 3;
-constexpr double kTargetRatio = 1.15;
-constexpr double kTargetPeakMiB = 64;
+
+struct Scenario {
+    int devices;
+    int jobs;
+    size_t imageBytes;
+    double targetRatio;
+    double targetPeakMiB;
+};
+
+constexpr Scenario kScenarios[] = {
+    {32, 8, 64 * 1024, 1.15, 64},
+    {256, 256, 1024 * 1024, 1.10, 64},
+};
 
 struct Measurement {
     double seconds = 0;
@@ -74,18 +83,17 @@ Measurement runCli(const std::filesystem::path& dir, const std::vector<std::stri
     return measurement;
 }
 
-}  // namespace
-
-int main()
+/// One scenario's run and its lines; false when a run failed.
+bool runScenario(const Scenario& scenario)
 {
     char pattern[] = "/tmp/larkspan-cli-bench.XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         std::perror("mkdtemp");
-        return 1;
+        return false;
     }
     const std::filesystem::path dir = pattern;
     {
-        std::string image(kImageBytes, '\0');
+        std::string image(scenario.imageBytes, '\0');
         for (size_t i = 0; i < image.size(); ++i) {
             image[i] = static_cast<char>((i * 131 + 7) & 0xFF);
         }
@@ -98,11 +106,11 @@ int main()
     std::vector<std::unique_ptr<larkspan_sim::DeviceSimulator>> devices;
     {
         std::ofstream inventory(dir / "devices.txt");
-        for (int i = 0; i < kDevices; ++i) {
+        for (int i = 0; i < scenario.devices; ++i) {
             devices.push_back(std::make_unique<larkspan_sim::DeviceSimulator>(options));
             if (!devices.back()->start()) {
                 std::fprintf(stderr, "a simulated device did not start\n");
-                return 1;
+                return false;
             }
             inventory << "127.0.0.1:" << devices.back()->port() << '\n';
         }
@@ -115,33 +123,46 @@ int main()
         const Measurement one = runCli(dir, {"upload", "fw.spic32", "--host", single, "--quiet"});
         if (one.exitCode != 0) {
             std::fprintf(stderr, "the single device's upload failed (exit %d)\n", one.exitCode);
-            return 1;
+            return false;
         }
         singles.push_back(one.seconds);
     }
     std::sort(singles.begin(), singles.end());
     const double singleSeconds = singles[singles.size() / 2];
 
-    const Measurement fleet = runCli(
-        dir, {"upload", "fw.spic32", "--hosts", "devices.txt", "--jobs", std::to_string(kJobs), "--quiet"});
-    if (fleet.exitCode != 0) {
-        std::fprintf(stderr, "the fleet upload failed (exit %d)\n", fleet.exitCode);
-        return 1;
-    }
+    const Measurement fleet = runCli(dir, {"upload", "fw.spic32", "--hosts", "devices.txt", "--jobs",
+                                           std::to_string(scenario.jobs), "--quiet"});
     for (auto& device : devices) {
         device->stop();
     }
     std::error_code ignored;
     std::filesystem::current_path("/", ignored);
     std::filesystem::remove_all(dir, ignored);
+    if (fleet.exitCode != 0) {
+        std::fprintf(stderr, "the fleet upload failed (exit %d)\n", fleet.exitCode);
+        return false;
+    }
 
-    const double ideal = static_cast<double>(kDevices) / kJobs * singleSeconds;
+    const double ideal = static_cast<double>(scenario.devices) / scenario.jobs * singleSeconds;
     const double ratio = fleet.seconds / ideal;
-    std::printf("one device, 64 KiB, ~2 ms a page: %.2f s (median of %d)\n", singleSeconds, kSingleRounds);
+    std::printf("one device, %zu KiB, ~2 ms a page: %.2f s (median of %d)\n", scenario.imageBytes / 1024,
+                singleSeconds, kSingleRounds);
     std::printf("%d devices, --jobs %d: %.2f s = %.3f x (%d / %d x one device); target at most %.2f %s\n",
-                kDevices, kJobs, fleet.seconds, ratio, kDevices, kJobs, kTargetRatio,
-                ratio <= kTargetRatio ? "(met)" : "(MISSED)");
+                scenario.devices, scenario.jobs, fleet.seconds, ratio, scenario.devices, scenario.jobs,
+                scenario.targetRatio, ratio <= scenario.targetRatio ? "(met)" : "(MISSED)");
     std::printf("peak memory of the fleet run: %.1f MiB; target under %.0f MiB %s\n", fleet.peakMiB,
-                kTargetPeakMiB, fleet.peakMiB < kTargetPeakMiB ? "(met)" : "(MISSED)");
+                scenario.targetPeakMiB, fleet.peakMiB < scenario.targetPeakMiB ? "(met)" : "(MISSED)");
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    for (const Scenario& scenario : kScenarios) {
+        if (!runScenario(scenario)) {
+            return 1;
+        }
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
+#include "platform/command_line_messages.h"
 #include "platform/help_switch.h"
 #include "platform/port_enumeration.h"
 #include "platform/readable_file.h"
@@ -243,16 +244,16 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
         "corlette-cli: loads, reads out and verifies firmware through a device's serial bootloader, "
         "on one port or on several at once.",
         "corlette-cli"};
-    app.set_version_flag("--version", QV_VERSION, "Print the version and exit");
+    app.set_version_flag("-V,--version", std::string("corlette-cli ") + QV_VERSION, "Print the version and exit");
     app.require_subcommand(1);
     app.footer(kHelpFooter);
     Raw raw;
 
     std::vector<CLI::Option*> waitOptions;
     auto addCommon = [&raw, &waitOptions](CLI::App* command) {
-        auto* port = command->add_option("--port", raw.ports, kPortOptionHelp);
+        auto* port = command->add_option("-p,--port", raw.ports, kPortOptionHelp);
         port->required();
-        command->add_option("--device", raw.device,
+        command->add_option("-d,--device", raw.device,
                             "Device row 0-3 or its name as the device list shows it (default 0: Alderon 6)");
         waitOptions.push_back(
             command->add_option("--wait", raw.wait, "Seconds to wait for a device to switch on (default 60)")
@@ -275,7 +276,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     load->add_option("--count", raw.count, "With --watch: stop after this many loads in all")
         ->check(CLI::Range(1, 1000000));
     load->add_option("--report", raw.report, "Write a JSON report of every device to this file");
-    load->add_flag("--quiet", raw.quiet, "No progress, only the result lines");
+    load->add_flag("-q,--quiet", raw.quiet, "No progress, only the result lines");
     auto* readout = app.add_subcommand("readout", "Read the firmware in flash into a file");
     readout->add_option("FILE", raw.file, "Target file (replaced only when the readout is complete)")
         ->required();
@@ -289,12 +290,14 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
     } catch (const CLI::ParseError& error) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = app.exit(error, out, err);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        outcome.exitCode = code == 0 ? 0 : 2;
+        const platform::Language byEnvironment =
+            EnglishByEnvironment() ? platform::Language::English : platform::Language::German;
+        platform::CommandLineEnd end = platform::EndOfParse(
+            app, error,
+            platform::LanguageOfArguments(static_cast<int>(arguments.size()), arguments.data(), byEnvironment));
+        outcome.out = std::move(end.out);
+        outcome.err = std::move(end.err);
+        outcome.exitCode = end.exitCode;
         return outcome;
     }
 

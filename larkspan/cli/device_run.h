@@ -22,6 +22,8 @@ struct DeviceResult {
     /// Why the connection failed, when that is what ended the run.
     LinkFailure cause = LinkFailure::None;
     size_t bytes = 0;
+    /// Logged in and closed again without a mode request.
+    bool dryRun = false;
     int pages = 0;
     double seconds = 0;
     /// When the device's run began.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "larkspan/cli/cli_texts.h"
+#include "larkspan/cli/run_texts.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -113,12 +114,22 @@ ProgressBoard::~ProgressBoard()
 
 std::u16string ProgressBoard::resultLine(const DeviceResult& result, Language language)
 {
+    if (result.ok && result.dryRun) {
+        return address(result.device) + u"  ok  " + run_text::say(run_text::kLoggedIn, language) + u" in " +
+               fixed(result.seconds, 1) + u" s";
+    }
     if (result.ok) {
         return address(result.device) + u"  ok  " + number(result.bytes) + u" bytes in " +
                fixed(result.seconds, 1) + u" s";
     }
     // the device's texts are still the engine's string type
     std::u16string line = address(result.device) + u"  FAILED  " + oneLine(result.error);
+    // the window's text is kept; what happened follows in plain words
+    if (result.cause == LinkFailure::TimedOut) {
+        line += u" \u2014 " + run_text::say(run_text::kStoppedAnswering, language);
+    } else if (result.cause == LinkFailure::ClosedByDevice && result.bytes > 0) {
+        line += u" \u2014 " + run_text::say(run_text::kClosedMidTransfer, language);
+    }
     if (const std::u16string cause = causeText(language, result.cause); !cause.empty()) {
         line += u" (" + cause + u")";
     }

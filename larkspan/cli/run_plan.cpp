@@ -6,6 +6,7 @@
 
 #include "larkspan/cli/cli_texts.h"
 #include "larkspan/cli/null_stream.h"
+#include "larkspan/cli/run_texts.h"
 #include "larkspan/cli/shell_texts.h"
 #include "larkspan/engine/wire_frames.h"
 #include "platform/file_access.h"
@@ -287,6 +288,8 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
     plan.language = language;
     plan.jobs = options.jobs;
     plan.quiet = options.quiet;
+    plan.dryRun = options.dryRun;
+    plan.verbosity = options.verbosity;
     plan.settings = settings;
     plan.settings.readOnly = true;
     plan.fileArgument = q(options.file);
@@ -296,6 +299,24 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
         return {std::nullopt, devices.problem};
     }
     plan.devices = std::move(devices.devices);
+    if (options.shard) {
+        // every count-th device from the index-th: shards of one inventory never overlap and need no
+        // coordination
+        const size_t listed = plan.devices.size();
+        std::vector<DeviceTarget> taken;
+        for (size_t i = static_cast<size_t>(options.shard->index - 1); i < listed;
+             i += static_cast<size_t>(options.shard->count)) {
+            taken.push_back(std::move(plan.devices[i]));
+        }
+        if (taken.empty()) {
+            const std::u16string given = platform::NumberText(static_cast<long long>(options.shard->index)) + u"/" +
+                                         platform::NumberText(static_cast<long long>(options.shard->count));
+            return {std::nullopt, run_text::say(run_text::kShardEmpty, language,
+                                                {given, platform::NumberText(static_cast<long long>(listed))})};
+        }
+        plan.devices = std::move(taken);
+        plan.shard = options.shard;
+    }
 
     if (plan.command == Command::Upload) {
         const platform::PathKind kind = kindOf(plan.fileArgument);
@@ -308,12 +329,14 @@ PlanOutcome planRun(const CliOptions& options, const LarkspanSettings& settings,
                     platform::FormatText(text::kNotRegularFile.In(language), {plan.fileArgument})};
         }
         const std::u16string path = absolutePath(plan.fileArgument);
-        // size and digest come from the same reading of the file
-        plan.uploadDigest = digestOfFile(path);
-        if (!plan.uploadDigest) {
+        // size, digest and the bytes every device is sent come from one reading of the file
+        std::optional<FileImage> image = readFileImage(path);
+        if (!image) {
             return {std::nullopt,
                     platform::FormatText(text::kFileUnreadable.In(language), {plan.fileArgument})};
         }
+        plan.uploadDigest = image->digest;
+        plan.uploadImage = std::move(image->bytes);
         if (plan.uploadDigest->size == 0) {
             return {std::nullopt, platform::FormatText(text::kEmptyFile.In(language), {plan.fileArgument})};
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,16 @@ struct RunPlan {
     std::u16string fileArgument;
     /// The upload file's size and SHA-256.
     std::optional<FileDigest> uploadDigest;
+    /// The upload file's bytes, read once for all devices of the run.
+    std::shared_ptr<const std::vector<char>> uploadImage;
     int jobs = 4;
     bool quiet = false;
+    /// Connect and log in to each device, then close: no mode request.
+    bool dryRun = false;
+    /// 0: no trace; more: the exchanges' diagnostic lines on standard error.
+    int verbosity = 0;
+    /// The slice of the inventory this run serves, when it is one of several.
+    std::optional<Shard> shard;
     std::optional<std::u16string> reportFile;
     /// Larkspan.ini as read, never written.
     LarkspanSettings settings;

@@ -107,6 +107,13 @@ json buildReport(const RunPlan& plan, const FleetOutcome& outcome, int exitCode,
         }
         report.entries.push_back(std::move(entry));
     }
+    // a preflight and a shard say so; a whole run's report has neither key
+    if (plan.dryRun) {
+        report.extra["dry_run"] = true;
+    }
+    if (plan.shard) {
+        report.extra["shard"] = std::to_string(plan.shard->index) + "/" + std::to_string(plan.shard->count);
+    }
     return platform::RunReportJson(report);
 }
 

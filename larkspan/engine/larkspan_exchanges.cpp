@@ -352,13 +352,13 @@ ExchangeOutcome LarkspanExchanges::upload()
     if (isSomethingElseThanAFile(pathText)) {
         return fileProblem(kNotARegularFileText);
     }
-    // a FIFO put in its place after the look is not waited on
+    // a FIFO put in its place after the look is not waited on; bytes read once for a fleet need no file
     platform::ReadableFile file;
-    if (file.Open(pathText) != platform::FileError::None) {
+    if (!m_uploadImage && file.Open(pathText) != platform::FileError::None) {
         showText(BoxKind::Error, kOpenFailedText);
         return finish(ExchangeResult::Failed, LinkFailure::None);
     }
-    const long long size = file.Size();
+    const long long size = m_uploadImage ? static_cast<long long>(m_uploadImage->size()) : file.Size();
     const std::u16string readFailed = transferFailure(kFileReadFailedText, false);
     if (size == 0) {
         // an empty image would leave the device with nothing after it dropped its old one
@@ -404,19 +404,22 @@ ExchangeOutcome LarkspanExchanges::upload()
     }
     diagf("%s\r\n", std::string(m_session.rxText()).c_str());
 
-    // the file image: size plus one bytes, zero-filled
-    std::vector<char> image;
-    try {
-        image.assign(static_cast<size_t>(size) + 1, '\0');
-    } catch (const std::bad_alloc&) {
-        endStep(m_uploadPath, kUploadButton, kUploadCaption, readFailed);
-        return finish(ExchangeResult::Failed, LinkFailure::None);
+    // the file image: size plus one bytes, zero-filled, unless the caller read it once for many devices
+    std::vector<char> ownImage;
+    if (!m_uploadImage) {
+        try {
+            ownImage.assign(static_cast<size_t>(size) + 1, '\0');
+        } catch (const std::bad_alloc&) {
+            endStep(m_uploadPath, kUploadButton, kUploadCaption, readFailed);
+            return finish(ExchangeResult::Failed, LinkFailure::None);
+        }
+        if (!file.ReadAt(0, ownImage.data(), static_cast<std::size_t>(size))) {
+            file.Close();
+            endStep(m_uploadPath, kUploadButton, kUploadCaption, readFailed);
+            return finish(ExchangeResult::Failed, LinkFailure::None);
+        }
     }
-    if (!file.ReadAt(0, image.data(), static_cast<std::size_t>(size))) {
-        file.Close();
-        endStep(m_uploadPath, kUploadButton, kUploadCaption, readFailed);
-        return finish(ExchangeResult::Failed, LinkFailure::None);
-    }
+    const std::vector<char>& image = m_uploadImage ? *m_uploadImage : ownImage;
 
     const int blockSize = mode->blockSize;
     const int fReadBlockSize = mode->fReadBlockSize;
@@ -507,7 +510,7 @@ ExchangeOutcome LarkspanExchanges::upload()
         m_ui.setFieldText(kMessageField, rxText().substr(0, 15));
     }
     m_diag.flush();
-    image.clear();
+    ownImage.clear();
     endStep(m_uploadPath, kUploadButton, kUploadCaption);
     return finish(ExchangeResult::Done);
 }

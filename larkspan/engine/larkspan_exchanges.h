@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "larkspan/engine/device_session.h"
 #include "larkspan/engine/exchange_outcome.h"
@@ -33,6 +35,9 @@ public:
     LarkspanExchanges& operator=(const LarkspanExchanges&) = delete;
 
     void setDownloadLimits(const DownloadLimits& limits) { m_limits = limits; }
+    /// The upload file's bytes, read once by the caller for many devices: the upload sends these instead of
+    /// opening and reading the file it is given (whose name still decides the mode).
+    void setUploadImage(std::shared_ptr<const std::vector<char>> image) { m_uploadImage = std::move(image); }
 
     /// Connect command: login while unconnected, disconnect while connected.
     ExchangeOutcome connectCommand();
@@ -86,6 +91,7 @@ private:
     LarkspanUi& m_ui;
     std::ostream& m_diag;
     DownloadLimits m_limits;
+    std::shared_ptr<const std::vector<char>> m_uploadImage;
     bool m_restartRequested = false;
     /// The path last chosen for an upload in this run.
     std::u16string m_uploadPath;

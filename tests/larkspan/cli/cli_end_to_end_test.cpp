@@ -164,7 +164,7 @@ protected:
     CliProcess::Options options(std::vector<std::string> args, std::map<std::string, std::string> env = {
                                                                    {"LARKSPAN_PASSWORD", kPassword}}) const
     {
-        return {std::move(args), std::move(env), m_dir.string(), false};
+        return {std::move(args), std::move(env), m_dir.string(), false, {}};
     }
 
     size_t sessionCount() const
@@ -281,6 +281,10 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
               std::string::npos)
         << run.out;
     EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)), " (time-out)")) << run.out;
+    // the window's text stays; the plain words say what happened
+    EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)),
+                         "Wrong kind of file selected! \u2014 the device stopped answering (time-out)"))
+        << run.out;
     // a rejected login is the device's answer, not a broken connection
     EXPECT_TRUE(endsWith(lineOf(run.out, address(rejecting)), "Connection closed!")) << run.out;
     EXPECT_NE(run.out.find("4 devices: 2 ok, 2 failed"), std::string::npos) << run.out;
@@ -914,6 +918,160 @@ TEST(CliBinary, LinksNoQtLibrary)
     ASSERT_EQ(::pclose(pipe), 0) << libraries;
     EXPECT_EQ(libraries.find("libQt6"), std::string::npos) << libraries;
 }
+
+
+TEST_F(CliEndToEnd, DryRunShardsLogInOnlyTraceWithoutThePasswordAndJoinIntoOneReport)
+{
+    std::vector<DeviceSimulator*> devices;
+    std::string inventory;
+    for (int i = 0; i < 3; ++i) {
+        devices.push_back(&addDevice());
+        inventory += address(*devices.back()) + "\n";
+    }
+    SimOptions reject;
+    reject.fault = Fault::RejectLogin;
+    devices.push_back(&addDevice(reject));
+    inventory += address(*devices.back()) + "\n";
+    writeFile(m_dir / "fw.spic32", firmware(300));
+    writeFile(m_dir / "devices.txt", inventory);
+
+    // shard 1/2 takes the first and third device, 2/2 the second and fourth; -v and -vv both trace
+    const CliRun first = runCli(options({"upload", "fw.spic32", "--hosts", "devices.txt", "--shard", "1/2",
+                                         "--dry-run", "-v", "-r", "a.json"}));
+    const CliRun second = runCli(options({"upload", "fw.spic32", "--hosts", "devices.txt", "--shard", "2/2",
+                                          "--dry-run", "-vv", "-j", "2", "--report", "b.json"}));
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
+    EXPECT_NE(first.out.find(address(*devices[0]) + "  ok  logged in (dry run)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(address(*devices[2]) + "  ok  logged in (dry run)"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find(address(*devices[1])), std::string::npos) << first.out;
+    EXPECT_NE(second.out.find(address(*devices[3]) + "  FAILED  Login rejected!"), std::string::npos) << second.out;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        ASSERT_TRUE(devices[i]->waitForSessions(1, 10s)) << i;
+        const auto session = devices[i]->sessions().front();
+        EXPECT_EQ(session.credentials.size(), 1u) << i;
+        EXPECT_TRUE(session.modeRequests.empty()) << "a dry run asked device " << i << " for a mode";
+        EXPECT_TRUE(session.pages.empty()) << i;
+    }
+    // the trace: a time of day, the device, what was sent and what came back; never the password
+    for (const CliRun* run : {&first, &second}) {
+        EXPECT_NE(run->err.find("  -> connect to 127.0.0.1:"), std::string::npos) << run->err;
+        EXPECT_NE(run->err.find("(password not shown)"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find(kPassword), std::string::npos) << run->err;
+        ASSERT_GE(run->err.size(), 13u);
+        EXPECT_EQ(run->err[2], ':') << run->err;
+        EXPECT_EQ(run->err[8], '.') << run->err;
+    }
+    EXPECT_NE(first.err.find("<- logged in"), std::string::npos) << first.err;
+    EXPECT_NE(second.err.find("<- login failed: Login rejected!"), std::string::npos) << second.err;
+    const Json shardA = readReport(m_dir / "a.json");
+    EXPECT_EQ(shardA.value("dryRun", false), true);
+    EXPECT_EQ(shardA.value("shard", std::string()), "1/2");
+
+    const CliRun merge = runCli(options({"merge-reports", "a.json", "b.json", "-o", "all.json"}));
+    ASSERT_EQ(merge.exitCode, 0) << merge.out << merge.err;
+    EXPECT_NE(merge.out.find("2 reports with 4 devices joined: 3 ok, 1 failed"), std::string::npos) << merge.out;
+    const Json all = readReport(m_dir / "all.json");
+    EXPECT_EQ(all.value("devices", Json::array()).size(), 4u);
+    EXPECT_EQ(all.value("ok", -1), 3);
+    EXPECT_EQ(all.value("failed", -1), 1);
+    EXPECT_FALSE(all.contains("shard"));
+    EXPECT_EQ(deviceEntry(all, devices[3]->port()).value("result", std::string()), "failed");
+    // the same shard twice is refused, and nothing is written
+    const CliRun twice = runCli(options({"merge-reports", "a.json", "a.json", "-o", "twice.json"}));
+    EXPECT_EQ(twice.exitCode, 2) << twice.out << twice.err;
+    EXPECT_NE(twice.err.find("a.json: the device 127.0.0.1:"), std::string::npos) << twice.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "twice.json"));
+}
+
+TEST_F(CliEndToEnd, AnOpenFileLimitBelowTheJobsLowersThemOrRefusesWithTheNumbers)
+{
+    std::string inventory;
+    std::vector<DeviceSimulator*> devices;
+    for (int i = 0; i < 4; ++i) {
+        devices.push_back(&addDevice());
+        inventory += address(*devices.back()) + "\n";
+    }
+    writeFile(m_dir / "fw.spic32", firmware(300));
+    writeFile(m_dir / "devices.txt", inventory);
+    const auto underLimit = [&](int limit) {
+        CliProcess::Options run = options({"-c",
+                                           "ulimit -n " + std::to_string(limit) + " && exec " + LARKSPAN_CLI +
+                                               " upload fw.spic32 --hosts devices.txt --jobs 4"});
+        run.program = "/bin/sh";
+        return runCli(run);
+    };
+    // 20 files: room for two devices at once besides what the process holds
+    const CliRun lowered = underLimit(20);
+    EXPECT_EQ(lowered.exitCode, 0) << lowered.out << lowered.err;
+    EXPECT_NE(lowered.err.find("only 20 files may be open: 2 devices at once instead of 4"), std::string::npos)
+        << lowered.err;
+    EXPECT_NE(lowered.out.find("4 devices: 4 ok, 0 failed"), std::string::npos) << lowered.out;
+    const CliRun refused = underLimit(12);
+    EXPECT_EQ(refused.exitCode, 2) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("only 12 files may be open, too few for one device"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(sessionCount(), 4u);
+}
+
+struct MessageCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;  ///< all of standard output, when the case has one
+    const char* err;  ///< all of standard error
+};
+
+class CliMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(CliMessages, NameTheToolAndSayWhatIsWrongInASentence)
+{
+    const MessageCase& c = GetParam();
+    char pattern[] = "/tmp/cli-messages.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    CliProcess::Options run{c.args, {{"LANG", "C"}}, pattern, false, c.program};
+    const CliRun result = runCli(run, 20s);
+    std::filesystem::remove_all(pattern);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTools, CliMessages,
+    ::testing::Values(
+        MessageCase{"larkspan_unknown", LARKSPAN_CLI, {"--bogus"}, 2, "",
+                    "larkspan-cli: unknown option --bogus; see larkspan-cli --help\n"},
+        MessageCase{"larkspan_unknown_after_command", LARKSPAN_CLI, {"upload", "--bogus=1"}, 2, "",
+                    "larkspan-cli: unknown option --bogus; see larkspan-cli upload --help\n"},
+        MessageCase{"larkspan_no_command", LARKSPAN_CLI, {}, 2, "",
+                    "larkspan-cli: a command is required (upload, download, merge-reports); see larkspan-cli "
+                    "--help\n"},
+        MessageCase{"larkspan_range", LARKSPAN_CLI, {"upload", "f", "-j", "0"}, 2, "",
+                    "larkspan-cli: --jobs takes a number from 1 to 256, not 0; see larkspan-cli upload --help\n"},
+        MessageCase{"larkspan_twice", LARKSPAN_CLI, {"upload", "f", "-H", "a", "--host", "b"}, 2, "",
+                    "larkspan-cli: --host is given more than once; see larkspan-cli upload --help\n"},
+        MessageCase{"larkspan_no_value", LARKSPAN_CLI, {"download", "f", "-l"}, 2, "",
+                    "larkspan-cli: --login needs a value; see larkspan-cli download --help\n"},
+        MessageCase{"larkspan_extra", LARKSPAN_CLI, {"upload", "f", "g"}, 2, "",
+                    "larkspan-cli: unexpected argument g; see larkspan-cli upload --help\n"},
+        MessageCase{"larkspan_choice_german", LARKSPAN_CLI, {"upload", "f", "--lang", "de", "--port", "0"}, 2, "",
+                    "larkspan-cli: --port nimmt eine Zahl von 1 bis 65535, nicht 0; siehe larkspan-cli upload "
+                    "--help\n"},
+        MessageCase{"larkspan_shard_form", LARKSPAN_CLI, {"upload", "f", "--hosts", "x", "--shard", "3/2"}, 2, "",
+                    "larkspan-cli: --shard 3/2: expected K/N with 1 <= K <= N, such as 2/4\n"},
+        MessageCase{"larkspan_version", LARKSPAN_CLI, {"-V"}, 0, "larkspan-cli " QV_VERSION "\n", ""},
+        MessageCase{"corlette_unknown", CORLETTE_CLI, {"info", "-p", "x", "--bogus"}, 2, "",
+                    "corlette-cli: unknown option --bogus; see corlette-cli info --help\n"},
+        MessageCase{"corlette_required", CORLETTE_CLI, {"load", "-d", "1"}, 2, "",
+                    "corlette-cli: FILE is required; see corlette-cli load --help\n"},
+        MessageCase{"corlette_range", CORLETTE_CLI, {"info", "-p", "x", "--wait", "0"}, 2, "",
+                    "corlette-cli: --wait takes a number from 1 to 86400, not 0; see corlette-cli info --help\n"},
+        MessageCase{"corlette_choice", CORLETTE_CLI, {"info", "-p", "x", "--lang", "fr"}, 2, "",
+                    "corlette-cli: --lang takes de|en, not fr; see corlette-cli info --help\n"},
+        MessageCase{"corlette_version", CORLETTE_CLI, {"--version"}, 0, "corlette-cli " QV_VERSION "\n", ""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace larkspan::testing

@@ -63,7 +63,7 @@ CliProcess::CliProcess(const Options& options)
     }
 
     // everything the child needs is built before fork: after it, only async-signal-safe calls
-    std::vector<std::string> args = {LARKSPAN_CLI};
+    std::vector<std::string> args = {options.program.empty() ? std::string(LARKSPAN_CLI) : options.program};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/tmp"};
     for (const auto& [key, value] : options.env) {

@@ -26,6 +26,7 @@ public:
         std::map<std::string, std::string> env;  ///< on top of PATH and HOME; nothing else is inherited
         std::string workDir;
         bool stdinTerminal = false;
+        std::string program;  ///< empty: larkspan-cli
     };
 
     explicit CliProcess(const Options& options);

@@ -86,7 +86,7 @@ int mergeReportFiles(const CliOptions& options, Language language)
     if (!options.quiet) {
         const nlohmann::json& report = *merged.report;
         const auto count = [&report](const char* key) {
-            const nlohmann::json value = report.value(key, nlohmann::json());
+            const nlohmann::json value = report.value("counts", nlohmann::json::object()).value(key, nlohmann::json());
             return platform::NumberText(value.is_number_integer() ? value.get<long long>() : 0LL);
         };
         const std::string line =

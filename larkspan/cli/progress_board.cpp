@@ -126,9 +126,9 @@ std::u16string ProgressBoard::resultLine(const DeviceResult& result, Language la
     std::u16string line = address(result.device) + u"  FAILED  " + oneLine(result.error);
     // the window's text is kept; what happened follows in plain words
     if (result.cause == LinkFailure::TimedOut) {
-        line += u" \u2014 " + run_text::say(run_text::kStoppedAnswering, language);
+        line += u" - " + run_text::say(run_text::kStoppedAnswering, language);
     } else if (result.cause == LinkFailure::ClosedByDevice && result.bytes > 0) {
-        line += u" \u2014 " + run_text::say(run_text::kClosedMidTransfer, language);
+        line += u" - " + run_text::say(run_text::kClosedMidTransfer, language);
     }
     if (const std::u16string cause = causeText(language, result.cause); !cause.empty()) {
         line += u" (" + cause + u")";

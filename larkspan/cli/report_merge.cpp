@@ -31,8 +31,9 @@ std::string deviceKey(const json& device)
 
 std::u16string shownKey(const json& device)
 {
-    if (device.is_object() && device.contains("host") && device["host"].is_string() && device.contains("port")) {
-        return platform::Utf8ToUtf16(device["host"].get<std::string>() + ":" + device["port"].dump());
+    const json& address = device.is_object() && device.contains("id") ? device["id"] : device;
+    if (address.is_object() && address.contains("host") && address["host"].is_string() && address.contains("port")) {
+        return platform::Utf8ToUtf16(address["host"].get<std::string>() + ":" + address["port"].dump());
     }
     return platform::Utf8ToUtf16(deviceKey(device));
 }
@@ -42,9 +43,15 @@ bool isCount(const json& value)
     return value.is_number_integer() || value.is_number_unsigned();
 }
 
-/// `into` += `from` for every count both hold, where both are objects of counts or counts themselves.
+/// `into` += `from` for every count both hold, where both are objects of counts or counts themselves; a count
+/// only `from` holds (a result word only one shard had) is taken as it is.
 void addCounts(json& into, const json& from)
 {
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        if (!into.contains(it.key()) && (isCount(*it) || it->is_boolean())) {
+            into[it.key()] = *it;
+        }
+    }
     for (auto it = into.begin(); it != into.end(); ++it) {
         const auto other = from.find(it.key());
         if (other == from.end()) {

@@ -283,7 +283,7 @@ TEST_F(CliEndToEnd, FleetGoesOnPastARejectedAndASilentDeviceAndReportsEach)
     EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)), " (time-out)")) << run.out;
     // the window's text stays; the plain words say what happened
     EXPECT_TRUE(endsWith(lineOf(run.out, address(silentDevice)),
-                         "Wrong kind of file selected! \u2014 the device stopped answering (time-out)"))
+                         "Wrong kind of file selected! - the device stopped answering (time-out)"))
         << run.out;
     // a rejected login is the device's answer, not a broken connection
     EXPECT_TRUE(endsWith(lineOf(run.out, address(rejecting)), "Connection closed!")) << run.out;
@@ -965,7 +965,7 @@ TEST_F(CliEndToEnd, DryRunShardsLogInOnlyTraceWithoutThePasswordAndJoinIntoOneRe
     EXPECT_NE(first.err.find("<- logged in"), std::string::npos) << first.err;
     EXPECT_NE(second.err.find("<- login failed: Login rejected!"), std::string::npos) << second.err;
     const Json shardA = readReport(m_dir / "a.json");
-    EXPECT_EQ(shardA.value("dryRun", false), true);
+    EXPECT_EQ(shardA.value("dry_run", false), true);
     EXPECT_EQ(shardA.value("shard", std::string()), "1/2");
 
     const CliRun merge = runCli(options({"merge-reports", "a.json", "b.json", "-o", "all.json"}));
@@ -973,8 +973,9 @@ TEST_F(CliEndToEnd, DryRunShardsLogInOnlyTraceWithoutThePasswordAndJoinIntoOneRe
     EXPECT_NE(merge.out.find("2 reports with 4 devices joined: 3 ok, 1 failed"), std::string::npos) << merge.out;
     const Json all = readReport(m_dir / "all.json");
     EXPECT_EQ(all.value("devices", Json::array()).size(), 4u);
-    EXPECT_EQ(all.value("ok", -1), 3);
-    EXPECT_EQ(all.value("failed", -1), 1);
+    EXPECT_EQ(all.value("counts", Json::object()).value("ok", -1), 3);
+    EXPECT_EQ(all.value("counts", Json::object()).value("failed", -1), 1);
+    EXPECT_EQ(all.value("counts", Json::object()).value("total", -1), 4);
     EXPECT_FALSE(all.contains("shard"));
     EXPECT_EQ(deviceEntry(all, devices[3]->port()).value("result", std::string()), "failed");
     // the same shard twice is refused, and nothing is written

@@ -18,15 +18,21 @@ using nlohmann::json;
 
 json shard(const char* shardName, std::vector<json> devices, int ok, int failed, bool interrupted = false)
 {
-    return {{"tool", "larkspan-cli"},  {"version", "1"},  {"command", "upload"},
-            {"file", {{"sha256", "ab"}}}, {"devices", std::move(devices)}, {"ok", ok},
-            {"failed", failed},        {"notStarted", 0}, {"interrupted", interrupted},
+    return {{"schema", 1},
+            {"tool", "larkspan-cli"},
+            {"version", "1"},
+            {"command", "upload"},
+            {"exit_code", failed > 0 ? 1 : 0},
+            {"file", {{"name", "f"}, {"sha256", "ab"}}},
+            {"devices", std::move(devices)},
+            {"counts", {{"ok", ok}, {"failed", failed}, {"not_started", 0}, {"total", ok + failed}}},
+            {"interrupted", interrupted},
             {"shard", shardName}};
 }
 
 json device(int port, const char* result)
 {
-    return {{"host", "127.0.0.1"}, {"port", port}, {"result", result}};
+    return {{"id", {{"host", "127.0.0.1"}, {"port", port}}}, {"result", result}};
 }
 
 TEST(ReportMerge, JoinsDevicesAddsCountsAndKeepsAnInterruption)
@@ -38,10 +44,12 @@ TEST(ReportMerge, JoinsDevicesAddsCountsAndKeepsAnInterruption)
     ASSERT_TRUE(merged.report) << std::string(merged.problem.begin(), merged.problem.end());
     const json& report = *merged.report;
     ASSERT_EQ(report["devices"].size(), 3u);
-    EXPECT_EQ(report["devices"][2]["port"], 2);
-    EXPECT_EQ(report["ok"], 2);
-    EXPECT_EQ(report["failed"], 1);
-    EXPECT_EQ(report["notStarted"], 0);
+    EXPECT_EQ(report["devices"][2]["id"]["port"], 2);
+    EXPECT_EQ(report["counts"]["ok"], 2);
+    EXPECT_EQ(report["counts"]["failed"], 1);
+    EXPECT_EQ(report["counts"]["not_started"], 0);
+    EXPECT_EQ(report["counts"]["total"], 3);
+    EXPECT_EQ(report["exit_code"], 1);
     EXPECT_EQ(report["interrupted"], true);
     EXPECT_FALSE(report.contains("shard"));
 }

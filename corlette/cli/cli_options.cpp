@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <iterator>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "corlette/cli/device_texts.h"
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/port_names.h"
+#include "corlette/cli/run_texts.h"
 #include "corlette/cli/shell_texts.h"
 #include "corlette/cli/text_parsing.h"
 #include "corlette/engine/control_ids.h"
@@ -19,6 +22,8 @@
 #include "platform/help_switch.h"
 #include "platform/port_enumeration.h"
 #include "platform/readable_file.h"
+#include "platform/file_access.h"
+#include "platform/stream_input.h"
 #include "platform/text.h"
 #include "qv_version.h"
 
@@ -38,6 +43,10 @@ struct Raw {
     std::string report;
     std::string lang;
     bool quiet = false;
+    int verbose = 0;
+    bool dryRun = false;
+    bool reset = false;
+    std::string log;
 };
 
 std::u16string Say(const Bilingual& text, bool english)
@@ -96,6 +105,38 @@ std::u16string MissingPortText(const std::string& given, bool english)
                                 {platform::Utf8ToUtf16(given), Joined(present, u", ")});
 }
 
+/// Standard input ("-") or a named pipe read to its end into a file of its own, which the transfer reads as
+/// it would read the file; an error message, or empty.
+std::u16string CopyStream(Options& options, const std::string& given)
+{
+    using platform::FormatText;
+    const platform::FileContents contents = platform::ReadWholeStream(given, kFirmwareFileCap);
+    if (contents.error == platform::FileError::TooLarge) {
+        return FormatText(text::kStreamTooLarge.In(options.english),
+                          {platform::NumberText(static_cast<long long>(kFirmwareFileCap >> 20))});
+    }
+    if (contents.error != platform::FileError::None) {
+        return FormatText(text::kStreamUnreadable.In(options.english),
+                          {platform::Utf8ToUtf16(platform::ToString(contents.error))});
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return std::u16string(text::kStreamNotKept.In(options.english));
+    }
+    static const char* const kExtension[] = {".spic32", ".sx"};
+    const std::u8string name = (folder / ("corlette-cli-input-" + std::to_string(std::random_device{}()) +
+                                          kExtension[options.row == kRowPic32 ? 0 : 1]))
+                                   .u8string();
+    const std::string path(name.begin(), name.end());
+    if (platform::WriteWholeFile(path, contents.bytes) != platform::FileError::None) {
+        return std::u16string(text::kStreamNotKept.In(options.english));
+    }
+    options.streamCopy = path;
+    options.file = path;
+    return {};
+}
+
 /// Checks what the command works on; an error message, or empty.
 std::u16string CheckInput(Options& options, const Raw& raw)
 {
@@ -140,6 +181,7 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     if (options.command == Command::Info) {
         return {};
     }
+    options.fileGiven = raw.file;
     options.file = AbsolutePath(raw.file);
     const std::string folder = FolderOf(options.file);
     if (options.command == Command::Readout) {
@@ -154,9 +196,16 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         }
         return {};
     }
-    // Checked before the file is opened: opening a FIFO would wait for a writer.
-    if (ExistsButNotRegular(options.file)) {
+    // Standard input or a named pipe (or "<(...)") is read to its end now, before any device is touched.
+    const platform::PathKind kind = raw.file == "-" ? platform::PathKind::Other : platform::KindOfPath(options.file);
+    if (kind == platform::PathKind::Folder) {
         return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
+    }
+    if (kind == platform::PathKind::Other) {
+        if (const std::u16string problem = CopyStream(options, raw.file == "-" ? raw.file : options.file);
+            !problem.empty()) {
+            return problem;
+        }
     }
     const std::optional<std::int64_t> size = ReadableSize(options.file);
     if (!size) {
@@ -208,6 +257,15 @@ std::u16string CheckReportPath(const Options& options)
 
 }  // namespace
 
+void RemoveStreamCopy(const Options& options)
+{
+    if (!options.streamCopy.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(std::u8string(options.streamCopy.begin(), options.streamCopy.end())),
+                                ignored);
+    }
+}
+
 bool EnglishByEnvironment()
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -258,6 +316,13 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
                 ->check(CLI::Range(1, 86400)));
         command->add_option("--lang", raw.lang, "Language of the texts: de or en")
             ->check(CLI::IsMember({"de", "en"}));
+        command->add_option("--report", raw.report, "Write a JSON report of every device to this file");
+        command->add_flag("--quiet", raw.quiet, "No progress, only failures and the summary");
+        command->add_flag("-v,--verbose", raw.verbose,
+                          "Trace the conversation with the device on standard error; -vv: with its bytes");
+    };
+    auto addReset = [&raw](CLI::App* command) {
+        command->add_flag("--reset", raw.reset, "Reset the device afterwards, so that it starts its firmware");
     };
 
     auto* ports = app.add_subcommand("ports", "List the serial ports, one a line");
@@ -272,15 +337,19 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
                    "Production station: after each device, wait for the next one; stop with Ctrl+C");
     load->add_option("--count", raw.count, "With --watch: stop after this many loads in all")
         ->check(CLI::Range(1, 1000000));
-    load->add_option("--report", raw.report, "Write a JSON report of every device to this file");
-    load->add_flag("--quiet", raw.quiet, "No progress, only the result lines");
+    load->add_flag("--dry-run", raw.dryRun,
+                   "Find the device, show its identification and test the file; write nothing");
+    load->add_option("--log", raw.log, "With --watch: append one JSON line per board to this file");
+    addReset(load);
     auto* readout = app.add_subcommand("readout", "Read the firmware in flash into a file");
     readout->add_option("FILE", raw.file, "Target file (replaced only when the readout is complete)")
         ->required();
     addCommon(readout);
+    addReset(readout);
     auto* verify = app.add_subcommand("verify", "Have the device compare a file with its flash");
     verify->add_option("FILE", raw.file, "Firmware file")->required();
     addCommon(verify);
+    addReset(verify);
 
     ParseOutcome outcome;
     const std::vector<const char*> arguments = platform::WithSystemHelpSwitch(argc, argv);
@@ -318,13 +387,24 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     options.count = raw.count;
     options.reportPath = raw.report.empty() ? std::string() : AbsolutePath(raw.report);
     options.quiet = raw.quiet;
+    options.verbosity = raw.verbose;
+    options.dryRun = raw.dryRun;
+    options.reset = raw.reset;
+    options.logPath = raw.log.empty() ? std::string() : AbsolutePath(raw.log);
+    if (!options.logPath.empty() && !options.watch) {
+        outcome.exitCode = 2;
+        outcome.err = Failure(text::kLogNeedsWatch.In(options.english));
+        return outcome;
+    }
 
     if (const std::u16string problem = CheckInput(options, raw); !problem.empty()) {
+        RemoveStreamCopy(options);
         outcome.exitCode = 2;
         outcome.err = Failure(problem);
         return outcome;
     }
     if (const std::u16string problem = CheckReportPath(options); !problem.empty()) {
+        RemoveStreamCopy(options);
         outcome.exitCode = 2;
         outcome.err = Failure(problem);
         return outcome;

@@ -96,33 +96,41 @@ std::string IsoUtcText(std::chrono::system_clock::time_point moment)
     return text;
 }
 
+nlohmann::json DeviceEntry(const DeviceRecord& device)
+{
+    nlohmann::json identification = nlohmann::json::object();
+    for (const auto& [key, value] : device.identification) {
+        identification[platform::Utf16ToUtf8(key)] = platform::Utf16ToUtf8(value);
+    }
+    nlohmann::json entry{
+        {"port", platform::Utf16ToUtf8(device.port)},
+        {"device_row", device.row},
+        {"device", platform::Utf16ToUtf8(kDeviceRowNames[device.row])},
+        {"identification", identification},
+        {"result", ResultName(device.result)},
+        {"error", platform::Utf16ToUtf8(device.error)},
+        {"bytes", static_cast<std::int64_t>(device.bytes)},
+        {"seconds", device.seconds},
+        {"start", StartText(device)},
+    };
+    if (device.image) {
+        entry["file"] = ImageEntry(*device.image);
+    }
+    if (!device.report.empty()) {
+        entry["device_report"] = platform::Utf16ToUtf8(device.report);
+    }
+    if (device.reset) {
+        entry["reset"] = *device.reset;
+    }
+    return entry;
+}
+
 nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
-                           int exitCode)
+                           int exitCode, const BoardCounts* counts)
 {
     nlohmann::json entries = nlohmann::json::array();
     for (const DeviceRecord& device : devices) {
-        nlohmann::json identification = nlohmann::json::object();
-        for (const auto& [key, value] : device.identification) {
-            identification[platform::Utf16ToUtf8(key)] = platform::Utf16ToUtf8(value);
-        }
-        nlohmann::json entry{
-            {"port", platform::Utf16ToUtf8(device.port)},
-            {"device_row", device.row},
-            {"device", platform::Utf16ToUtf8(kDeviceRowNames[device.row])},
-            {"identification", identification},
-            {"result", ResultName(device.result)},
-            {"error", platform::Utf16ToUtf8(device.error)},
-            {"bytes", static_cast<std::int64_t>(device.bytes)},
-            {"seconds", device.seconds},
-            {"start", StartText(device)},
-        };
-        if (device.image) {
-            entry["file"] = ImageEntry(*device.image);
-        }
-        if (!device.report.empty()) {
-            entry["device_report"] = platform::Utf16ToUtf8(device.report);
-        }
-        entries.push_back(std::move(entry));
+        entries.push_back(DeviceEntry(device));
     }
     nlohmann::json report{
         {"tool", "corlette-cli"},
@@ -135,6 +143,15 @@ nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecor
     if (!options.file.empty()) {
         report["file"] = options.command == Command::Readout ? WrittenFileEntry(options.file)
                                                              : SentFileEntry(options.file, devices);
+        if (!options.streamCopy.empty()) {
+            report["file"]["path"] = options.fileGiven;  // standard input or a pipe, not the copy taken of it
+        }
+    }
+    if (counts != nullptr) {
+        report["counts"] = {{"ok", counts->ok}, {"failed", counts->failed}, {"per_hour", counts->PerHour()}};
+    }
+    if (options.dryRun) {
+        report["dry_run"] = true;
     }
     return report;
 }

@@ -15,7 +15,10 @@ namespace corlette::cli {
 /// entry per device (port, device row, identification fields, result, error text, bytes, seconds, start
 /// time). Its keys stay; the human text may change.
 nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
-                           int exitCode);
+                           int exitCode, const BoardCounts* counts = nullptr);
+
+/// One device's entry of the report.
+nlohmann::json DeviceEntry(const DeviceRecord& device);
 
 /// Writes `report` to `path` (UTF-8) through a temporary file that replaces the old one only when complete;
 /// false when it could not be written.

@@ -17,7 +17,7 @@ struct Bilingual {
     {
         return language == Language::English ? english : german;
     }
-    constexpr std::u16string_view In(bool english) const { return english ? this->english : german; }
+    constexpr std::u16string_view In(bool inEnglish) const { return inEnglish ? english : german; }
 };
 
 }  // namespace platform

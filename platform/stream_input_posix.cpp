@@ -1,0 +1,106 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix_io.h"
+#include "platform/stream_input.h"
+
+namespace platform {
+
+namespace {
+
+using posix::RetryOnInterrupt;
+using posix::UniqueFd;
+
+FileError OpenError(int error)
+{
+    switch (error) {
+        case ENOENT:
+            return FileError::NotFound;
+        case EACCES:
+        case EPERM:
+            return FileError::AccessDenied;
+        default:
+            return FileError::Other;
+    }
+}
+
+}  // namespace
+
+FileContents ReadWholeStream(const std::string& path, std::size_t maxBytes)
+{
+    FileContents contents;
+    UniqueFd opened;
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        opened.Reset(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }));
+        if (!opened.Valid()) {
+            contents.error = OpenError(errno);
+            return contents;
+        }
+        fd = opened.Get();
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t count = RetryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
+        if (count < 0) {
+            contents.bytes.clear();
+            contents.error = FileError::ReadFailed;
+            return contents;
+        }
+        if (count == 0) {
+            return contents;
+        }
+        if (contents.bytes.size() + static_cast<std::size_t>(count) > maxBytes) {
+            contents.bytes.clear();
+            contents.error = FileError::TooLarge;
+            return contents;
+        }
+        contents.bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+struct AppendFile::Backend {
+    UniqueFd fd;
+};
+
+AppendFile::AppendFile() : m_backend(std::make_unique<Backend>()) {}
+
+AppendFile::~AppendFile() = default;
+
+FileError AppendFile::Open(const std::string& path)
+{
+    m_backend->fd.Reset(RetryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644); }));
+    if (!m_backend->fd.Valid()) {
+        return OpenError(errno);
+    }
+    struct stat info {};
+    if (::fstat(m_backend->fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_backend->fd.Reset(-1);
+        return FileError::NotARegularFile;
+    }
+    return FileError::None;
+}
+
+FileError AppendFile::Append(std::string_view line)
+{
+    if (!m_backend->fd.Valid()) {
+        return FileError::WriteFailed;
+    }
+    // O_APPEND puts every write at the end as it is then; a line goes out whole unless the disk is full.
+    while (!line.empty()) {
+        const ssize_t count =
+            RetryOnInterrupt([&] { return ::write(m_backend->fd.Get(), line.data(), line.size()); });
+        if (count <= 0) {
+            return FileError::WriteFailed;
+        }
+        line.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return ::fsync(m_backend->fd.Get()) == 0 ? FileError::None : FileError::WriteFailed;
+}
+
+}  // namespace platform

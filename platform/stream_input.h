@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -9,9 +10,19 @@
 
 namespace platform {
 
-/// Reads a stream to its end: standard input for "-", otherwise the named pipe or other non-regular file at
-/// `path` (opening a pipe waits for its writer). More than `maxBytes` bytes is TooLarge and nothing is kept.
-FileContents ReadWholeStream(const std::string& path, std::size_t maxBytes);
+/// Whether `path` names a named pipe (also what "<(...)" hands a program), without opening it.
+bool IsNamedPipe(const std::string& path);
+
+struct StreamContents {
+    FileError error = FileError::None;
+    /// Nothing came for `bound` (no writer, or one that neither writes nor ends); `error` is ReadFailed.
+    bool timedOut = false;
+    std::string bytes;  ///< the whole stream when `error` is None
+};
+
+/// Reads a stream to its end: standard input for "-", otherwise the named pipe at `path`. More than
+/// `maxBytes` bytes is TooLarge and nothing is kept. Each wait for the next bytes is bounded by `bound`.
+StreamContents ReadWholeStream(const std::string& path, std::size_t maxBytes, std::chrono::milliseconds bound);
 
 /// A file that takes whole lines at its end, each on the disk before Append returns, so that a power cut
 /// loses at most the line being written. Created when missing; never truncated.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,13 +31,22 @@ FileError OpenError(int error)
 
 }  // namespace
 
-FileContents ReadWholeStream(const std::string& path, std::size_t maxBytes)
+bool IsNamedPipe(const std::string& path)
 {
-    FileContents contents;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+StreamContents ReadWholeStream(const std::string& path, std::size_t maxBytes, std::chrono::milliseconds bound)
+{
+    StreamContents contents;
     UniqueFd opened;
     int fd = STDIN_FILENO;
     if (path != "-") {
-        opened.Reset(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }));
+        // Without waiting for a writer: the poll below waits for its bytes, bounded. A reader of a pipe no
+        // writer has opened yet sees neither bytes nor a hang-up until one comes.
+        opened.Reset(RetryOnInterrupt(
+            [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
         if (!opened.Valid()) {
             contents.error = OpenError(errno);
             return contents;
@@ -45,14 +55,25 @@ FileContents ReadWholeStream(const std::string& path, std::size_t maxBytes)
     }
     std::vector<char> buffer(64 * 1024);
     for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = RetryOnInterrupt([&] { return ::poll(&ready, 1, static_cast<int>(bound.count())); });
+        if (polled == 0) {
+            contents.bytes.clear();
+            contents.error = FileError::ReadFailed;
+            contents.timedOut = true;
+            return contents;
+        }
         const ssize_t count = RetryOnInterrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
-        if (count < 0) {
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        if (count < 0 || polled < 0) {
             contents.bytes.clear();
             contents.error = FileError::ReadFailed;
             return contents;
         }
         if (count == 0) {
-            return contents;
+            return contents;  // the writer has closed its end
         }
         if (contents.bytes.size() + static_cast<std::size_t>(count) > maxBytes) {
             contents.bytes.clear();
@@ -74,7 +95,7 @@ AppendFile::~AppendFile() = default;
 FileError AppendFile::Open(const std::string& path)
 {
     m_backend->fd.Reset(RetryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644); }));
+        [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644); }));
     if (!m_backend->fd.Valid()) {
         return OpenError(errno);
     }

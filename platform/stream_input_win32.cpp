@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/stream_input.h"
@@ -26,9 +27,14 @@ FileError OpenError(DWORD error)
 
 }  // namespace
 
-FileContents ReadWholeStream(const std::string& path, std::size_t maxBytes)
+bool IsNamedPipe(const std::string& path)
 {
-    FileContents contents;
+    return path.rfind("\\\\.\\pipe\\", 0) == 0;
+}
+
+StreamContents ReadWholeStream(const std::string& path, std::size_t maxBytes, std::chrono::milliseconds bound)
+{
+    StreamContents contents;
     HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE opened = INVALID_HANDLE_VALUE;
     if (path != "-") {
@@ -40,21 +46,45 @@ FileContents ReadWholeStream(const std::string& path, std::size_t maxBytes)
         }
         handle = opened;
     }
+    // A pipe is read only as far as it holds bytes, so that every wait for more stays bounded.
+    const bool pipe = GetFileType(handle) == FILE_TYPE_PIPE;
     std::vector<char> buffer(64 * 1024);
+    auto quietSince = GetTickCount64();
     for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) {
-            // a pipe whose writer has closed it ends so
-            if (GetLastError() == ERROR_BROKEN_PIPE) {
-                break;
+        DWORD wanted = static_cast<DWORD>(buffer.size());
+        if (pipe) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) {
+                if (GetLastError() != ERROR_BROKEN_PIPE) {
+                    contents.bytes.clear();
+                    contents.error = FileError::ReadFailed;
+                }
+                break;  // the writer has closed its end
             }
-            contents.bytes.clear();
-            contents.error = FileError::ReadFailed;
+            if (available == 0) {
+                if (GetTickCount64() - quietSince >= static_cast<unsigned long long>(bound.count())) {
+                    contents.bytes.clear();
+                    contents.error = FileError::ReadFailed;
+                    contents.timedOut = true;
+                    break;
+                }
+                Sleep(10);
+                continue;
+            }
+            wanted = std::min(wanted, available);
+        }
+        DWORD count = 0;
+        if (!ReadFile(handle, buffer.data(), wanted, &count, nullptr)) {
+            if (GetLastError() != ERROR_BROKEN_PIPE) {
+                contents.bytes.clear();
+                contents.error = FileError::ReadFailed;
+            }
             break;
         }
         if (count == 0) {
             break;
         }
+        quietSince = GetTickCount64();
         if (contents.bytes.size() + count > maxBytes) {
             contents.bytes.clear();
             contents.error = FileError::TooLarge;

@@ -110,7 +110,12 @@ std::u16string MissingPortText(const std::string& given, bool english)
 std::u16string CopyStream(Options& options, const std::string& given)
 {
     using platform::FormatText;
-    const platform::FileContents contents = platform::ReadWholeStream(given, kFirmwareFileCap);
+    const platform::StreamContents contents = platform::ReadWholeStream(
+        given, kFirmwareFileCap, std::chrono::duration_cast<std::chrono::milliseconds>(options.wait));
+    if (contents.timedOut) {
+        return FormatText(text::kStreamQuiet.In(options.english),
+                          {platform::NumberText(static_cast<long long>(options.wait.count()))});
+    }
     if (contents.error == platform::FileError::TooLarge) {
         return FormatText(text::kStreamTooLarge.In(options.english),
                           {platform::NumberText(static_cast<long long>(kFirmwareFileCap >> 20))});
@@ -197,15 +202,15 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         return {};
     }
     // Standard input or a named pipe (or "<(...)") is read to its end now, before any device is touched.
-    const platform::PathKind kind = raw.file == "-" ? platform::PathKind::Other : platform::KindOfPath(options.file);
-    if (kind == platform::PathKind::Folder) {
-        return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
-    }
-    if (kind == platform::PathKind::Other) {
+    if (raw.file == "-" || platform::IsNamedPipe(options.file)) {
         if (const std::u16string problem = CopyStream(options, raw.file == "-" ? raw.file : options.file);
             !problem.empty()) {
             return problem;
         }
+    }
+    // Checked before the file is opened: opening a device could wait, or never end.
+    if (ExistsButNotRegular(options.file)) {
+        return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
     }
     const std::optional<std::int64_t> size = ReadableSize(options.file);
     if (!size) {
@@ -391,9 +396,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     options.dryRun = raw.dryRun;
     options.reset = raw.reset;
     options.logPath = raw.log.empty() ? std::string() : AbsolutePath(raw.log);
-    if (!options.logPath.empty() && !options.watch) {
+    if ((!options.logPath.empty() && !options.watch) || (options.dryRun && options.watch)) {
         outcome.exitCode = 2;
-        outcome.err = Failure(text::kLogNeedsWatch.In(options.english));
+        outcome.err = Failure((options.dryRun ? text::kDryRunNoWatch : text::kLogNeedsWatch).In(options.english));
         return outcome;
     }
 

@@ -99,6 +99,38 @@ std::optional<TransferOutcome> EndedOutcome(CorletteEngine& engine, TransferKind
     return outcome;
 }
 
+/// The window's text of a failed load, and what happened in plain words where the text does not say it.
+std::u16string WithPlainWords(const TransferOutcome& outcome, std::u16string line, bool english)
+{
+    if (outcome.deviceSilent) {
+        line += u" - ";
+        line += text::kStoppedAnswering.In(english);
+    }
+    return line;
+}
+
+/// A comparison that differs: the window's sentence, then the differing blocks by number (the window shows the
+/// device's marks, one per block).
+std::u16string DifferenceText(const TransferOutcome& outcome, bool english)
+{
+    constexpr std::size_t kNamedBlocks = 20;
+    std::u16string line = OneLine(std::u16string_view(outcome.detail).substr(0, outcome.detail.find(u"\n\n\n")));
+    if (outcome.differingBlocks.empty()) {
+        return line;
+    }
+    std::vector<std::u16string> numbers;
+    for (std::size_t i = 0; i < outcome.differingBlocks.size() && i < kNamedBlocks; ++i) {
+        numbers.push_back(platform::NumberText(static_cast<long long>(outcome.differingBlocks[i])));
+    }
+    std::u16string named = Joined(numbers, u", ");
+    if (outcome.differingBlocks.size() > kNamedBlocks) {
+        named += u", ...";
+    }
+    return line + u" - " +
+           platform::FormatText(text::kBlocksDiffer.In(english),
+                                {named, platform::NumberText(static_cast<long long>(outcome.differingBlocks.size()))});
+}
+
 bool IsFailureBox(const RaisedBox& box)
 {
     return box.icon == MessageIcon::Hand || box.icon == MessageIcon::Exclamation;
@@ -403,6 +435,9 @@ std::int64_t PortJob::Compare(CorletteEngine& engine, DeviceRecord& record)
                 record.report = OneLine(outcome->detail);
                 break;
             case TransferResult::Different:
+                verdict = true;
+                Fail(record, DifferenceText(*outcome, m_options.english));
+                break;
             case TransferResult::Incomplete:
                 verdict = true;
                 Fail(record, OneLine(outcome->detail));
@@ -502,10 +537,11 @@ void PortJob::RunLoads(CorletteEngine& engine)
                         Fail(record, FirstLine(detail));
                         break;
                     case TransferResult::Incomplete:
-                        Fail(record, detail.empty() ? Say(text::kNoEnd) : OneLine(detail));
+                        Fail(record, WithPlainWords(*outcome, detail.empty() ? Say(text::kNoEnd) : OneLine(detail),
+                                                    m_options.english));
                         break;
                     default:
-                        Fail(record, OneLine(detail));
+                        Fail(record, WithPlainWords(*outcome, OneLine(detail), m_options.english));
                         break;
                 }
                 const bool reported = outcome->result == TransferResult::Ok ||

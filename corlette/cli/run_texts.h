@@ -8,13 +8,16 @@ namespace corlette::cli::text {
 // %1: what the reading said.
 inline constexpr platform::Bilingual kStreamUnreadable{u"Die Eingabe konnte nicht gelesen werden: %1",
                                                       u"The input could not be read: %1"};
+// %1: seconds.
+inline constexpr platform::Bilingual kStreamQuiet{u"Von der Eingabe kam %1 s lang nichts.",
+                                                 u"Nothing came from the input for %1 s."};
 // %1: the limit in MiB.
 inline constexpr platform::Bilingual kStreamTooLarge{u"Die Eingabe ist größer als %1 MiB.",
                                                     u"The input is larger than %1 MiB."};
 inline constexpr platform::Bilingual kStreamNotKept{u"Die Eingabe konnte nicht zwischengespeichert werden.",
                                                    u"The input could not be kept for the transfer."};
-inline constexpr platform::Bilingual kNeedsLoad{u"--dry-run, --log: nur mit load.",
-                                               u"--dry-run, --log: only with load."};
+inline constexpr platform::Bilingual kDryRunNoWatch{u"--dry-run gilt nicht mit --watch.",
+                                                   u"--dry-run does not go with --watch."};
 inline constexpr platform::Bilingual kLogNeedsWatch{u"--log gilt nur mit --watch.",
                                                    u"--log applies only with --watch."};
 // %1: the log's path.

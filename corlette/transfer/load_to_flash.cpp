@@ -167,6 +167,9 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
 
     // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
     if (acknowledged != length / kBlockSize) {
+        if (acknowledged < length / kBlockSize) {
+            dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
+        }
         return {TransferResult::Refused, line.Written(), ShowTransferError(dlg, text::kLoadLengthError)};
     }
     SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusCopyingToChip));
@@ -238,6 +241,7 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
         return end;
     }
     if (finished == std::u16string::npos) {
+        dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
         end.result = TransferResult::Incomplete;  // the device sent no report of its load
         return end;
     }

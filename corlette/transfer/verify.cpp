@@ -45,6 +45,18 @@ VerifyEnd ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, std::ui
         end.detail = Say(dlg, text::kCompareDiffersBegin) + path + Say(dlg, text::kCompareDiffersEnd);
         end.detail += kept;
         icon = MessageIcon::Exclamation;
+        // One mark per block, in the order sent: '.' the same, '?' different.
+        std::vector<std::uint32_t> blocks;
+        std::uint32_t number = 0;
+        for (const char16_t mark : kept) {
+            if (mark == u'.' || mark == u'?') {
+                ++number;
+                if (mark == u'?') {
+                    blocks.push_back(number);
+                }
+            }
+        }
+        dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) { outcome.differingBlocks = std::move(blocks); });
     } else if (marker == std::u16string_view::npos) {
         end.result = TransferResult::Incomplete;
         end.detail += Say(dlg, text::kCompareIncomplete);

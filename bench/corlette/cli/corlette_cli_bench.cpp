@@ -45,15 +45,22 @@ struct Measurement {
     double cpuSeconds = 0;
 };
 
-/// Runs corlette-cli to its end; its wall time and the processor time it used (user and system).
-Measurement RunCli(std::vector<std::string> arguments)
+/// `program` and its `arguments` as posix_spawn takes them; they point into `arguments`.
+std::vector<char*> SpawnArguments(const std::string& program, std::vector<std::string>& arguments)
 {
-    arguments.insert(arguments.begin(), CORLETTE_CLI_PATH);
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    return argv;
+}
+
+/// Runs corlette-cli to its end; its wall time and the processor time it used (user and system).
+Measurement RunCli(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv = SpawnArguments(CORLETTE_CLI_PATH, arguments);
     Measurement measurement;
     const auto start = Clock::now();
     // Only the measurement is this program's output: the result lines go nowhere.
@@ -115,12 +122,7 @@ double TimeToFirstByte(const std::string& program, std::vector<std::string> argu
             argument.replace(at, 4, device.PortPath());
         }
     }
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = SpawnArguments(program, arguments);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

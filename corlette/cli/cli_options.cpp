@@ -208,17 +208,19 @@ std::u16string CheckInput(Options& options, const Raw& raw)
             return problem;
         }
     }
+    // Messages name the file as given: standard input, or the pipe, not the copy taken of it.
+    const std::string given = options.streamCopy.empty() ? options.file : options.fileGiven;
     // Checked before the file is opened: opening a device could wait, or never end.
     if (ExistsButNotRegular(options.file)) {
         return FormatText(Say(text::kNotRegularFile, english), {Path16(options.file)});
     }
     const std::optional<std::int64_t> size = ReadableSize(options.file);
     if (!size) {
-        return Trimmed(Say(corlette::text::kFileCannotBeOpened, english)) + u' ' + Path16(options.file);
+        return Trimmed(Say(corlette::text::kFileCannotBeOpened, english)) + u' ' + Path16(given);
     }
     options.fileSize = *size;
     if (options.fileSize == 0) {
-        return FormatText(Say(text::kFileEmpty, english), {Path16(options.file)});
+        return FormatText(Say(text::kFileEmpty, english), {Path16(given)});
     }
     if (options.fileSize > static_cast<std::int64_t>(kFirmwareFileCap)) {
         // The load would refuse it only once the device has been woken and asked: refused here instead, with
@@ -226,12 +228,12 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         const Bilingual& lengthBox = options.command == Command::Verify
                                          ? corlette::text::kCompareInvalidLength
                                          : corlette::text::kLoadLengthError;
-        return OneLine(Say(lengthBox, english) + u' ' + Path16(options.file));
+        return OneLine(Say(lengthBox, english) + u' ' + Path16(given));
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {
         return FormatText(
             Say(text::kFileNotBlocks, english),
-            {Path16(options.file), platform::NumberText(static_cast<long long>(options.fileSize))});
+            {Path16(given), platform::NumberText(static_cast<long long>(options.fileSize))});
     }
     return {};
 }

@@ -196,6 +196,8 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
         {"firmware from a device", {"load", "/dev/zero", "--port", port}, "not a regular file"},
         {"comparison with a FIFO nobody writes", {"verify", fifo, "--port", port, "--wait", "1"},
          "Nothing came from the input for 1 s"},
+        {"standard input nobody writes", {"load", "-", "--port", port, "--wait", "1"},
+         "Nothing came from the input for 1 s"},
         {"log without a station", {"load", image, "--port", port, "--log", dir.filePath("log")}, "--watch"},
         {"dry run of a station", {"load", image, "--port", port, "--dry-run", "--watch"}, "--watch"},
         {"readout into a FIFO", {"readout", fifo, "--port", port}, "not a regular file"},

@@ -336,7 +336,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     auto* info = app.add_subcommand("info", "Show a device's identification and firmware state");
     addCommon(info);
     auto* load = app.add_subcommand("load", "Load a firmware file into devices");
-    load->add_option("FILE", raw.file, "Firmware file (.spic32 for row 0, .sx for rows 1-3)")->required();
+    load->add_option("FILE", raw.file, "Firmware file (.spic32 for row 0, .sx for rows 1-3; - reads standard input)")->required();
     addCommon(load);
     load->add_flag("--force", raw.force, "Load a file the compatibility test refuses");
     load->add_flag("--verify", raw.verify, "Have the device compare its flash with the file after the load");
@@ -354,7 +354,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     addCommon(readout);
     addReset(readout);
     auto* verify = app.add_subcommand("verify", "Have the device compare a file with its flash");
-    verify->add_option("FILE", raw.file, "Firmware file")->required();
+    verify->add_option("FILE", raw.file, "Firmware file (- reads standard input)")->required();
     addCommon(verify);
     addReset(verify);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,9 +80,19 @@ public:
 
     void Close();
 
+    /// Sees every byte that went out (`sent`) or came in, after the write or read that moved it, on the
+    /// thread that called it. Set it before the port is used from more than one thread; it stays across
+    /// closing and opening again.
+    using WireObserver = std::function<void(bool sent, const uint8_t* data, size_t count)>;
+    void SetWireObserver(WireObserver observer) { m_observer = std::move(observer); }
+
 private:
+    size_t ReadLine(uint8_t* buffer, size_t count);
+    size_t WriteLine(const uint8_t* data, size_t count);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    WireObserver m_observer;
 };
 
 }  // namespace platform

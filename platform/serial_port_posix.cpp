@@ -239,7 +239,7 @@ void SerialPort::SetWriteTimeout(std::chrono::milliseconds timeout)
     m_impl->writeTimeout = std::max(timeout, std::chrono::milliseconds{1});
 }
 
-size_t SerialPort::Read(uint8_t* buffer, size_t count)
+size_t SerialPort::ReadLine(uint8_t* buffer, size_t count)
 {
     if (count == 0) {
         return 0;
@@ -312,7 +312,7 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     return got;
 }
 
-size_t SerialPort::Write(const uint8_t* data, size_t count)
+size_t SerialPort::WriteLine(const uint8_t* data, size_t count)
 {
     if (m_impl->lost) {
         return 0;

@@ -22,6 +22,24 @@ const char* ToString(SerialOpenError error)
     return "unknown error";
 }
 
+size_t SerialPort::Read(uint8_t* buffer, size_t count)
+{
+    const size_t got = ReadLine(buffer, count);
+    if (got > 0 && m_observer) {
+        m_observer(false, buffer, got);
+    }
+    return got;
+}
+
+size_t SerialPort::Write(const uint8_t* data, size_t count)
+{
+    const size_t written = WriteLine(data, count);
+    if (written > 0 && m_observer) {
+        m_observer(true, data, written);
+    }
+    return written;
+}
+
 bool SerialPort::ReadByte(uint8_t& byte)
 {
     return Read(&byte, 1) == 1;

@@ -400,7 +400,7 @@ void SerialPort::SetWriteTimeout(std::chrono::milliseconds timeout)
 // (MAXDWORD members) are not kept by every driver (Wine's overlapped reads wait for ever): "at once" reads
 // only what the driver has queued, and an interval alone waits that long for each next byte and then takes
 // what is queued behind it.
-size_t SerialPort::Read(uint8_t* buffer, size_t count)
+size_t SerialPort::ReadLine(uint8_t* buffer, size_t count)
 {
     if (count == 0) {
         return 0;
@@ -479,7 +479,7 @@ size_t SerialPort::Read(uint8_t* buffer, size_t count)
     return got;
 }
 
-size_t SerialPort::Write(const uint8_t* data, size_t count)
+size_t SerialPort::WriteLine(const uint8_t* data, size_t count)
 {
     if (m_impl->lost) {
         return 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <iterator>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/port_listing.h"
 #include "corlette/cli/port_names.h"
+#include "corlette/cli/run_texts.h"
 #include "corlette/cli/shell_texts.h"
 #include "corlette/cli/text_parsing.h"
 #include "corlette/engine/control_ids.h"
@@ -21,6 +24,8 @@
 #include "platform/help_switch.h"
 #include "platform/port_enumeration.h"
 #include "platform/readable_file.h"
+#include "platform/file_access.h"
+#include "platform/stream_input.h"
 #include "platform/text.h"
 #include "qv_version.h"
 
@@ -41,6 +46,10 @@ struct Raw {
     std::string lang;
     bool quiet = false;
     bool json = false;
+    int verbose = 0;
+    bool dryRun = false;
+    bool reset = false;
+    std::string log;
 };
 
 std::string Failure(std::u16string_view message)
@@ -93,6 +102,43 @@ std::u16string MissingPortText(const std::string& given, bool english)
                                 {platform::Utf8ToUtf16(given), Joined(present, u", ")});
 }
 
+/// Standard input ("-") or a named pipe read to its end into a file of its own, which the transfer reads as
+/// it would read the file; an error message, or empty.
+std::u16string CopyStream(Options& options, const std::string& given)
+{
+    using platform::FormatText;
+    const platform::StreamContents contents = platform::ReadWholeStream(
+        given, kFirmwareFileCap, std::chrono::duration_cast<std::chrono::milliseconds>(options.wait));
+    if (contents.timedOut) {
+        return FormatText(text::kStreamQuiet.In(options.english),
+                          {platform::NumberText(static_cast<long long>(options.wait.count()))});
+    }
+    if (contents.error == platform::FileError::TooLarge) {
+        return FormatText(text::kStreamTooLarge.In(options.english),
+                          {platform::NumberText(static_cast<long long>(kFirmwareFileCap >> 20))});
+    }
+    if (contents.error != platform::FileError::None) {
+        return FormatText(text::kStreamUnreadable.In(options.english),
+                          {platform::Utf8ToUtf16(platform::ToString(contents.error))});
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return std::u16string(text::kStreamNotKept.In(options.english));
+    }
+    static const char* const kExtension[] = {".spic32", ".sx"};
+    const std::u8string name = (folder / ("corlette-cli-input-" + std::to_string(std::random_device{}()) +
+                                          kExtension[options.row == kRowPic32 ? 0 : 1]))
+                                   .u8string();
+    const std::string path(name.begin(), name.end());
+    if (platform::WriteWholeFile(path, contents.bytes) != platform::FileError::None) {
+        return std::u16string(text::kStreamNotKept.In(options.english));
+    }
+    options.streamCopy = path;
+    options.file = path;
+    return {};
+}
+
 /// Checks what the command works on; an error message, or empty.
 std::u16string CheckInput(Options& options, const Raw& raw)
 {
@@ -141,6 +187,7 @@ std::u16string CheckInput(Options& options, const Raw& raw)
     if (options.command == Command::Info) {
         return {};
     }
+    options.fileGiven = raw.file;
     options.file = AbsolutePath(raw.file);
     const std::string folder = FolderOf(options.file);
     if (options.command == Command::Readout) {
@@ -155,18 +202,26 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         }
         return {};
     }
-    // Checked before the file is opened: opening a FIFO would wait for a writer.
+    // Standard input or a named pipe (or "<(...)") is read to its end now, before any device is touched.
+    if (raw.file == "-" || platform::IsNamedPipe(options.file)) {
+        if (const std::u16string problem = CopyStream(options, raw.file == "-" ? raw.file : options.file);
+            !problem.empty()) {
+            return problem;
+        }
+    }
+    // Messages name the file as given: standard input, or the pipe, not the copy taken of it.
+    const std::string given = options.streamCopy.empty() ? options.file : options.fileGiven;
+    // Checked before the file is opened: opening a device could wait, or never end.
     if (ExistsButNotRegular(options.file)) {
         return FormatText(text::kNotRegularFile.In(english), {Path16(options.file)});
     }
     const std::optional<std::int64_t> size = ReadableSize(options.file);
     if (!size) {
-        return Trimmed(std::u16string(corlette::text::kFileCannotBeOpened.In(english))) + u' ' +
-               Path16(options.file);
+        return Trimmed(std::u16string(corlette::text::kFileCannotBeOpened.In(english))) + u' ' + Path16(given);
     }
     options.fileSize = *size;
     if (options.fileSize == 0) {
-        return FormatText(text::kFileEmpty.In(english), {Path16(options.file)});
+        return FormatText(text::kFileEmpty.In(english), {Path16(given)});
     }
     if (options.fileSize > static_cast<std::int64_t>(kFirmwareFileCap)) {
         // The load would refuse it only once the device has been woken and asked: refused here instead, with
@@ -174,12 +229,12 @@ std::u16string CheckInput(Options& options, const Raw& raw)
         const Bilingual& lengthBox = options.command == Command::Verify
                                          ? corlette::text::kCompareInvalidLength
                                          : corlette::text::kLoadLengthError;
-        return OneLine(std::u16string(lengthBox.In(english)) + u' ' + Path16(options.file));
+        return OneLine(std::u16string(lengthBox.In(english)) + u' ' + Path16(given));
     }
     if (options.row == kRowPic32 && options.fileSize % static_cast<std::int64_t>(kBlockSize) != 0) {
         return FormatText(
             std::u16string(text::kFileNotBlocks.In(english)),
-            {Path16(options.file), platform::NumberText(static_cast<long long>(options.fileSize))});
+            {Path16(given), platform::NumberText(static_cast<long long>(options.fileSize))});
     }
     return {};
 }
@@ -209,6 +264,15 @@ std::u16string CheckReportPath(const Options& options)
 }
 
 }  // namespace
+
+void RemoveStreamCopy(const Options& options)
+{
+    if (!options.streamCopy.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(std::u8string(options.streamCopy.begin(), options.streamCopy.end())),
+                                ignored);
+    }
+}
 
 bool EnglishByEnvironment()
 {
@@ -260,6 +324,13 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
                 ->check(CLI::Range(1, 86400)));
         command->add_option("--lang", raw.lang, "Language of the texts: de or en")
             ->check(CLI::IsMember({"de", "en"}));
+        command->add_option("--report", raw.report, "Write a JSON report of every device to this file");
+        command->add_flag("-q,--quiet", raw.quiet, "No progress, only failures and the summary");
+        command->add_flag("-v,--verbose", raw.verbose,
+                          "Trace the conversation with the device on standard error; -vv: with its bytes");
+    };
+    auto addReset = [&raw](CLI::App* command) {
+        command->add_flag("--reset", raw.reset, "Reset the device afterwards, so that it starts its firmware");
     };
 
     auto* ports = app.add_subcommand("ports", "List the serial ports and what identifies them, one a line");
@@ -267,7 +338,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     auto* info = app.add_subcommand("info", "Show a device's identification and firmware state");
     addCommon(info);
     auto* load = app.add_subcommand("load", "Load a firmware file into devices");
-    load->add_option("FILE", raw.file, "Firmware file (.spic32 for row 0, .sx for rows 1-3)")->required();
+    load->add_option("FILE", raw.file, "Firmware file (.spic32 for row 0, .sx for rows 1-3; - reads standard input)")->required();
     addCommon(load);
     load->add_flag("--force", raw.force, "Load a file the compatibility test refuses");
     load->add_flag("--verify", raw.verify, "Have the device compare its flash with the file after the load");
@@ -275,15 +346,19 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
                    "Production station: after each device, wait for the next one; stop with Ctrl+C");
     load->add_option("--count", raw.count, "With --watch: stop after this many loads in all")
         ->check(CLI::Range(1, 1000000));
-    load->add_option("--report", raw.report, "Write a JSON report of every device to this file");
-    load->add_flag("-q,--quiet", raw.quiet, "No progress, only the result lines");
+    load->add_flag("--dry-run", raw.dryRun,
+                   "Find the device, show its identification and test the file; write nothing");
+    load->add_option("--log", raw.log, "With --watch: append one JSON line per board to this file");
+    addReset(load);
     auto* readout = app.add_subcommand("readout", "Read the firmware in flash into a file");
     readout->add_option("FILE", raw.file, "Target file (replaced only when the readout is complete)")
         ->required();
     addCommon(readout);
+    addReset(readout);
     auto* verify = app.add_subcommand("verify", "Have the device compare a file with its flash");
-    verify->add_option("FILE", raw.file, "Firmware file")->required();
+    verify->add_option("FILE", raw.file, "Firmware file (- reads standard input)")->required();
     addCommon(verify);
+    addReset(verify);
 
     ParseOutcome outcome;
     const std::vector<const char*> arguments = platform::WithSystemHelpSwitch(argc, argv);
@@ -324,13 +399,24 @@ ParseOutcome ParseCommandLine(int argc, char** argv)
     options.reportPath = raw.report.empty() ? std::string() : AbsolutePath(raw.report);
     options.quiet = raw.quiet;
     options.json = raw.json;
+    options.verbosity = raw.verbose;
+    options.dryRun = raw.dryRun;
+    options.reset = raw.reset;
+    options.logPath = raw.log.empty() ? std::string() : AbsolutePath(raw.log);
+    if ((!options.logPath.empty() && !options.watch) || (options.dryRun && options.watch)) {
+        outcome.exitCode = 2;
+        outcome.err = Failure((options.dryRun ? text::kDryRunNoWatch : text::kLogNeedsWatch).In(options.english));
+        return outcome;
+    }
 
     if (const std::u16string problem = CheckInput(options, raw); !problem.empty()) {
+        RemoveStreamCopy(options);
         outcome.exitCode = 2;
         outcome.err = Failure(problem);
         return outcome;
     }
     if (const std::u16string problem = CheckReportPath(options); !problem.empty()) {
+        RemoveStreamCopy(options);
         outcome.exitCode = 2;
         outcome.err = Failure(problem);
         return outcome;

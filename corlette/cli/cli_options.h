@@ -27,7 +27,16 @@ struct Options {
     bool english = true;
     bool quiet = false;
     bool json = false;  ///< ports: the listing as JSON
+    int verbosity = 0;  ///< -v: the conversation with the device on standard error; -vv: with its bytes
+    bool dryRun = false;  ///< load: find and identify the device and test the file, write nothing
+    bool reset = false;   ///< reset the device after the command, so that it starts its firmware
+    std::string logPath;  ///< station: one JSON line per board
+    std::string fileGiven;   ///< the file as given ("-": standard input)
+    std::string streamCopy;  ///< the copy of standard input or a pipe the command works from; removed at the end
 };
+
+/// Removes the copy of a stream the options refer to.
+void RemoveStreamCopy(const Options& options);
 
 /// The outcome of reading the command line: options to run, or an exit code and what to print.
 struct ParseOutcome {

@@ -37,6 +37,17 @@ struct DeviceRecord {
     std::optional<ImageDigest> image;
     double seconds = 0;
     std::optional<std::chrono::system_clock::time_point> start;  ///< when the device was found
+    /// --reset: whether the reset went out after the command (nothing when none was asked for or tried).
+    std::optional<bool> reset;
+};
+
+/// A station's boards so far.
+struct BoardCounts {
+    int ok = 0;
+    int failed = 0;
+    double seconds = 0;  ///< since the station started
+    /// Boards finished per hour of the station's time so far.
+    double PerHour() const { return seconds > 0 ? (ok + failed) * 3600.0 / seconds : 0; }
 };
 
 /// The identification in a few words: hardware and producer of a PIC32 device, software and version of a

@@ -6,12 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
 #include "corlette/cli/cli_texts.h"
 #include "corlette/cli/device_texts.h"
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/run_profile.h"
+#include "corlette/cli/run_texts.h"
+#include "corlette/cli/text_parsing.h"
+#include "corlette/cli/wire_trace.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/engine/device_commands.h"
@@ -95,6 +99,38 @@ std::optional<TransferOutcome> EndedOutcome(CorletteEngine& engine, TransferKind
     return outcome;
 }
 
+/// The window's text of a failed load, and what happened in plain words where the text does not say it.
+std::u16string WithPlainWords(const TransferOutcome& outcome, std::u16string line, bool english)
+{
+    if (outcome.deviceSilent) {
+        line += u" - ";
+        line += text::kStoppedAnswering.In(english);
+    }
+    return line;
+}
+
+/// A comparison that differs: the window's sentence, then the differing blocks by number (the window shows the
+/// device's marks, one per block).
+std::u16string DifferenceText(const TransferOutcome& outcome, bool english)
+{
+    constexpr std::size_t kNamedBlocks = 20;
+    std::u16string line = OneLine(std::u16string_view(outcome.detail).substr(0, outcome.detail.find(u"\n\n\n")));
+    if (outcome.differingBlocks.empty()) {
+        return line;
+    }
+    std::vector<std::u16string> numbers;
+    for (std::size_t i = 0; i < outcome.differingBlocks.size() && i < kNamedBlocks; ++i) {
+        numbers.push_back(platform::NumberText(static_cast<long long>(outcome.differingBlocks[i])));
+    }
+    std::u16string named = Joined(numbers, u", ");
+    if (outcome.differingBlocks.size() > kNamedBlocks) {
+        named += u", ...";
+    }
+    return line + u" - " +
+           platform::FormatText(text::kBlocksDiffer.In(english),
+                                {named, platform::NumberText(static_cast<long long>(outcome.differingBlocks.size()))});
+}
+
 bool IsFailureBox(const RaisedBox& box)
 {
     return box.icon == MessageIcon::Hand || box.icon == MessageIcon::Exclamation;
@@ -109,10 +145,11 @@ std::u16string FirstLine(std::u16string_view text)
 
 }  // namespace
 
-PortJob::PortJob(const Options& options, std::string portPath, Station& station)
+PortJob::PortJob(const Options& options, std::string portPath, Station& station, WireTrace* trace)
     : m_options(options),
       m_path(std::move(portPath)),
       m_station(station),
+      m_trace(trace),
       m_controls(options.force)
 {
 }
@@ -127,13 +164,22 @@ void PortJob::Run()
         CorletteEngine engine(m_controls, profile, FirmwareTransfers());
         m_station.RegisterEngine(&engine);
         engine.ServeOnlyPort(m_path);
+        // Nobody had the port open before: the first probe goes out at once.
+        engine.SkipStartPauses();
+        if (m_trace != nullptr) {
+            engine.SetWireObserver(m_trace->ObserverFor(platform::Utf16ToUtf8(PortName(m_path))));
+        }
         engine.Start();
         switch (m_options.command) {
             case Command::Info:
                 RunInfo(engine);
                 break;
             case Command::Load:
-                RunLoads(engine);
+                if (m_options.dryRun) {
+                    RunDryRun(engine);
+                } else {
+                    RunLoads(engine);
+                }
                 break;
             case Command::Readout:
                 RunReadout(engine);
@@ -261,10 +307,12 @@ void PortJob::Finish(DeviceRecord& record, Clock::time_point started)
 bool PortJob::FollowTransfer(CorletteEngine& engine, Transfer kind)
 {
     bool copyStarted = false;
+    const uint64_t sentBefore = engine.View().bulkBytesWritten;
     {
         std::lock_guard lock(m_mutex);
         m_transfer = kind;
         m_transferStart = Clock::now();
+        m_transferBytes = 0;
     }
     Stretch interrupted;
     for (;;) {
@@ -276,6 +324,10 @@ bool PortJob::FollowTransfer(CorletteEngine& engine, Transfer kind)
             break;  // the controller's end stops it
         }
         copyStarted = copyStarted || view.transferOutcome.copyCommandSent;
+        {
+            std::lock_guard lock(m_mutex);
+            m_transferBytes = static_cast<std::int64_t>(view.bulkBytesWritten - sentBefore);
+        }
         engine.RunTick();
     }
     copyStarted = copyStarted || engine.View().transferOutcome.copyCommandSent;
@@ -382,6 +434,9 @@ std::int64_t PortJob::Compare(CorletteEngine& engine, DeviceRecord& record)
                 record.report = OneLine(outcome->detail);
                 break;
             case TransferResult::Different:
+                verdict = true;
+                Fail(record, DifferenceText(*outcome, m_options.english));
+                break;
             case TransferResult::Incomplete:
                 verdict = true;
                 Fail(record, OneLine(outcome->detail));
@@ -482,11 +537,13 @@ void PortJob::RunLoads(CorletteEngine& engine)
                         Fail(record, FirstLine(detail));
                         break;
                     case TransferResult::Incomplete:
-                        Fail(record, detail.empty() ? std::u16string(text::kNoEnd.In(m_options.english))
-                                                    : OneLine(detail));
+                        Fail(record, WithPlainWords(*outcome,
+                                                    detail.empty() ? std::u16string(text::kNoEnd.In(m_options.english))
+                                                                   : OneLine(detail),
+                                                    m_options.english));
                         break;
                     default:
-                        Fail(record, OneLine(detail));
+                        Fail(record, WithPlainWords(*outcome, OneLine(detail), m_options.english));
                         break;
                 }
                 const bool reported = outcome->result == TransferResult::Ok ||
@@ -523,6 +580,9 @@ void PortJob::RunLoads(CorletteEngine& engine)
             }
             if (m_station.Interrupted() && record.result == DeviceResult::Ok) {
                 MarkInterrupted(record, copyStarted);
+            }
+            if (!m_options.watch) {
+                ResetAfter(engine, record);  // a station resets every board on its way to the next one
             }
             Finish(record, started);
         }
@@ -621,6 +681,7 @@ void PortJob::RunReadout(CorletteEngine& engine)
             record->bytes = static_cast<std::int64_t>(outcome->bytes);
         }
     }
+    ResetAfter(engine, *record);
     Finish(*record, started);
 }
 
@@ -632,7 +693,53 @@ void PortJob::RunVerify(CorletteEngine& engine)
     }
     const auto started = Clock::now();
     record->bytes = Compare(engine, *record);
+    ResetAfter(engine, *record);
     Finish(*record, started);
+}
+
+void PortJob::RunDryRun(CorletteEngine& engine)
+{
+    const auto started = Clock::now();
+    auto record = AwaitDevice(engine);
+    if (!record) {
+        return;
+    }
+    const EngineView view = engine.View();
+    record->information = view.identification.lines;
+    if (m_options.row == kRowPic32) {
+        // The load's own test, on the file as it is now: only what stands in the first bytes counts.
+        const platform::FileContents file = platform::ReadWholeFile(m_options.file, kFirmwareFileCap);
+        if (file.error != platform::FileError::None) {
+            Fail(*record, Trimmed(Say(corlette::text::kFileCannotBeOpened)) + u' ' +
+                              platform::Utf8ToUtf16(m_options.file));
+        } else if (!IsFileCompatible(view.deviceReply, std::string_view(file.bytes).substr(0, kHeaderSize),
+                                     m_options.english) &&
+                   !m_options.force) {
+            Fail(*record, FirstLine(Say(corlette::text::kCompatibilityQuestion)));
+        } else {
+            record->report = std::u16string(text::kDryRunCompatible.In(m_options.english));
+        }
+    } else {
+        record->report = std::u16string(text::kDryRunNoTest.In(m_options.english));
+    }
+    ResetAfter(engine, *record);
+    Finish(*record, started);
+}
+
+void PortJob::ResetAfter(CorletteEngine& engine, DeviceRecord& record)
+{
+    if (!m_options.reset || m_station.Interrupted()) {
+        return;
+    }
+    // The session that follows a transfer may still be starting.
+    TickUntil(
+        engine,
+        [&] {
+            const EngineView view = engine.View();
+            return view.sessionActive && !view.transferActive && !view.loadStarting;
+        },
+        Clock::now() + kIdentificationBound);
+    record.reset = engine.ResetDevice();
 }
 
 PortProgress PortJob::Progress()
@@ -652,18 +759,13 @@ PortProgress PortJob::Progress()
     if (m_transfer == Transfer::Readout) {
         // The bar of a readout runs round; every step stands for a hundred reads of one byte.
         progress.bytes = static_cast<std::int64_t>(snapshot.steps) * 100;
-    } else if (snapshot.high > snapshot.low) {
-        const double fraction = std::clamp(static_cast<double>(snapshot.pos - snapshot.low) /
-                                               (snapshot.high - snapshot.low),
-                                           0.0, 1.0);
-        progress.percent = static_cast<int>(fraction * 100);
-        // A PIC32 load's bar moves one step per four blocks and ends with the programming; every other bar
-        // moves one step per block or chunk.
-        const std::int64_t bytesPerStep = static_cast<std::int64_t>(kBlockSize) *
-                                    (m_transfer == Transfer::Load && m_options.row == kRowPic32 ? 4 : 1);
-        progress.bytes =
-            std::min<std::int64_t>(m_options.fileSize,
-                             static_cast<std::int64_t>(snapshot.pos - snapshot.low) * bytesPerStep);
+    } else if (m_options.fileSize > 0) {
+        // What has gone to the device of the file, counted where it is written: the percentage is that share,
+        // so both agree, and 100 % means every byte has gone out.
+        progress.bytes = std::clamp<std::int64_t>(m_transferBytes, 0, m_options.fileSize);
+        progress.total = m_options.fileSize;
+        progress.percent = static_cast<int>(progress.bytes * 100 / m_options.fileSize);
+        const double fraction = static_cast<double>(progress.bytes) / static_cast<double>(m_options.fileSize);
         if (fraction > 0) {
             progress.secondsLeft = elapsed * (1 - fraction) / fraction;
         }

@@ -19,6 +19,8 @@ struct EngineView;
 
 namespace corlette::cli {
 
+class WireTrace;
+
 /// What a progress display shows of one port.
 struct PortProgress {
     std::u16string port;
@@ -26,6 +28,7 @@ struct PortProgress {
     bool transferring = false;
     int percent = -1;  ///< -1: unknown (readout)
     std::int64_t bytes = 0;
+    std::int64_t total = 0;  ///< the file's bytes (load, verify); 0: unknown
     double bytesPerSecond = 0;
     double secondsLeft = -1;  ///< -1: unknown
     bool done = false;
@@ -37,7 +40,8 @@ struct PortProgress {
 /// sees what the dialog would send.
 class PortJob {
 public:
-    PortJob(const Options& options, std::string portPath, Station& station);
+    /// `trace`: where the conversation with the device goes (-v), or null.
+    PortJob(const Options& options, std::string portPath, Station& station, WireTrace* trace = nullptr);
     PortJob(const PortJob&) = delete;
     PortJob& operator=(const PortJob&) = delete;
 
@@ -54,6 +58,11 @@ private:
     void RunLoads(CorletteEngine& engine);
     void RunReadout(CorletteEngine& engine);
     void RunVerify(CorletteEngine& engine);
+    /// load --dry-run: the device identified and the file tested against it; nothing is sent of the file.
+    void RunDryRun(CorletteEngine& engine);
+    /// --reset: once the session that follows the command runs, the device is reset so that it starts its
+    /// firmware; what that did goes into the record's report.
+    void ResetAfter(CorletteEngine& engine, DeviceRecord& record);
 
     /// Ticks until `done` holds, Ctrl+C, or `deadline`.
     template <typename Predicate>
@@ -94,6 +103,7 @@ private:
     const Options& m_options;
     const std::string m_path;
     Station& m_station;
+    WireTrace* const m_trace;
     TerminalControls m_controls;
     int m_devicesSeen = 0;
     std::u16string m_portProblem;  // why the port cannot be opened, after Wait::PortFailed
@@ -101,6 +111,7 @@ private:
     std::mutex m_mutex;  // guards the progress fields below
     Transfer m_transfer = Transfer::None;
     std::chrono::steady_clock::time_point m_transferStart;
+    std::int64_t m_transferBytes = 0;  // of blocks or chunks sent in the running load or verify
     bool m_done = false;
 };
 

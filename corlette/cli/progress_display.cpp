@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "corlette/cli/run_texts.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -10,6 +11,7 @@ namespace corlette::cli {
 namespace {
 
 constexpr int kDefaultWidth = 80;
+constexpr auto kPipeProgressPeriod = std::chrono::seconds(3);
 
 std::u16string Ascii(const char* text)
 {
@@ -71,9 +73,21 @@ std::u16string ProgressLine(const PortProgress& port)
     return line;
 }
 
+std::u16string PipeProgressLine(const PortProgress& port, bool english)
+{
+    const std::u16string bytes = platform::NumberText(static_cast<long long>(port.bytes));
+    if (port.percent < 0 || port.total <= 0) {
+        return platform::FormatText(text::kPipeProgressBytes.In(english), {port.port, bytes});
+    }
+    return platform::FormatText(text::kPipeProgress.In(english),
+                                {port.port, platform::NumberText(static_cast<long long>(port.percent)), bytes,
+                                 platform::NumberText(static_cast<long long>(port.total))});
+}
+
 ProgressDisplay::ProgressDisplay(bool terminal, bool quiet, std::FILE* progressStream,
-                                 std::FILE* resultStream)
-    : m_terminal(terminal), m_quiet(quiet), m_progress(progressStream), m_results(resultStream)
+                                 std::FILE* resultStream, bool english)
+    : m_terminal(terminal), m_quiet(quiet), m_progress(progressStream), m_results(resultStream),
+      m_english(english)
 {
 }
 
@@ -92,6 +106,19 @@ void ProgressDisplay::Update(const std::vector<PortProgress>& ports)
             m_lastStatus[name] = status;
             PrintLine(m_progress, name + u": " + platform::VisibleControlCharacters(status));
         }
+        const auto now = std::chrono::steady_clock::now();
+        for (const PortProgress& port : ports) {
+            if (!port.transferring || port.done) {
+                m_lastTransferLine.erase(port.port);
+                continue;
+            }
+            // The first line once the transfer runs, then one every period.
+            const auto last = m_lastTransferLine.try_emplace(port.port, now - kPipeProgressPeriod).first;
+            if (now - last->second >= kPipeProgressPeriod) {
+                last->second = now;
+                PrintLine(m_progress, PipeProgressLine(port, m_english));
+            }
+        }
         std::fflush(m_progress);
         return;
     }
@@ -105,6 +132,16 @@ void ProgressDisplay::Update(const std::vector<PortProgress>& ports)
         PrintLine(m_progress, ProgressLine(port).substr(0, width));
         ++m_drawnLines;
     }
+    std::fflush(m_progress);
+}
+
+void ProgressDisplay::Note(std::u16string_view line)
+{
+    if (m_quiet) {
+        return;
+    }
+    Clear();
+    PrintLine(m_progress, line);
     std::fflush(m_progress);
 }
 

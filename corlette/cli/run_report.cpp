@@ -96,13 +96,25 @@ platform::ReportEntry Entry(const DeviceRecord& device)
     if (!device.report.empty()) {
         entry.extra["device_report"] = platform::Utf16ToUtf8(device.report);
     }
+    if (device.reset) {
+        entry.extra["reset"] = *device.reset;
+    }
     return entry;
 }
 
 }  // namespace
 
+nlohmann::json DeviceEntry(const DeviceRecord& device)
+{
+    const platform::ReportEntry entry = Entry(device);
+    return {{"port", entry.id["port"]},
+            {"identification", entry.id["identification"]},
+            {"result", entry.result},
+            {"error", entry.error}};
+}
+
 nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
-                           int exitCode, const RunTimes& times)
+                           int exitCode, const RunTimes& times, const BoardCounts* counts)
 {
     platform::RunReport report;
     report.tool = "corlette-cli";
@@ -115,9 +127,18 @@ nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecor
     if (!options.file.empty()) {
         report.file =
             options.command == Command::Readout ? WrittenFile(options.file) : SentFile(options.file, devices);
+        if (!options.streamCopy.empty()) {
+            report.file->name = options.fileGiven;  // standard input or a pipe, not the copy taken of it
+        }
     }
     for (const DeviceRecord& device : devices) {
         report.entries.push_back(Entry(device));
+    }
+    if (counts != nullptr) {
+        report.extraCounts["per_hour"] = static_cast<std::int64_t>(counts->PerHour() + 0.5);
+    }
+    if (options.dryRun) {
+        report.extra["dry_run"] = true;
     }
     return platform::RunReportJson(report);
 }

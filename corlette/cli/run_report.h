@@ -25,7 +25,10 @@ struct RunTimes {
 /// start, seconds, result, error, bytes; the device row and what the device reported), and the counts. Its
 /// keys stay; the human text may change.
 nlohmann::json BuildReport(const Options& options, const std::vector<DeviceRecord>& devices, bool interrupted,
-                           int exitCode, const RunTimes& times);
+                           int exitCode, const RunTimes& times, const BoardCounts* counts = nullptr);
+
+/// One device's port, identification, result and error, as the report names them.
+nlohmann::json DeviceEntry(const DeviceRecord& device);
 
 /// Writes `report` to `path` (UTF-8) through a temporary file that replaces the old one only when complete;
 /// false when it could not be written.

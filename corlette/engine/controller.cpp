@@ -137,7 +137,9 @@ void CCorletteDlg::OnTimer(int id)
     }
     ClosePort();
     Wait(500ms);
-    if (OpenPortForSession(m_portPath.Get()) == 1) {
+    const bool opened = OpenPortForSession(m_portPath.Get()) == 1;
+    m_skipStartPauses = false;
+    if (opened) {
         // Until the search thread has ended (after the probe thread), nobody closes the port or starts a
         // session.
         m_searchIdle = false;

@@ -68,6 +68,9 @@ void CCorletteDlg::WriteDiagnosticLabel()
 
 void CCorletteDlg::Wait(std::chrono::milliseconds duration)
 {
+    if (m_skipStartPauses) {
+        return;
+    }
     m_ui.Wait(duration);
 }
 

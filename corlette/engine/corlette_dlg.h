@@ -82,6 +82,9 @@ public:
     /// The probe thread of the current search has not ended yet (the search thread waits for it before it
     /// reports the search idle, so that nobody closes the port under a probe write).
     Flag m_probeRunning{false};
+    /// The pauses before the first search are skipped (a front end that starts on one port nobody had open:
+    /// there is nothing to let settle). Cleared once the first search has opened the port.
+    Flag m_skipStartPauses{false};
     /// Baud rate the port was last configured with (the probe keeps pace with the line).
     std::atomic<uint32_t> m_lineBaud{115200};
     /// Set by a front end to stop a running load, readout or verify at its next block.

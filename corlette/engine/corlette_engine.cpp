@@ -39,6 +39,16 @@ void CorletteEngine::ServeOnlyPort(const std::string& path)
     m_dlg.SetExtraPortPaths({path});
 }
 
+void CorletteEngine::SkipStartPauses()
+{
+    m_dlg.m_skipStartPauses = true;
+}
+
+void CorletteEngine::SetWireObserver(platform::SerialPort::WireObserver observer)
+{
+    m_dlg.m_hPort.SetWireObserver(std::move(observer));
+}
+
 void CorletteEngine::Start()
 {
     m_dlg.OnInitDialog();
@@ -153,6 +163,11 @@ bool CorletteEngine::DisconnectIfAnswering()
     m_dlg.m_portUnavailable = false;
     m_dlg.m_portListRefreshed = false;
     return answered;
+}
+
+bool CorletteEngine::ResetDevice()
+{
+    return m_dlg.m_sessionActive && DisconnectIfAnswering();
 }
 
 void CorletteEngine::StopStart()

@@ -10,6 +10,7 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/device_identification.h"
 #include "corlette/engine/transfer_outcome.h"
+#include "platform/serial_port.h"
 
 namespace corlette {
 
@@ -61,6 +62,13 @@ public:
     // ---- Set-up ----
     /// Serves only this port (listed even when the system does not list it) and touches no other.
     void ServeOnlyPort(const std::string& path);
+    /// Leaves out the pauses the window makes before its first search (it lets a port it had open settle):
+    /// for a front end that starts on a port nobody had open, so that the first probe goes out at once.
+    /// Call before Start.
+    void SkipStartPauses();
+    /// `observer` sees every byte of the conversation with the device on the port of the sessions and
+    /// transfers, on the thread that moved it (the port's own worker threads). Call before Start.
+    void SetWireObserver(platform::SerialPort::WireObserver observer);
     /// The dialog's start: its initial set-up, then the window shown, which picks the port and the
     /// language the profile names.
     void Start();
@@ -88,6 +96,9 @@ public:
     /// PIC32 device, which is reset only when it answers (a board taken away since its last poll would look
     /// finished, and the next board would get the reset). False when it did not answer.
     bool DisconnectIfAnswering();
+    /// The bootloader's reset command to the device of the session, so that it starts its firmware: as
+    /// DisconnectIfAnswering. False when no session is active or the device did not answer.
+    bool ResetDevice();
     /// Stop/Start.
     void StopStart();
     /// Stops a running load, readout or verify at its next block. Any thread.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corlette {
 
@@ -47,6 +48,11 @@ struct TransferOutcome {
     /// Load and verify: the file as the transfer read it at its start, the very bytes it sends from; empty
     /// when it read none.
     std::optional<ImageDigest> image;
+    /// Load: the device stopped answering; the acknowledgements of its blocks or its final report did not
+    /// come within their bound.
+    bool deviceSilent = false;
+    /// Verify: the numbers (from 1) of the blocks the device reported as different from the file.
+    std::vector<std::uint32_t> differingBlocks;
     bool operator==(const TransferOutcome&) const = default;
 };
 

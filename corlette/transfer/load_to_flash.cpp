@@ -156,6 +156,9 @@ TransferOutcome LoadBlocks(CCorletteDlg& dlg, std::string_view image)
 
     // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
     if (acknowledged != length / kBlockSize) {
+        if (acknowledged < length / kBlockSize) {
+            dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
+        }
         return TransferEnd(TransferResult::Refused, line.Written(),
                            ShowTransferError(dlg, text::kLoadLengthError));
     }
@@ -229,6 +232,7 @@ TransferOutcome LoadChunks(CCorletteDlg& dlg, std::string_view file)
         return end;
     }
     if (finished == std::u16string::npos) {
+        dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
         end.result = TransferResult::Incomplete;  // the device sent no report of its load
         return end;
     }

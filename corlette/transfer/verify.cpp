@@ -38,6 +38,18 @@ TransferOutcome ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, s
         end.detail = dlg.Say(text::kCompareDiffersBegin) + path + dlg.Say(text::kCompareDiffersEnd);
         end.detail += kept;
         icon = MessageIcon::Exclamation;
+        // One mark per block, in the order sent: '.' the same, '?' different.
+        std::vector<std::uint32_t> blocks;
+        std::uint32_t number = 0;
+        for (const char16_t mark : kept) {
+            if (mark == u'.' || mark == u'?') {
+                ++number;
+                if (mark == u'?') {
+                    blocks.push_back(number);
+                }
+            }
+        }
+        dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) { outcome.differingBlocks = std::move(blocks); });
     } else if (marker == std::u16string_view::npos) {
         end.result = TransferResult::Incomplete;
         end.detail += dlg.Say(text::kCompareIncomplete);

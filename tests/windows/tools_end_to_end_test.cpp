@@ -514,6 +514,17 @@ void LoadWithVerifyLeavesTheFileInFlash(ToolsEndToEnd& t)
     EXPECT_TRUE(Contains(run.out, "  ok  ")) << Describe(run);
 }
 
+// "-" reads the file from standard input to its end before the device is touched; an empty one is refused
+// by its name.
+void AnEmptyStandardInputIsRefusedByItsName(ToolsEndToEnd& t)
+{
+    BootloaderDevice& device = t.AddBootloader();
+    const ToolRun run = t.Corlette({"load", "-", "--port", t.PortName(device, 5), "--wait", "5", "--lang", "en"});
+    EXPECT_EQ(run.exitCode, 2) << Describe(run);
+    EXPECT_TRUE(Contains(run.err, "The file is empty: -")) << Describe(run);
+    EXPECT_TRUE(device.Received().empty());
+}
+
 void ReadoutWritesTheFlashIntoAFile(ToolsEndToEnd& t)
 {
     BootloaderDevice& device = t.AddBootloader();
@@ -767,6 +778,7 @@ const std::vector<ToolCase> kCases = {
     {"CorletteFindsAPortByItsAdaptersSerialNumber", &APortIsFoundByItsAdaptersSerialNumber},
     {"CorletteLoadWithVerifyLeavesTheFileInFlash", &LoadWithVerifyLeavesTheFileInFlash},
     {"CorletteReadoutWritesTheFlash", &ReadoutWritesTheFlashIntoAFile},
+    {"CorletteRefusesAnEmptyStandardInput", &AnEmptyStandardInputIsRefusedByItsName},
     {"CorletteTakesAnyFileName", &LoadAndReadOutUnderAnyName},
     {"CorletteReadsOutIntoAPathOver300Characters", &ReadoutIntoALongPath},
     {"CorletteLoadWithoutConfirmationIsUnconfirmed", &LoadWhoseBoardVanishesDuringTheCopyIsUnconfirmed},

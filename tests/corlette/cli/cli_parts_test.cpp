@@ -12,6 +12,8 @@
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/progress_display.h"
 #include "corlette/cli/run_report.h"
+#include "corlette/cli/station_log.h"
+#include "corlette/cli/wire_trace.h"
 #include "corlette/cli/text_parsing.h"
 #include "platform/text.h"
 
@@ -102,6 +104,87 @@ TEST(CliPartsTest, ProgressLineShowsWhatIsKnown)
         port.done = c.done;
         EXPECT_EQ(ProgressLine(port), c.line) << c.what;
     }
+}
+
+// The trace's view of one message: escapes for what is not printable, the first two lines of a long reply,
+// its length always; at level 2 its bytes in hex, 32 a line.
+TEST(CliPartsTest, TraceShowsAMessageReadably)
+{
+    struct Case {
+        const char* what;
+        bool sent;
+        std::string bytes;
+        int level;
+        std::string line;
+    };
+    const std::string menu = "\r\nBootloader:\r\nHersteller: Quorvane GmbH\r\nHardware  : ALDERON6-R2\r\n";
+    const std::vector<Case> cases = {
+        {"command", true, "\rSmenu\r", 1, "-> \"\\rSmenu\\r\"  (7 bytes)"},
+        {"one byte", false, ".", 1, "<- \".\"  (1 byte)"},
+        {"reply cut after two lines", false, menu, 1,
+         "<- \"\\r\\nBootloader:\\r\\nHersteller: Quorvane GmbH\\r\"...  (" + std::to_string(menu.size()) +
+             " bytes)"},
+        {"bytes that are no text", false, std::string("\x00\xFF\"\\", 4), 1, "<- \"\\x00\\xFF\\\"\\\\\"  (4 bytes)"},
+        {"hex", true, "\rSmenu\r", 2, "-> \"\\rSmenu\\r\"  (7 bytes)\n    0D 53 6D 65 6E 75 0D"},
+        {"hex in lines of 32", true, std::string(33, 'A'), 2,
+         "-> \"" + std::string(33, 'A') + "\"  (33 bytes)\n   " + [] {
+             std::string row;
+             for (int i = 0; i < 32; ++i) {
+                 row += " 41";
+             }
+             return row;
+         }() + "\n    41"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WireTrace::Describe(c.sent, c.bytes, c.level), c.line) << c.what;
+    }
+}
+
+// In a pipe: percentage and bytes of the whole file, or the bytes alone when the whole is not known.
+TEST(CliPartsTest, PipeProgressLineNamesShareAndBytes)
+{
+    PortProgress port;
+    port.port = u"ttyUSB0";
+    port.transferring = true;
+    port.percent = 37;
+    port.bytes = 24576;
+    port.total = 65536;
+    EXPECT_EQ(PipeProgressLine(port, true), u"ttyUSB0: 37 %, 24576 of 65536 bytes");
+    EXPECT_EQ(PipeProgressLine(port, false), u"ttyUSB0: 37 %, 24576 von 65536 Bytes");
+    port.percent = -1;
+    port.total = 0;
+    EXPECT_EQ(PipeProgressLine(port, true), u"ttyUSB0: 24576 bytes");
+}
+
+// A station's log line: one line of JSON with what identifies the board and the image.
+TEST(CliPartsTest, BoardLineIsOneLineOfJson)
+{
+    DeviceRecord record;
+    record.port = u"ttyUSB0";
+    record.identification = {{u"hardware", u"ALDERON6-R2"}, {u"producer", u"Quorvane GmbH"}};
+    record.result = DeviceResult::Failed;
+    record.error = u"line one\u00e4";
+    record.seconds = 2.5;
+    corlette::ImageDigest image;
+    image.size = 512;
+    image.sha256.fill(0xAB);
+    record.image = image;
+    const auto ended = std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours{8};
+    const std::string line = BoardLine(record, 7, ended);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    const nlohmann::json json = nlohmann::json::parse(line);
+    EXPECT_EQ(json["board"], 7);
+    EXPECT_EQ(json["port"], "ttyUSB0");
+    EXPECT_EQ(json["time"], "2026-03-01T08:00:00.000Z");
+    EXPECT_EQ(json["identification"]["hardware"], "ALDERON6-R2");
+    std::string digest;
+    for (int i = 0; i < 32; ++i) {
+        digest += "ab";
+    }
+    EXPECT_EQ(json["image_sha256"], digest);
+    EXPECT_EQ(json["result"], "failed");
+    EXPECT_EQ(json["error"], "line one\u00e4");
+    EXPECT_EQ(json["seconds"], 2.5);
 }
 
 TEST(CliPartsTest, WholeNumbersAndNames)

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -13,11 +14,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/bootloader/bootloader_device.h"
@@ -173,7 +176,7 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(qint64{64} * 1024 * 1024 + 512));  // sparse: takes no room on the disk
     }
-    // A FIFO would block whoever opens it until a writer comes: it must be refused before that.
+    // A FIFO nobody writes to must not hold the program.
     const QString fifo = dir.filePath(QStringLiteral("fifo.spic32"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     struct Case {
@@ -196,9 +199,16 @@ TEST_F(CorletteCliTest, UsageAndInputErrorsEndWithTwoBeforeAnythingIsSent)
         {"readout of a ZEZ row", {"readout", image, "--port", port, "--device", "QV380 mux"}, "only"},
         {"count without watch", {"load", image, "--port", port, "--count", "2"}, "--watch"},
         {"two ports for info", {"info", "--port", port, "--port", port}, "one port"},
-        {"firmware from a FIFO", {"load", fifo, "--port", port}, "not a regular file"},
+        // A pipe is read as the file, but a wait for its writer is bounded by --wait.
+        {"firmware from a FIFO nobody writes", {"load", fifo, "--port", port, "--wait", "1"},
+         "Nothing came from the input for 1 s"},
         {"firmware from a device", {"load", "/dev/zero", "--port", port}, "not a regular file"},
-        {"comparison with a FIFO", {"verify", fifo, "--port", port}, "not a regular file"},
+        {"comparison with a FIFO nobody writes", {"verify", fifo, "--port", port, "--wait", "1"},
+         "Nothing came from the input for 1 s"},
+        {"standard input nobody writes", {"load", "-", "--port", port, "--wait", "1"},
+         "Nothing came from the input for 1 s"},
+        {"log without a station", {"load", image, "--port", port, "--log", dir.filePath("log")}, "--watch"},
+        {"dry run of a station", {"load", image, "--port", port, "--dry-run", "--watch"}, "--watch"},
         {"readout into a FIFO", {"readout", fifo, "--port", port}, "not a regular file"},
         {"readout into a device", {"readout", "/dev/null", "--port", port}, "not a regular file"},
         {"report into a folder", {"load", image, "--port", port, "--report", dir.path()}, "cannot be a folder"},
@@ -395,6 +405,18 @@ TEST_F(CorletteCliTest, LoadPutsTheFileIntoFlashAndReportsIt)
         ASSERT_EQ(run.exitCode, 0) << Describe(run);
         EXPECT_EQ(Flash(device), image);
         EXPECT_EQ(device.CommandCount("load"), 1u);
+        // In a pipe each transfer has plain progress lines, from its start; percentage and bytes agree.
+        const QRegularExpression progressLine(QStringLiteral("^\\S+: (\\d+) %, (\\d+) of (\\d+) bytes$"),
+                                              QRegularExpression::MultilineOption);
+        int progressLines = 0;
+        for (auto match = progressLine.globalMatch(run.err); match.hasNext();) {
+            const QRegularExpressionMatch line = match.next();
+            const qint64 bytes = line.captured(2).toLongLong();
+            EXPECT_EQ(line.captured(3).toLongLong(), static_cast<qint64>(c.size)) << Describe(run);
+            EXPECT_EQ(line.captured(1).toLongLong(), bytes * 100 / static_cast<qint64>(c.size)) << Describe(run);
+            ++progressLines;
+        }
+        EXPECT_GE(progressLines, 1) << Describe(run);
         EXPECT_EQ(device.CommandCount("verify"), c.extra.contains("--verify") ? 1u : 0u);
 
         const QJsonObject json = Report(report);
@@ -531,11 +553,43 @@ TEST_F(CorletteCliTest, WatchLoadsEachDeviceThatSwitchesOnUntilTheCount)
     const Bytes image = Image(4096);
     const QString file = WriteFile(QStringLiteral("fw.spic32"), image);
 
-    const CliRun run = Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet"});
+    const QString log = dir.filePath(QStringLiteral("station.log"));
+    WriteFile(QStringLiteral("station.log"), Bytes{'{', '}', '\n'});  // an earlier day's line stays
+    const QString report = dir.filePath(QStringLiteral("station.json"));
+
+    const CliRun run = Cli({"load", file, "--port", Port(device), "--watch", "--count", "2", "--quiet", "--log",
+                            log, "--report", report});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(device.CommandCount("load"), 2u);
     EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
     EXPECT_TRUE(run.err.isEmpty()) << Describe(run);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("station ended: 2 ok, 0 failed, "))) << Describe(run);
+
+    // One line per board, each whole JSON, after what the file held.
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = logFile.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();  // the old line, two boards, the last line end
+    EXPECT_EQ(lines[0], "{}");
+    EXPECT_TRUE(lines[3].isEmpty());
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    for (int board = 1; board <= 2; ++board) {
+        const QJsonObject line = QJsonDocument::fromJson(lines[board]).object();
+        EXPECT_EQ(line["board"].toInt(), board);
+        EXPECT_EQ(line["port"].toString(), Port(device).mid(5));
+        EXPECT_EQ(line["result"].toString(), "ok");
+        EXPECT_EQ(line["image_sha256"].toString(), digest);
+        EXPECT_EQ(line["identification"]["hardware"].toString(), "ALDERON6-R2");
+        EXPECT_TRUE(line["time"].toString().endsWith('Z'));
+        EXPECT_GT(line["seconds"].toDouble(), 0);
+    }
+    const QJsonObject counts = Report(report)["counts"].toObject();
+    EXPECT_EQ(counts["ok"].toInt(), 2);
+    EXPECT_EQ(counts["failed"].toInt(), 0);
+    EXPECT_GT(counts["per_hour"].toDouble(), 0);
 }
 
 TEST_F(CorletteCliTest, ReadoutWritesTheFlashAndVerifyComparesIt)
@@ -833,6 +887,115 @@ TEST_F(CorletteCliTest, AReadoutOfNothingOrOfADripFailsAndKeepsTheOldFile)
             EXPECT_TRUE(std::equal(kept.begin(), kept.end(), flash.begin()));
         }
     }
+}
+
+// A dry run wakes and identifies the device and tests the file against it, then stops before the load's
+// command; the trace shows the conversation, -vv with its bytes.
+TEST_F(CorletteCliTest, ADryRunTestsTheFileWithoutWritingAndTheTraceShowsTheConversation)
+{
+    struct Case {
+        const char* what;
+        bool compatible;
+        const char* verbosity;
+        int exitCode;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"compatible, -vv", true, "-vv", 0, "dry run: compatible, nothing written"},
+        {"incompatible, -v", false, "-v", 1, "obviously incompatible"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BootloaderDevice& device = AddDevice(Pic32());
+        const Bytes before = Flash(device);
+        const QString file = WriteFile(QStringLiteral("fw.spic32"), Image(4096, c.compatible));
+        const CliRun run = Cli({"load", "--dry-run", file, "--port", Port(device), "--wait", "20", c.verbosity});
+        EXPECT_EQ(run.exitCode, c.exitCode) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.words))) << Describe(run);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Hardware: ALDERON6-R2")) || c.exitCode != 0) << Describe(run);
+        EXPECT_EQ(device.CommandCount("load"), 0u);
+        EXPECT_EQ(Flash(device), before);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("-> \"\\rSmenu\\r\"  (7 bytes)"))) << Describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("<- \"\\r\\nBootloader"))) << Describe(run);
+        EXPECT_EQ(run.err.contains(QStringLiteral(" 0D 53 6D 65 6E 75 0D")), c.verbosity == QStringLiteral("-vv"))
+            << Describe(run);
+    }
+}
+
+// "-" reads the file from standard input and a named pipe is read the same way, both before the device is
+// touched; --reset leaves the device in its firmware, and without it the device stays in its bootloader.
+TEST_F(CorletteCliTest, FilesComeFromStandardInputOrAPipeAndResetIsSentOnlyWhenAsked)
+{
+    const Bytes image = Image(8192);
+    BootloaderDevice& tested = AddDevice(Pic32());
+    const QString report = dir.filePath(QStringLiteral("stdin.json"));
+    QProcess process;
+    Start(process, {"load", "--dry-run", "-", "--port", Port(tested), "--wait", "20", "--reset", "--report", report});
+    process.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    process.closeWriteChannel();
+    const CliRun dryRun = Finish(process);
+    EXPECT_EQ(dryRun.exitCode, 0) << Describe(dryRun);
+    EXPECT_TRUE(dryRun.out.contains(QStringLiteral("dry run: compatible"))) << Describe(dryRun);
+    EXPECT_EQ(tested.CommandCount("load"), 0u);
+    EXPECT_EQ(tested.CommandCount("reset"), 1u);
+    EXPECT_TRUE(dryRun.out.contains(QStringLiteral("reset sent"))) << Describe(dryRun);
+    const QJsonObject json = Report(report);
+    EXPECT_EQ(json["file"]["path"].toString(), "-");
+    EXPECT_TRUE(json["dry_run"].toBool());
+    EXPECT_TRUE(json["devices"][0]["reset"].toBool());
+
+    BootloaderDevice& compared = AddDevice(Pic32());
+    compared.WithFlash([&image](Bytes& f) { f = image; });
+    const std::string fifo = dir.filePath(QStringLiteral("image.fifo")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes once the program reads; it gives up should the program never open the pipe.
+    std::thread writer([&] {
+        const auto bound = std::chrono::steady_clock::now() + 60s;
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < bound) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            EXPECT_EQ(::write(fd, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+            ::close(fd);
+        }
+    });
+    const CliRun verify = Cli({"verify", QString::fromStdString(fifo), "--port", Port(compared), "--wait", "20"});
+    writer.join();
+    EXPECT_EQ(verify.exitCode, 0) << Describe(verify);
+    EXPECT_TRUE(verify.out.contains(QStringLiteral("  ok  "))) << Describe(verify);
+    EXPECT_EQ(compared.CommandCount("verify"), 1u);
+    EXPECT_EQ(compared.CommandCount("reset"), 0u);
+}
+
+// Where the window's text is kept, the line says what happened in plain words.
+TEST_F(CorletteCliTest, FailureLinesSayWhatHappenedInPlainWords)
+{
+    DeviceSettings silent = Pic32();
+    silent.options["load.drop_acks"] = "3";
+    BootloaderDevice& loaded = AddDevice(silent);
+    const QString file = WriteFile(QStringLiteral("fw.spic32"), Image(8192));
+    const CliRun load = Cli({"load", file, "--port", Port(loaded), "--wait", "20"});
+    EXPECT_EQ(load.exitCode, 1) << Describe(load);
+    EXPECT_TRUE(load.out.contains(QStringLiteral("the device stopped answering (time-out)"))) << Describe(load);
+
+    BootloaderDevice& compared = AddDevice(Pic32());
+    const Bytes flash = Image(8192);
+    compared.WithFlash([&flash](Bytes& f) { f = flash; });
+    Bytes other = flash;
+    other[600] ^= 0xFF;   // block 2
+    other[4000] ^= 0xFF;  // block 8
+    const QString changed = WriteFile(QStringLiteral("changed.spic32"), other);
+    const CliRun verify = Cli({"verify", changed, "--port", Port(compared), "--wait", "20"});
+    EXPECT_EQ(verify.exitCode, 1) << Describe(verify);
+    EXPECT_TRUE(verify.out.contains(QStringLiteral("does not match the software in the flash memory. - "
+                                                   "differing blocks (2): 2, 8")))
+        << Describe(verify);
+    EXPECT_FALSE(verify.out.contains(QStringLiteral(".?"))) << Describe(verify);
 }
 
 TEST_F(CorletteCliTest, LinksNoQtLibrary)

@@ -710,12 +710,12 @@ void PortJob::RunDryRun(CorletteEngine& engine)
         // The load's own test, on the file as it is now: only what stands in the first bytes counts.
         const platform::FileContents file = platform::ReadWholeFile(m_options.file, kFirmwareFileCap);
         if (file.error != platform::FileError::None) {
-            Fail(*record, Trimmed(Say(corlette::text::kFileCannotBeOpened)) + u' ' +
+            Fail(*record, Trimmed(std::u16string(corlette::text::kFileCannotBeOpened.In(m_options.english))) + u' ' +
                               platform::Utf8ToUtf16(m_options.file));
         } else if (!IsFileCompatible(view.deviceReply, std::string_view(file.bytes).substr(0, kHeaderSize),
                                      m_options.english) &&
                    !m_options.force) {
-            Fail(*record, FirstLine(Say(corlette::text::kCompatibilityQuestion)));
+            Fail(*record, FirstLine(std::u16string(corlette::text::kCompatibilityQuestion.In(m_options.english))));
         } else {
             record->report = std::u16string(text::kDryRunCompatible.In(m_options.english));
         }

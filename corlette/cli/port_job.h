@@ -98,7 +98,6 @@ private:
     /// reason.
     void FailOnBoxes(DeviceRecord& record);
     void Finish(DeviceRecord& record, std::chrono::steady_clock::time_point started);
-    std::u16string Say(const Bilingual& text) const;
 
     const Options& m_options;
     const std::string m_path;

@@ -96,7 +96,7 @@ expect_only "corlette-cli load firmware.spic32 --port usb-serial:QV" QV7SIM01
 expect_only "corlette-cli load --device " 0 1 2 3
 expect_only "corlette-cli info --wait " 
 expect_only "corlette-cli verify fl" flash.spic32
-expect_only "larkspan-cli " download upload
+expect_only "larkspan-cli " download merge-reports upload
 expect "larkspan-cli upload --" --host --hosts --jobs --report
 expect_only "larkspan-cli upload --host " 
 expect_only "larkspan-cli upload fi" firmware.spic32

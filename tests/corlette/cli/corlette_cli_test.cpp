@@ -940,7 +940,7 @@ TEST_F(CorletteCliTest, FilesComeFromStandardInputOrAPipeAndResetIsSentOnlyWhenA
     EXPECT_EQ(tested.CommandCount("reset"), 1u);
     EXPECT_TRUE(dryRun.out.contains(QStringLiteral("reset sent"))) << Describe(dryRun);
     const QJsonObject json = Report(report);
-    EXPECT_EQ(json["file"]["path"].toString(), "-");
+    EXPECT_EQ(json["file"]["name"].toString(), "-");
     EXPECT_TRUE(json["dry_run"].toBool());
     EXPECT_TRUE(json["devices"][0]["reset"].toBool());
 

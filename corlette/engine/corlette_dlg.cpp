@@ -15,8 +15,9 @@ void RaiseThisThreadsPriority()
 
 }  // namespace
 
-CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers)
-    : m_ui(ui), m_profile(profile), m_transferThreads(transfers)
+CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers,
+                           TransferLimits limits)
+    : m_ui(ui), m_profile(profile), m_transferThreads(transfers), m_limits(limits)
 {
 }
 

@@ -15,6 +15,7 @@
 #include "corlette/engine/profile_settings.h"
 #include "corlette/engine/shared_text.h"
 #include "corlette/engine/shared_value.h"
+#include "corlette/engine/transfer_limits.h"
 #include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
 #include "platform/serial_port.h"
@@ -43,9 +44,8 @@ struct TransferThreads {
 /// info).
 class CCorletteDlg {
 public:
-    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers);
-    /// With corlette_transfer's transfers; defined there, so only a program that links it makes one this way.
-    CCorletteDlg(DialogControls& ui, ProfileSettings& profile);
+    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers,
+                 TransferLimits limits = {});
     /// Stops and joins every worker before the controller goes away.
     ~CCorletteDlg();
     CCorletteDlg(const CCorletteDlg&) = delete;
@@ -103,6 +103,7 @@ public:
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }
+    const TransferLimits& Limits() const { return m_limits; }
 
     // ---- Helpers every part uses ----
     /// The German or English text by the language of this moment.
@@ -202,6 +203,7 @@ private:
     DialogControls& m_ui;
     ProfileSettings& m_profile;
     const TransferThreads m_transferThreads;
+    const TransferLimits m_limits;
 
     struct Worker {
         std::thread thread;

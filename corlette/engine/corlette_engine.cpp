@@ -21,8 +21,9 @@ constexpr auto kAfterResetPic32 = 2500ms;
 
 }  // namespace
 
-CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers)
-    : m_ui(ui), m_dlg(ui, profile, transfers)
+CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers,
+                               TransferLimits limits)
+    : m_ui(ui), m_dlg(ui, profile, transfers, limits)
 {
     if (m_ui.ComboCount(kIdDeviceList) == 0) {
         for (const char16_t* name : kDeviceRowNames) {
@@ -32,6 +33,11 @@ CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, Trans
 }
 
 CorletteEngine::~CorletteEngine() = default;
+
+void CorletteEngine::AlsoListPort(const std::string& path)
+{
+    m_dlg.SetExtraPortPaths({path});
+}
 
 void CorletteEngine::ServeOnlyPort(const std::string& path)
 {
@@ -47,6 +53,12 @@ void CorletteEngine::Start()
 
 void CorletteEngine::RunTick()
 {
+    Tick();
+    std::this_thread::sleep_for(kTickPeriod);
+}
+
+void CorletteEngine::Tick()
+{
     m_dlg.OnTimer(kEngineTimerId);
     if (m_observer) {
         EngineView view = View();
@@ -55,7 +67,6 @@ void CorletteEngine::RunTick()
             m_observer(m_lastView);
         }
     }
-    std::this_thread::sleep_for(kTickPeriod);
 }
 
 void CorletteEngine::SetObserver(std::function<void(const EngineView&)> observer)
@@ -188,8 +199,9 @@ EngineView CorletteEngine::View()
     view.deviceReply = m_dlg.m_deviceReply.Get();
     view.searching = m_dlg.m_searching;
     view.searchIdle = m_dlg.m_searchIdle;
+    view.portPath = m_dlg.m_portPath.Get();
     view.portMissing =
-        m_dlg.m_portPath.Get().empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
+        view.portPath.empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
     view.fileArmed = !m_dlg.m_autoLoadPath.IsEmpty();
     view.bulkBytesWritten = m_dlg.m_bulkBytesWritten;
     view.identification = m_dlg.m_identification.Get();

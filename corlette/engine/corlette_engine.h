@@ -27,6 +27,8 @@ struct EngineView {
     bool portMissing = false;
     /// The open port has gone away (an adapter pulled out); the engine notices it within a tick.
     bool portLost = false;
+    /// The chosen port's full path, as the COM list shows it chosen (empty: none).
+    std::u16string portPath;
     std::uint32_t portLosses = 0;  ///< how often the port has gone away since the start
     /// Menu polls of the current session, and the reply the last one stored (read in this order: each poll
     /// stores its reply before it counts itself).
@@ -52,13 +54,16 @@ public:
     static constexpr std::chrono::milliseconds kTickPeriod{50};
 
     /// `ui` gets the device list of the dialog when it has none.
-    CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers);
+    CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers,
+                   TransferLimits limits = {});
     /// Stops and joins every worker and closes the port.
     ~CorletteEngine();
     CorletteEngine(const CorletteEngine&) = delete;
     CorletteEngine& operator=(const CorletteEngine&) = delete;
 
     // ---- Set-up ----
+    /// Lists this port besides the system's (a simulator's pseudo-terminal), as QV_EXTRA_SERIAL_PORTS does.
+    void AlsoListPort(const std::string& path);
     /// Serves only this port (listed even when the system does not list it) and touches no other.
     void ServeOnlyPort(const std::string& path);
     /// The dialog's start: its initial set-up, then the window shown, which picks the port and the
@@ -66,6 +71,9 @@ public:
     void Start();
     /// One tick of the timer, then the rest of its period; notifies the observer when the view changed.
     void RunTick();
+    /// One tick of the timer without the pause after it, for a driver that keeps its own pace (RunTick's
+    /// 50 ms would blur a measurement); notifies the observer as RunTick does.
+    void Tick();
     /// Called on the ticking thread with the new view whenever it differs from the last one.
     void SetObserver(std::function<void(const EngineView&)> observer);
     /// The ports that can be opened now (full paths), as the COM list would list them.

@@ -43,7 +43,7 @@ std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
 {
     dlg.SendCommand("\rSmake\r");
     std::u16string reply;
-    const auto deadline = std::chrono::steady_clock::now() + MakeReadyTimeout();
+    const auto deadline = std::chrono::steady_clock::now() + dlg.Limits().makeReadyTimeout;
     while (!dlg.ShuttingDown() && !dlg.m_cancelTransfer) {
         dlg.Wait(kMakePollInterval);
         reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
@@ -69,13 +69,13 @@ enum class StreamEnd {
     PortLost, ///< the port went away
 };
 
-/// Whether a stream keeps pace with the line: each span of ReadoutRateWindow() must bring at least a tenth
+/// Whether a stream keeps pace with the line: each span of `window` must bring at least a tenth
 /// of the bytes the line carries in it (10 bits a byte). A device stuck in dripping a byte now and then, each
 /// within the read's 400 ms, would otherwise hold the readout until the byte bound, for weeks.
 class StreamPace {
 public:
-    explicit StreamPace(std::uint32_t baud)
-        : m_window(ReadoutRateWindow()),
+    StreamPace(std::uint32_t baud, std::chrono::milliseconds window)
+        : m_window(window),
           m_minimum(std::max<std::uint64_t>(
               1, static_cast<std::uint64_t>(baud) / 10 * static_cast<std::uint64_t>(m_window.count()) / 10000)),
           m_windowEnd(std::chrono::steady_clock::now() + m_window)
@@ -116,9 +116,9 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSread\r");
-    const std::uint64_t limit = ReadoutLimitBytes();
+    const std::uint64_t limit = dlg.Limits().readoutLimitBytes;
     FlashStream stream;
-    StreamPace pace(dlg.m_lineBaud);
+    StreamPace pace(dlg.m_lineBaud, dlg.Limits().readoutRateWindow);
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
         if (stream.bytes.size() >= limit) {

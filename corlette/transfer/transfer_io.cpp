@@ -13,10 +13,6 @@
 namespace corlette {
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> g_makeReadyTimeoutMs{20000};
-std::atomic<std::uint64_t> g_readoutLimitBytes{std::uint64_t{16} * 1024 * 1024};
-std::atomic<std::chrono::milliseconds::rep> g_readoutRateWindowMs{10000};
-
 constexpr auto kWriterLead = std::chrono::milliseconds(2);
 
 }  // namespace
@@ -183,36 +179,6 @@ void RestartSession(CCorletteDlg& dlg)
         dlg.StartWorker(SessionThread);
     }
     dlg.m_transferActive = false;
-}
-
-std::chrono::milliseconds MakeReadyTimeout()
-{
-    return std::chrono::milliseconds(g_makeReadyTimeoutMs.load());
-}
-
-void SetMakeReadyTimeout(std::chrono::milliseconds timeout)
-{
-    g_makeReadyTimeoutMs = timeout.count();
-}
-
-std::uint64_t ReadoutLimitBytes()
-{
-    return g_readoutLimitBytes.load();
-}
-
-void SetReadoutLimitBytes(std::uint64_t bytes)
-{
-    g_readoutLimitBytes = bytes;
-}
-
-std::chrono::milliseconds ReadoutRateWindow()
-{
-    return std::chrono::milliseconds(g_readoutRateWindowMs.load());
-}
-
-void SetReadoutRateWindow(std::chrono::milliseconds window)
-{
-    g_readoutRateWindowMs = window.count();
 }
 
 }  // namespace corlette

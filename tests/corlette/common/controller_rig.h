@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -41,7 +42,7 @@ protected:
         device = std::make_unique<sim::bootloader::BootloaderDevice>(settings);
         profile.WriteInt(u"PrevDevice", row);
         profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(device->PortPath()));
-        dlg = std::make_unique<CCorletteDlg>(ui, profile);
+        dlg = std::make_unique<CCorletteDlg>(ui, profile, FirmwareTransfers(), limits);
         dlg->SetExtraPortPaths({device->PortPath()});
         dlg->OnInitDialog();
         dlg->OnShowWindow(true, 0);
@@ -65,6 +66,8 @@ protected:
 
     FakeDialogControls ui;
     MemoryProfile profile;
+    /// The transfers' bounds the controller is made with; a test shortens one before it starts the controller.
+    TransferLimits limits;
     std::unique_ptr<sim::bootloader::BootloaderDevice> device;
     std::unique_ptr<CCorletteDlg> dlg;  // last: goes first, joining its workers before the device goes
 };

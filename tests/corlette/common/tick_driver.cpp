@@ -4,6 +4,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
 
 namespace corlette::testing {
 
@@ -29,6 +30,29 @@ void TickFor(CCorletteDlg& dlg, std::chrono::milliseconds duration, std::chrono:
     while (std::chrono::steady_clock::now() < deadline) {
         dlg.OnTimer(kEngineTimerId);
         std::this_thread::sleep_for(period);
+    }
+}
+
+bool TickUntil(CorletteEngine& engine, const std::function<bool(const EngineView&)>& done,
+               std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done(engine.View())) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done(engine.View());
+        }
+        engine.RunTick();
+    }
+}
+
+void TickFor(CorletteEngine& engine, std::chrono::milliseconds duration)
+{
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) {
+        engine.RunTick();
     }
 }
 

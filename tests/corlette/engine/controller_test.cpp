@@ -9,6 +9,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/text_search.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
@@ -290,7 +291,7 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
     FakeDialogControls ui;
     MemoryProfile profile;
     profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(paths[11]));
-    CCorletteDlg dlg(ui, profile);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.SetExtraPortPaths(paths);
     dlg.OnInitDialog();
     dlg.OnShowWindow(true, 0);
@@ -317,7 +318,7 @@ TEST(ControllerDetection, SearchStartedDuringADisconnectEndsAtOnceWithoutCountin
 {
     testing::FakeDialogControls ui;
     testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.m_disconnecting = true;
     dlg.m_searchIdle = false;
     dlg.m_probeRunning = true;
@@ -340,7 +341,7 @@ TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
 {
     testing::FakeDialogControls ui;
     testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.m_portPath.Set(u"/dev/pts/none"s);
     dlg.m_portUnavailable = false;
     dlg.m_sessionRequest = true;
@@ -398,7 +399,7 @@ TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
         testing::MemoryProfile profile;
         ui.SkipWaits(true);
         ui.ComboSelect(kIdDeviceList, 0);
-        CCorletteDlg dlg(ui, profile);
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
         dlg.m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
         dlg.m_loadRequest = c.load;
@@ -467,7 +468,7 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         testing::MemoryProfile profile;
         profile.WriteInt(u"PrevDevice"s, c.row);
         profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(device.PortPath()));
-        CCorletteDlg dlg(ui, profile);
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         dlg.SetExtraPortPaths({device.PortPath()});
         dlg.OnInitDialog();
         dlg.OnShowWindow(true, 0);
@@ -531,7 +532,7 @@ TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
         testing::MemoryProfile profile;
         ui.SkipWaits(true);
         ui.ComboSelect(kIdDeviceList, c.row);
-        CCorletteDlg dlg(ui, profile);
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
         dlg.m_sessionActive = true;
         dlg.m_portUnavailable = true;

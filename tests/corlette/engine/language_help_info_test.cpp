@@ -6,6 +6,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
@@ -37,7 +38,7 @@ class ShellTest : public ::testing::Test {
 protected:
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile};
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
 };
 
 struct FixedText {

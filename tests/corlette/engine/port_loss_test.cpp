@@ -10,6 +10,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
@@ -145,7 +146,7 @@ TEST(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
 {
     testing::FakeDialogControls ui;
     testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.m_lostPortPath.Set(u"/dev/ttyUSB7");
     ui.ComboAdd(kIdPortList, u"ttyS0");
     dlg.m_portRowPaths = {u"/dev/ttyS0"};

@@ -7,6 +7,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -43,7 +44,7 @@ TEST(ProbeFlood, LineCarriesWholeProbesAtItsOwnPace)
         testing::FakeDialogControls ui;
         testing::MemoryProfile profile;
         ui.ComboSelect(kIdDeviceList, c.row);
-        CCorletteDlg dlg(ui, profile);
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
         ASSERT_EQ(dlg.m_lineBaud.load(), c.baudRate);
         dlg.m_searching = true;

@@ -11,6 +11,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/profile_settings.h"
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
@@ -66,7 +67,7 @@ TEST_P(ProfileTest, WhatQSettingsStoredIsWhatTheEngineStartsWith)
 
     testing::FakeDialogControls ui;
     UserProfile profile(kApplication.toStdU16String());
-    CCorletteDlg dlg(ui, profile);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.SetPortScope({first.SlavePath(), second.SlavePath()});
     dlg.SetExtraPortPaths({first.SlavePath(), second.SlavePath()});
     dlg.OnInitDialog();

@@ -15,6 +15,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_io.h"
 #include "platform/text.h"
@@ -59,7 +60,7 @@ protected:
         ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile};
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
 };
 
 TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfiguration)
@@ -286,7 +287,7 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
     {
         FakeDialogControls ui;
         MemoryProfile profile;
-        CCorletteDlg dlg{ui, profile};
+        CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
         if (dlg.OpenPortForSession(platform::Utf8ToUtf16(path)) != -1) {
             result = 20;
         } else if (!ui.Boxes().empty()) {

@@ -4,6 +4,7 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/file_choice.h"
 #include "platform/text.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -56,7 +57,7 @@ class FileChoiceTest : public ::testing::Test {
 protected:
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile};
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
 };
 
 TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)

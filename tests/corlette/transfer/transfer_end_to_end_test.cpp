@@ -62,9 +62,6 @@ protected:
     {
         dlg.reset();  // joins the workers before the device goes
         ui.SetAfterWait({});
-        SetMakeReadyTimeout(20s);
-        SetReadoutLimitBytes(std::uint64_t{16} * 1024 * 1024);
-        SetReadoutRateWindow(10s);
     }
 
     /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
@@ -494,7 +491,7 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
 {
     const IncompleteReadoutCase& c = GetParam();
     if (c.readoutLimit > 0) {
-        SetReadoutLimitBytes(c.readoutLimit);
+        limits.readoutLimitBytes = c.readoutLimit;
     }
     Start(Pic32Device(c.device), 0);
     const Bytes flash = Image(c.flashBytes);
@@ -669,7 +666,7 @@ TEST_F(TransferTest, DrippingStreamEndsAsAnErroneousReadoutWithinAMinute)
 TEST_F(TransferTest, FullSpeedStreamIsNotTakenForADrip)
 {
     // A short span: a stream at the line's rate brings many times the tenth in each.
-    SetReadoutRateWindow(2s);
+    limits.readoutRateWindow = 2s;
     DeviceSettings settings = Pic32Device();
     settings.paceOutput = true;  // at the line rate, as a real device sends
     Start(settings, 0);
@@ -687,7 +684,7 @@ TEST_F(TransferTest, FullSpeedStreamIsNotTakenForADrip)
 TEST_F(TransferTest, StoppedReadoutKeepsTheOldFileAndWhatCameBesideIt)
 {
     // A stream that goes on: the readout is stopped while it comes.
-    SetReadoutLimitBytes(std::uint64_t{256} * 1024 * 1024);
+    limits.readoutLimitBytes = std::uint64_t{256} * 1024 * 1024;
     Start(Pic32Device({{"read.endless", "1"}}), 0);
     const Bytes flash = Image(8192);
     SetFlash(flash);
@@ -781,7 +778,7 @@ TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 
 TEST_F(TransferTest, DeviceThatNeverGetsReadyEndsTheReadoutWithABox)
 {
-    SetMakeReadyTimeout(1500ms);
+    limits.makeReadyTimeout = 1500ms;
     Start(Pic32Device({{"make.never_ready", "1"}}), 0);
     Connect();
     const QString target = dir.filePath(QStringLiteral("never.spic32"));

@@ -41,8 +41,13 @@ void CorletteEngine::AlsoListPort(const std::string& path)
 
 void CorletteEngine::ServeOnlyPort(const std::string& path)
 {
-    m_dlg.SetPortScope({path});
-    m_dlg.SetExtraPortPaths({path});
+    ServeOnlyPorts({path});
+}
+
+void CorletteEngine::ServeOnlyPorts(const std::vector<std::string>& paths)
+{
+    m_dlg.SetPortScope(paths);
+    m_dlg.SetExtraPortPaths(paths);
 }
 
 void CorletteEngine::Start()
@@ -102,6 +107,13 @@ void CorletteEngine::ChooseDeviceRow(int row)
 {
     m_ui.ComboSelect(kIdDeviceList, row);
     m_dlg.OnDeviceListSelChange();
+}
+
+void CorletteEngine::PickDeviceRow(int row)
+{
+    m_dlg.OnDeviceListDropDown();
+    ChooseDeviceRow(row);
+    m_dlg.OnDeviceListCloseUp();
 }
 
 void CorletteEngine::ArmFile()
@@ -188,6 +200,7 @@ void CorletteEngine::SetLanguage(bool english)
 EngineView CorletteEngine::View()
 {
     EngineView view = Shown(m_ui);
+    view.english = m_dlg.m_english;
     view.portLosses = m_dlg.m_portLosses;
     view.portLost = m_dlg.m_hPort.Lost();
     view.transferActive = m_dlg.m_transferActive;

@@ -15,6 +15,7 @@ namespace corlette {
 
 /// What the main dialog shows of the engine at one moment, for a front end without widgets.
 struct EngineView {
+    bool english = false;         ///< the dialog speaks English (else German)
     bool sessionActive = false;   ///< a device is connected and polled
     bool transferActive = false;  ///< a load, readout or verify holds the port
     bool loadStarting = false;    ///< the armed load starts at the next tick
@@ -66,6 +67,8 @@ public:
     void AlsoListPort(const std::string& path);
     /// Serves only this port (listed even when the system does not list it) and touches no other.
     void ServeOnlyPort(const std::string& path);
+    /// The same for several ports.
+    void ServeOnlyPorts(const std::vector<std::string>& paths);
     /// The dialog's start: its initial set-up, then the window shown, which picks the port and the
     /// language the profile names.
     void Start();
@@ -84,6 +87,9 @@ public:
     /// list has no such row.
     bool ChoosePort(const std::u16string& name);
     void ChooseDeviceRow(int row);
+    /// The device row as a technician picks it in the dialog: the list opened, the row chosen, the list
+    /// closed, which stores the row in the profile.
+    void PickDeviceRow(int row);
     /// Arms the file the front end's file dialog gives for the automatic load, and disarms it.
     void ArmFile();
     void DisarmFile();

@@ -203,6 +203,8 @@ EngineView CorletteEngine::View()
     view.english = m_dlg.m_english;
     view.portLosses = m_dlg.m_portLosses;
     view.portLost = m_dlg.m_hPort.Lost();
+    view.portOpen = m_dlg.m_hPort.IsOpen();
+    view.lostPortPath = m_dlg.m_lostPortPath.Get();
     view.transferActive = m_dlg.m_transferActive;
     view.loadStarting = m_dlg.m_loadRequest;
     view.readoutStarting = m_dlg.m_readoutRequest;

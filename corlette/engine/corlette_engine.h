@@ -30,6 +30,9 @@ struct EngineView {
     bool portLost = false;
     /// The chosen port's full path, as the COM list shows it chosen (empty: none).
     std::u16string portPath;
+    bool portOpen = false;  ///< the chosen port is held open (no other program can take it)
+    /// The port that went away and is watched for its return, which resumes the search on it (empty: none).
+    std::u16string lostPortPath;
     std::uint32_t portLosses = 0;  ///< how often the port has gone away since the start
     /// Menu polls of the current session, and the reply the last one stored (read in this order: each poll
     /// stores its reply before it counts itself).

@@ -50,7 +50,7 @@ struct EngineView {
 
 /// The Corlette engine behind typed commands, for a front end that has no dialog of its own (the terminal):
 /// it owns the controller on a ControlStore and plays the dialog's user-interface thread. Every call but
-/// Shown and StopTransfer is made on that one thread; the controller's own waits and hand-overs run as the
+/// View, Shown and StopTransfer is made on that one thread; the controller's own waits and hand-overs run as the
 /// dialog's would.
 class CorletteEngine {
 public:
@@ -112,6 +112,7 @@ public:
     void SetLanguage(bool english);
 
     // ---- What the user sees ----
+    /// Any thread (it reads only what the workers share too), e.g. a worker's wait that follows a transfer.
     EngineView View();
     /// The status line and the progress bar as `ui` shows them; any thread, also once the engine is gone.
     static EngineView Shown(ControlStore& ui);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corlette/engine/device_identification.h"
+#include "corlette/engine/dialog_command.h"
 #include "corlette/engine/dialog_controls.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/engine/shared_text.h"
@@ -131,6 +132,43 @@ public:
     /// True once the controller is going away: long worker loops end early.
     bool ShuttingDown() const { return m_shuttingDown.load(); }
 
+    // ---- Engine: serial link ----
+    /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
+    void SetExtraPortPaths(std::vector<std::string> paths);
+    /// Limits the port scan to these paths, for a front end that serves one given port and must not touch
+    /// the others; empty (the dialog) scans every port.
+    void SetPortScope(std::vector<std::string> paths);
+    /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
+    std::vector<std::u16string> ScanPorts();
+    enum class RefreshMode { StartUp, Refresh, ScanOnly };
+    void RefreshPortList(RefreshMode mode);
+    int OpenPortForSession(const std::u16string& path);   ///< 1 or -1
+    int OpenPortForTransfer(const std::u16string& path);  ///< 1 or -1
+    void ClosePort();
+    /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
+    /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
+    /// kReadUntilQuietBound.
+    void ReadUntilQuiet(std::u16string* collected = nullptr);
+    static constexpr std::chrono::seconds kReadUntilQuietBound{5};
+    /// Writes a device command one byte per write.
+    void SendCommand(const char* command);
+
+    // ---- Engine: information display ----
+    void ShowDeviceInfo(const std::u16string& deviceText);
+
+    /// How often WatchForLostPort looks for the port that went away.
+    static constexpr std::chrono::seconds kLostPortWatchInterval{1};
+
+private:
+    // The handlers and the timer are reached through the engine's commands and the dialog host only; the
+    // controller probe gives the controller's own tests the timer's hand-overs one at a time.
+    friend class CorletteEngine;
+    friend class DialogHost;
+    friend struct ControllerProbe;
+
+    /// Runs the handler of `command`.
+    void Run(DialogCommand command);
+
     // ---- Engine: timer and handlers ----
     void OnTimer(int id);
     void OnShowWindow(bool visible, int status);
@@ -159,31 +197,6 @@ public:
     /// UI thread: about once a second, whether the port that went away can be opened again; if so it is
     /// chosen again as at start-up and the next tick starts the search. False when it is not time to look.
     bool WatchForLostPort();
-    static constexpr std::chrono::seconds kLostPortWatchInterval{1};
-
-    // ---- Engine: serial link ----
-    /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
-    void SetExtraPortPaths(std::vector<std::string> paths);
-    /// Limits the port scan to these paths, for a front end that serves one given port and must not touch
-    /// the others; empty (the dialog) scans every port.
-    void SetPortScope(std::vector<std::string> paths);
-    /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
-    std::vector<std::u16string> ScanPorts();
-    enum class RefreshMode { StartUp, Refresh, ScanOnly };
-    void RefreshPortList(RefreshMode mode);
-    int OpenPortForSession(const std::u16string& path);   ///< 1 or -1
-    int OpenPortForTransfer(const std::u16string& path);  ///< 1 or -1
-    void ClosePort();
-    /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
-    /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
-    /// kReadUntilQuietBound.
-    void ReadUntilQuiet(std::u16string* collected = nullptr);
-    static constexpr std::chrono::seconds kReadUntilQuietBound{5};
-    /// Writes a device command one byte per write.
-    void SendCommand(const char* command);
-
-    // ---- Engine: information display ----
-    void ShowDeviceInfo(const std::u16string& deviceText);
 
     // ---- Dialog shell: file choice and auto-load arming ----
     void OnAutoLoadOn();
@@ -199,7 +212,6 @@ public:
     void OnHelp();
     void OnInfo();
 
-private:
     DialogControls& m_ui;
     ProfileSettings& m_profile;
     const TransferThreads m_transferThreads;

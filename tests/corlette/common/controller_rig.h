@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette::testing {
 
@@ -78,8 +79,8 @@ protected:
         device = DeviceChosenEarlier(settings, row, profile);
         dlg = std::make_unique<CCorletteDlg>(ui, profile, FirmwareTransfers(), limits);
         dlg->SetExtraPortPaths({device->PortPath()});
-        dlg->OnInitDialog();
-        dlg->OnShowWindow(true, 0);
+        ControllerProbe::InitDialog(*dlg);
+        ControllerProbe::ShowWindow(*dlg, true, 0);
         ASSERT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), device->PortPath());
     }
 

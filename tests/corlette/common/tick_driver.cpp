@@ -5,6 +5,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/corlette_engine.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette::testing {
 
@@ -19,7 +20,7 @@ bool TickUntil(CCorletteDlg& dlg, const std::function<bool()>& done, std::chrono
         if (std::chrono::steady_clock::now() >= deadline) {
             return done();
         }
-        dlg.OnTimer(kEngineTimerId);
+        ControllerProbe::Timer(dlg, kEngineTimerId);
         std::this_thread::sleep_for(period);
     }
 }
@@ -28,7 +29,7 @@ void TickFor(CCorletteDlg& dlg, std::chrono::milliseconds duration, std::chrono:
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < deadline) {
-        dlg.OnTimer(kEngineTimerId);
+        ControllerProbe::Timer(dlg, kEngineTimerId);
         std::this_thread::sleep_for(period);
     }
 }

@@ -16,6 +16,7 @@
 #include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
     ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("menu") >= 2; }));
     EXPECT_TRUE(InSession());
 
-    dlg->OnDisconnect();
+    ControllerProbe::Run(*dlg, DialogCommand::Disconnect);
     EXPECT_FALSE(InSession());
     EXPECT_FALSE(dlg->m_disconnecting);
     EXPECT_GE(device->CommandCount("reset"), 1u);
@@ -168,7 +169,7 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
 {
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    dlg->OnStopStart();
+    ControllerProbe::Run(*dlg, DialogCommand::StopStart);
     EXPECT_TRUE(dlg->m_stopped);
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
     EXPECT_TRUE(dlg->m_searchIdle);
@@ -180,7 +181,7 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
     TickFor(*dlg, 300ms);
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
 
-    dlg->OnStopStart();
+    ControllerProbe::Run(*dlg, DialogCommand::StopStart);
     EXPECT_EQ(Label(kIdStopStart), u"Stop"s);
     EXPECT_TRUE(ui.State(kIdPortList).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
@@ -195,7 +196,7 @@ TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
     dlg->m_autoLoadPath.Set(u"/tmp/armed.spic32"s);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     ui.ComboSelect(kIdDeviceList, 2);
-    dlg->OnDeviceListSelChange();
+    ControllerProbe::Run(*dlg, DialogCommand::DeviceListSelChange);
     EXPECT_TRUE(dlg->m_autoLoadPath.IsEmpty());
     EXPECT_FALSE(dlg->m_hPort.IsOpen());
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
@@ -207,7 +208,7 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     dlg->m_transferActive = true;
-    dlg->OnQuit();
+    ControllerProbe::Run(*dlg, DialogCommand::Quit);
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."s);
     EXPECT_TRUE(ui.Boxes()[0].caption.empty());
@@ -215,7 +216,7 @@ TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
     EXPECT_FALSE(ui.ExitCode().has_value());
 
     dlg->m_transferActive = false;
-    dlg->OnQuit();
+    ControllerProbe::Run(*dlg, DialogCommand::Quit);
     EXPECT_EQ(ui.ExitCode(), 0);
     // The probe thread still writes while Quit sends the reset one byte at a time, so probes may stand
     // between its bytes.
@@ -233,12 +234,12 @@ TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
 {
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    dlg->OnDeviceListDropDown();
+    ControllerProbe::Run(*dlg, DialogCommand::DeviceListDropDown);
     ASSERT_TRUE(WaitUntil([&] { return dlg->m_searchIdle.load(); }));
     TickFor(*dlg, 300ms);
     EXPECT_FALSE(dlg->m_searching);
     EXPECT_FALSE(dlg->m_sessionRequest);
-    dlg->OnDeviceListCloseUp();
+    ControllerProbe::Run(*dlg, DialogCommand::DeviceListCloseUp);
     EXPECT_EQ(profile.GetInt(u"PrevDevice"s, -5), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
 }
@@ -293,8 +294,8 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
     profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(paths[11]));
     CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.SetExtraPortPaths(paths);
-    dlg.OnInitDialog();
-    dlg.OnShowWindow(true, 0);
+    ControllerProbe::InitDialog(dlg);
+    ControllerProbe::ShowWindow(dlg, true, 0);
     // Other serial ports of the machine may be listed too; all twelve are there, and the stored one is
     // chosen.
     EXPECT_GE(dlg.m_portRowPaths.size(), 12u);
@@ -345,7 +346,7 @@ TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
     dlg.m_portPath.Set(u"/dev/pts/none"s);
     dlg.m_portUnavailable = false;
     dlg.m_sessionRequest = true;
-    dlg.OnTimer(kEngineTimerId);
+    ControllerProbe::Timer(dlg, kEngineTimerId);
     // Whether or not the session thread has run yet, the next tick must not start a search.
     EXPECT_FALSE(dlg.m_sessionRequest);
     EXPECT_FALSE(dlg.m_sessionIdle);
@@ -408,7 +409,7 @@ TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
         dlg.m_portUnavailable = c.refresh;
         dlg.m_fileDialogOpen = c.fileDialogOpen;
 
-        dlg.OnTimer(kEngineTimerId);
+        ControllerProbe::Timer(dlg, kEngineTimerId);
 
         std::vector<Started> started;
         if (c.load && !dlg.m_loadRequest) {
@@ -470,8 +471,8 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(device.PortPath()));
         CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         dlg.SetExtraPortPaths({device.PortPath()});
-        dlg.OnInitDialog();
-        dlg.OnShowWindow(true, 0);
+        ControllerProbe::InitDialog(dlg);
+        ControllerProbe::ShowWindow(dlg, true, 0);
         // The probe thread writes no faster than the line carries the probes (115200 baud: 2304 probes a
         // second, the ZEZ rows fewer) plus a lead of 24 ms, counted from before its first write: the tick
         // that starts the search pauses just before it opens the port and starts the threads.
@@ -484,9 +485,9 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
 
         const size_t probesBeforeTheEnd = ProbesIn(device.Received());
         if (c.deviceList) {
-            dlg.OnDeviceListDropDown();
+            ControllerProbe::Run(dlg, DialogCommand::DeviceListDropDown);
         } else {
-            dlg.OnPortListDropDown();
+            ControllerProbe::Run(dlg, DialogCommand::PortListDropDown);
         }
         const auto endedAt = std::chrono::steady_clock::now();
         ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
@@ -537,7 +538,7 @@ TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
         dlg.m_sessionActive = true;
         dlg.m_portUnavailable = true;
 
-        dlg.OnDisconnect();
+        ControllerProbe::Run(dlg, DialogCommand::Disconnect);
 
         EXPECT_EQ(ui.Waits(), (std::vector<std::chrono::milliseconds>{1000ms, 50ms, c.lastWait}));
         EXPECT_FALSE(dlg.m_sessionActive);

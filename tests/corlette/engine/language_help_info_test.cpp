@@ -9,6 +9,7 @@
 #include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     ui.SetText(kIdRightPanel, u"right"s);
     ui.SetText(kIdUpdateResultLine, u"result"s);
 
-    dlg.OnLanguageEnglish();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
     EXPECT_TRUE(dlg.m_english);
     ExpectLanguage(ui, profile, true);
     EXPECT_EQ(ui.Text(kIdPathLine), u"no file path chosen (Auto-Load off)"s);
@@ -89,14 +90,14 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     EXPECT_EQ(ui.Text(kIdPortLabel), u"Port:"s);
     EXPECT_EQ(ui.Text(kIdStopStart), u"Stop"s);
 
-    dlg.OnLanguageGerman();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
     EXPECT_FALSE(dlg.m_english);
     ExpectLanguage(ui, profile, false);
     EXPECT_EQ(ui.Text(kIdPathLine), S(u"keine Datei spezifiziert (Auto-Load aus)"));
 
     // Choosing the active language again repeats every step.
     profile.WriteInt(u"PrevLang"s, 7);
-    dlg.OnLanguageGerman();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
     ExpectLanguage(ui, profile, false);
 }
 
@@ -104,9 +105,9 @@ TEST_F(ShellTest, ArmedFileKeepsItsShortenedPath)
 {
     dlg.m_autoLoadPath.Set(u"C:\\fw\\image.spic32"s);
     ui.SetText(kIdPathLine, u"C:\\...\\image.spic32"s);
-    dlg.OnLanguageEnglish();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
     EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
-    dlg.OnLanguageGerman();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
     EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
 }
 
@@ -129,11 +130,11 @@ TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
         ui.SetText(kIdLeftPanel, u"aktuelle Firmware: 1.0"s);
         dlg.m_searching = c.searching;
         dlg.m_sessionActive = c.session;
-        dlg.OnLanguageEnglish();
+        ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.english));
         // Also during a session the left panel falls back to the no-active-device text.
         EXPECT_EQ(ui.Text(kIdLeftPanel), u"No active device is connected!"s);
-        dlg.OnLanguageGerman();
+        ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.german));
         EXPECT_EQ(ui.Text(kIdLeftPanel), S(u"Kein aktives Gerät angeschlossen!"));
     }
@@ -141,9 +142,9 @@ TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
 
 TEST_F(ShellTest, HelpShowsTheTextOfTheLanguage)
 {
-    dlg.OnHelp();
-    dlg.OnLanguageEnglish();
-    dlg.OnHelp();
+    ControllerProbe::Run(dlg, DialogCommand::Help);
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
+    ControllerProbe::Run(dlg, DialogCommand::Help);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
 
@@ -188,7 +189,7 @@ TEST_F(ShellTest, InfoDeviceLineTranslatesOnlyTheNoDeviceSentence)
     for (const Case& c : cases) {
         dlg.m_english = c.english;
         dlg.m_deviceInfoText.Set(S(c.stored));
-        dlg.OnInfo();
+        ControllerProbe::Run(dlg, DialogCommand::Info);
         EXPECT_EQ(ui.AboutBoxes().back(), S(c.shown));
     }
 }
@@ -196,16 +197,16 @@ TEST_F(ShellTest, InfoDeviceLineTranslatesOnlyTheNoDeviceSentence)
 TEST_F(ShellTest, InfoLeftOtherThanByOkRevealsTheDiagnosticLine)
 {
     ui.AnswerNextAboutBox(true);
-    dlg.OnInfo();
+    ControllerProbe::Run(dlg, DialogCommand::Info);
     EXPECT_FALSE(ui.IsVisible(kIdDiagnosticLine));
 
     ui.AnswerNextAboutBox(false);
-    dlg.OnInfo();
+    ControllerProbe::Run(dlg, DialogCommand::Info);
     EXPECT_TRUE(ui.IsVisible(kIdDiagnosticLine));
 
     // Nothing hides it again.
     ui.AnswerNextAboutBox(true);
-    dlg.OnInfo();
+    ControllerProbe::Run(dlg, DialogCommand::Info);
     EXPECT_TRUE(ui.IsVisible(kIdDiagnosticLine));
 }
 

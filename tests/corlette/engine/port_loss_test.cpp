@@ -19,6 +19,7 @@
 #include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -152,7 +153,7 @@ TEST(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
     ui.ComboAdd(kIdPortList, u"ttyS0");
     dlg.m_portRowPaths = {u"/dev/ttyS0"};
     ui.ComboSelect(kIdPortList, 0);
-    dlg.OnPortListSelChange();
+    ControllerProbe::Run(dlg, DialogCommand::PortListSelChange);
     EXPECT_TRUE(dlg.m_lostPortPath.Get().empty());
     EXPECT_EQ(dlg.m_portPath.Get(), u"/dev/ttyS0"s);
 }

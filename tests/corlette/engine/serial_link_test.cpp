@@ -23,6 +23,7 @@
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
 #include "tests/platform/port_holder_process.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -316,7 +317,7 @@ TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)
 {
     dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
     dlg.m_portUnavailable = false;
-    dlg.OnTimer(2);
+    ControllerProbe::Timer(dlg, 2);
     EXPECT_FALSE(dlg.m_hPort.IsOpen());
     EXPECT_FALSE(dlg.m_searching);
     EXPECT_FALSE(dlg.m_timerBusy);

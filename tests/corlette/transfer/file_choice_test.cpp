@@ -8,6 +8,7 @@
 #include "corlette/engine/file_choice.h"
 #include "platform/text.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
     ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
     ui.AnswerNextFileDialog(path);
     dlg.m_sessionPolls = 7;
-    dlg.OnAutoLoadOn();
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
     EXPECT_EQ(dlg.m_autoLoadPath.Get(), path);
     EXPECT_EQ(ui.State(kIdPathLine).text, u"C:\\Alpha\\...\\Gamma\\firmware.spic32"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOff).enabled);
@@ -75,12 +76,12 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 
     // Armed: "Auto-Load on" asks for nothing, but the next poll decides again.
     dlg.m_sessionPolls = 3;
-    dlg.OnAutoLoadOn();
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
     EXPECT_EQ(dlg.m_sessionPolls, 0);
 
     dlg.m_english = true;
-    dlg.OnAutoLoadOff();
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOff);
     EXPECT_TRUE(dlg.m_autoLoadPath.Get().empty());
     EXPECT_EQ(ui.State(kIdPathLine).text, u"no file path chosen (Auto-Load off)"s);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
@@ -90,7 +91,7 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 TEST_F(FileChoiceTest, CancelledAutoLoadDialogChangesNothingButThePolls)
 {
     dlg.m_sessionPolls = 4;
-    dlg.OnAutoLoadOn();
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
     EXPECT_TRUE(dlg.m_autoLoadPath.Get().empty());
     EXPECT_EQ(ui.State(kIdPathLine).text, u"keine Datei spezifiziert (Auto-Load aus)"s);
@@ -102,10 +103,10 @@ TEST_F(FileChoiceTest, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
 {
     dlg.m_portPath.Set(u"/dev/corlette-no-such-port"s);
     dlg.m_portUnavailable = false;
-    dlg.OnFirmwareToFile();
+    ControllerProbe::Run(dlg, DialogCommand::FirmwareToFile);
     ASSERT_TRUE(dlg.m_readoutRequest);
     ui.AnswerNextFileDialog(u"/tmp/readout.spic32"s);
-    dlg.ChooseReadoutFile();
+    ControllerProbe::ChooseReadoutFile(dlg);
     EXPECT_FALSE(dlg.m_readoutRequest);
     EXPECT_FALSE(dlg.m_fileDialogOpen);
     EXPECT_FALSE(dlg.m_transferActive);
@@ -118,7 +119,7 @@ TEST_F(FileChoiceTest, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
 TEST_F(FileChoiceTest, CompareFileChosenWithoutSessionIsOnlyStored)
 {
     ui.AnswerNextFileDialog(u"/tmp/cmp.spic32"s);
-    dlg.OnCompareToFile();
+    ControllerProbe::Run(dlg, DialogCommand::CompareToFile);
     EXPECT_EQ(dlg.m_comparePath.Get(), u"/tmp/cmp.spic32"s);
     EXPECT_FALSE(dlg.m_transferActive);
     EXPECT_EQ(dlg.WorkerCount(), 0u);

@@ -25,6 +25,7 @@
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/test_files.h"
 #include "tests/corlette/common/tick_driver.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -740,7 +741,7 @@ TEST_P(CloseDuringTransferTest, OnlyAReadoutMayBeStopped)
     if (c.answer) {
         ui.AnswerNextBox(*c.answer);
     }
-    EXPECT_EQ(dlg->RefuseCloseDuringTransfer(), c.refused);
+    EXPECT_EQ(ControllerProbe::RefuseCloseDuringTransfer(*dlg), c.refused);
     EXPECT_EQ(dlg->m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
     if (c.box == nullptr) {
         EXPECT_TRUE(ui.Boxes().empty());

@@ -36,23 +36,11 @@ struct TransferThreads {
     void (*verify)(CCorletteDlg&) = nullptr;   ///< VerifyThread
 };
 
-/// The main dialog's controller: it owns the COM port, every hand-over flag between the activities, the
-/// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
-/// and change controls through `DialogControls`. It holds no widget.
-///
-/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information
-/// display), the transfer (load, readout, verify) and the dialog shell (file choice, language, help and
-/// info).
-class CCorletteDlg {
-public:
-    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers,
-                 TransferLimits limits = {});
-    /// Stops and joins every worker before the controller goes away.
-    ~CCorletteDlg();
-    CCorletteDlg(const CCorletteDlg&) = delete;
-    CCorletteDlg& operator=(const CCorletteDlg&) = delete;
-
-    // ---- Fields (initial values as the dialog object is built) ----
+/// What the controller's handlers and its workers share: the hand-over flags between the activities, the
+/// open COM port, the device texts and the chosen paths (initial values as the dialog object is built).
+/// Only the controller, the engine and dialog host over it, and its own workers in the engine and the
+/// transfer reach it; front ends see the engine's view.
+struct ControllerState {
     Flag m_english{false};
     SharedText m_deviceReply{text::kNoActiveDevice.german};
     SharedText m_autoLoadPath;
@@ -101,6 +89,23 @@ public:
     SharedText m_lostPortPath;
     /// How often the port has gone away since the start, for a front end that follows it.
     std::atomic<uint32_t> m_portLosses{0};
+};
+
+/// The main dialog's controller: it owns the COM port, every hand-over flag between the activities, the
+/// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
+/// and change controls through `DialogControls`. It holds no widget.
+///
+/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information
+/// display), the transfer (load, readout, verify) and the dialog shell (file choice, language, help and
+/// info).
+class CCorletteDlg : private ControllerState {
+public:
+    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers,
+                 TransferLimits limits = {});
+    /// Stops and joins every worker before the controller goes away.
+    ~CCorletteDlg();
+    CCorletteDlg(const CCorletteDlg&) = delete;
+    CCorletteDlg& operator=(const CCorletteDlg&) = delete;
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }
@@ -160,11 +165,13 @@ public:
     static constexpr std::chrono::seconds kLostPortWatchInterval{1};
 
 private:
-    // The handlers and the timer are reached through the engine's commands and the dialog host only; the
+    // The state, the handlers and the timer are reached through the engine's commands and the dialog host;
+    // the workers in the engine and the transfer reach the state through ControllerInternals, and the
     // controller probe gives the controller's own tests the timer's hand-overs one at a time.
     friend class CorletteEngine;
     friend class DialogHost;
     friend struct ControllerProbe;
+    friend struct ControllerInternals;
 
     /// Runs the handler of `command`.
     void Run(DialogCommand command);
@@ -229,6 +236,12 @@ private:
     std::vector<std::string> m_extraPortPaths;
     std::vector<std::string> m_portScope;
     std::chrono::steady_clock::time_point m_nextLostPortWatch{};  // UI thread only
+};
+
+/// The way of the controller's workers in the engine and the transfer to the state they share with it.
+struct ControllerInternals {
+    static ControllerState& State(CCorletteDlg& dlg) { return dlg; }
+    static const ControllerState& State(const CCorletteDlg& dlg) { return dlg; }
 };
 
 // Worker entry points, each taking the controller as its only argument.

@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/dialog_templates.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/qt/about_dialog.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
@@ -80,7 +81,7 @@ bool ReportsErrors(std::u16string_view report)
 /// Cancel on the compatibility question: automatic loading goes off as with "Auto-Load off".
 void DisarmAutoLoad(CCorletteDlg& dlg)
 {
-    SetTextOf(dlg.m_autoLoadPath, u"");
+    SetTextOf(Shared(dlg).m_autoLoadPath, u"");
     dlg.Ui().Enable(kIdAutoLoadOn, true);
     dlg.Ui().Enable(kIdAutoLoadOff, false);
     SetControlText(dlg, kIdPathLine, Say(dlg, text::kNoFileChosen));
@@ -95,7 +96,7 @@ std::uint64_t CountAcknowledgements(CCorletteDlg& dlg, std::uint64_t expected)
     uint8_t byte = 0;
     while (acknowledged < expected && !dlg.ShuttingDown() && !PortLost(dlg) &&
            std::chrono::steady_clock::now() < deadline) {
-        if (dlg.m_hPort.ReadByte(byte) && byte == '.') {
+        if (Shared(dlg).m_hPort.ReadByte(byte) && byte == '.') {
             ++acknowledged;
         }
     }
@@ -113,7 +114,7 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
         // Its last bytes could never reach the device: nothing is sent, the chip keeps what it has.
         return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
     }
-    if (!IsFileCompatible(TextOf(dlg.m_deviceReply), image.substr(0, kHeaderSize), dlg.m_english)) {
+    if (!IsFileCompatible(TextOf(Shared(dlg).m_deviceReply), image.substr(0, kHeaderSize), Shared(dlg).m_english)) {
         const std::u16string question = Say(dlg, text::kCompatibilityQuestion);
         const MessageResult answer = ShowBox(dlg, question, Say(dlg, text::kCaptionCompatibility),
                                              MessageButtons::OkCancel, MessageIcon::Exclamation);
@@ -142,7 +143,7 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
     LineWriter line(dlg);
     std::uint64_t blocksWritten = 0;
     for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
-        if (dlg.m_cancelTransfer) {
+        if (Shared(dlg).m_cancelTransfer) {
             // stopped in the data phase: the chip is not programmed from a partial image
             return {TransferResult::Cancelled, line.Written(), {}};
         }
@@ -161,7 +162,7 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
         dlg.Wait(kAcknowledgedStepWait);
         ui.ProgressStepIt();
     }
-    if (PortLost(dlg) || !dlg.m_hPort.CheckPresent()) {
+    if (PortLost(dlg) || !Shared(dlg).m_hPort.CheckPresent()) {
         return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLost)};
     }
 
@@ -170,11 +171,11 @@ LoadEnd LoadBlocks(CCorletteDlg& dlg, std::string_view image)
         return {TransferResult::Refused, line.Written(), ShowTransferError(dlg, text::kLoadLengthError)};
     }
     SetControlText(dlg, kIdStatusLine, Say(dlg, text::kStatusCopyingToChip));
-    dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
+    Shared(dlg).m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
     dlg.SendCommand("\rSprog\r");
     for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
         // Nothing is read while the device copies; the driver is asked whether the port is still there.
-        if (!dlg.m_hPort.CheckPresent()) {
+        if (!Shared(dlg).m_hPort.CheckPresent()) {
             return {TransferResult::PortLost, line.Written(), Say(dlg, text::kLoadPortLostAfterCopy)};
         }
         dlg.Wait(kProgramStepWait);
@@ -206,7 +207,7 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
         ui.ProgressSetPos(0);
         LineWriter line(dlg);
         size_t offset = 0;
-        while (offset < file.size() && !dlg.ShuttingDown() && !dlg.m_cancelTransfer && !PortLost(dlg)) {
+        while (offset < file.size() && !dlg.ShuttingDown() && !Shared(dlg).m_cancelTransfer && !PortLost(dlg)) {
             const size_t count = std::min(kBlockSize, file.size() - offset);
             line.Write(file.data() + offset, count);
             offset += count;
@@ -242,7 +243,7 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
         return end;
     }
     // The report as the display shows it, on one line.
-    const DeviceInfoUpdate shown = ComputeDeviceInfo(report, false, dlg.m_english);
+    const DeviceInfoUpdate shown = ComputeDeviceInfo(report, false, Shared(dlg).m_english);
     end.detail = Simplified(shown.leftPanel.value_or(report));
     if (!Contains(end.detail, u"Load ")) {
         end.result = TransferResult::Incomplete;
@@ -254,7 +255,7 @@ LoadEnd LoadChunks(CCorletteDlg& dlg, std::string_view file)
 
 LoadEnd LoadFile(CCorletteDlg& dlg)
 {
-    const std::u16string path = TextOf(dlg.m_autoLoadPath);
+    const std::u16string path = TextOf(Shared(dlg).m_autoLoadPath);
     const platform::FileContents file = platform::ReadWholeFile(FilePath(path), kFirmwareFileCap);
     if (file.error == platform::FileError::TooLarge) {
         return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError)};
@@ -288,7 +289,7 @@ void LoadToFlashThread(CCorletteDlg& dlg)
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     // The session that follows shows the device's new state without loading it again.
-    dlg.m_sessionPolls = 1;
+    Shared(dlg).m_sessionPolls = 1;
     if (portLost) {
         EndAfterPortLoss(dlg, box);
         return;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/leftover_files.h"
 #include "platform/text.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
@@ -44,11 +45,11 @@ std::optional<ReadoutEnd> PrepareReadout(CCorletteDlg& dlg)
     dlg.SendCommand("\rSmake\r");
     std::u16string reply;
     const auto deadline = std::chrono::steady_clock::now() + dlg.Limits().makeReadyTimeout;
-    while (!dlg.ShuttingDown() && !dlg.m_cancelTransfer) {
+    while (!dlg.ShuttingDown() && !Shared(dlg).m_cancelTransfer) {
         dlg.Wait(kMakePollInterval);
         reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
         if (PortLost(dlg)) {
-            return ReadoutEnd{TransferResult::PortLost, 0, Say(dlg, text::kReadoutPortLost) + TextOf(dlg.m_readoutPath)};
+            return ReadoutEnd{TransferResult::PortLost, 0, Say(dlg, text::kReadoutPortLost) + TextOf(Shared(dlg).m_readoutPath)};
         }
         if (reply.find(kMakeFinished) != std::u16string::npos) {
             return std::nullopt;
@@ -118,7 +119,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
     dlg.SendCommand("\rSread\r");
     const std::uint64_t limit = dlg.Limits().readoutLimitBytes;
     FlashStream stream;
-    StreamPace pace(dlg.m_lineBaud, dlg.Limits().readoutRateWindow);
+    StreamPace pace(Shared(dlg).m_lineBaud, dlg.Limits().readoutRateWindow);
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
         if (stream.bytes.size() >= limit) {
@@ -126,10 +127,10 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
             stream.end = StreamEnd::Bound;
             return stream;
         }
-        if (dlg.m_cancelTransfer) {
+        if (Shared(dlg).m_cancelTransfer) {
             return stream;  // stopped: no verdict on a partial stream
         }
-        const bool received = dlg.m_hPort.ReadByte(byte);
+        const bool received = Shared(dlg).m_hPort.ReadByte(byte);
         if (received) {
             stream.bytes += static_cast<char>(byte);
         }
@@ -152,7 +153,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 /// Where the bytes of a readout that did not bring a whole flash are kept: beside the target.
 std::u16string PartialPath(CCorletteDlg& dlg)
 {
-    return TextOf(dlg.m_readoutPath) + u".partial";
+    return TextOf(Shared(dlg).m_readoutPath) + u".partial";
 }
 
 /// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
@@ -233,7 +234,7 @@ ReadoutEnd ReadOut(CCorletteDlg& dlg)
     if (auto notReady = PrepareReadout(dlg)) {
         return std::move(*notReady);
     }
-    const std::u16string path = TextOf(dlg.m_readoutPath);
+    const std::u16string path = TextOf(Shared(dlg).m_readoutPath);
     // Opened beside the target under a temporary name before the device sends, so that a folder where no
     // file can be made is known before the flash is read; the target is replaced only by a whole flash, and
     // a file not committed is removed when it goes.
@@ -266,15 +267,15 @@ void ReadoutThread(CCorletteDlg& dlg)
 
     EnableControlsAfterTransfer(dlg);
     if (portLost) {
-        dlg.m_readoutRequest = false;
+        Shared(dlg).m_readoutRequest = false;
         EndAfterPortLoss(dlg, box);
         return;
     }
     // The timer starts a new session on the port, which stays in the readout configuration. The request
     // goes up before the transfer stops counting, so that no tick in between starts a search instead.
-    dlg.m_readoutRequest = false;
-    dlg.m_sessionRequest = true;
-    dlg.m_transferActive = false;
+    Shared(dlg).m_readoutRequest = false;
+    Shared(dlg).m_sessionRequest = true;
+    Shared(dlg).m_transferActive = false;
 }
 
 }  // namespace corlette

@@ -7,6 +7,7 @@
 
 #include "platform/sha256.h"
 #include "platform/text.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 
@@ -18,15 +19,15 @@ constexpr auto kWriterLead = std::chrono::milliseconds(2);
 }  // namespace
 
 LineWriter::LineWriter(CCorletteDlg& dlg)
-    : m_dlg(dlg), m_byteTime(10'000'000'000LL / std::max<uint32_t>(dlg.m_lineBaud.load(), 300))
+    : m_dlg(dlg), m_byteTime(10'000'000'000LL / std::max<uint32_t>(Shared(dlg).m_lineBaud.load(), 300))
 {
 }
 
 void LineWriter::Write(const char* data, size_t count)
 {
-    const size_t written = m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
+    const size_t written = Shared(m_dlg).m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
     m_written += written;
-    m_dlg.m_bulkBytesWritten += written;
+    Shared(m_dlg).m_bulkBytesWritten += written;
     const auto now = std::chrono::steady_clock::now();
     m_lineFree = std::max(m_lineFree, now) + m_byteTime * static_cast<int64_t>(count);
     if (m_lineFree - now > kWriterLead && !m_dlg.ShuttingDown()) {
@@ -43,7 +44,7 @@ void ReadUntilQuietInto(CCorletteDlg& dlg, std::chrono::steady_clock::time_point
 {
     uint8_t byte = 0;
     // A line that never falls quiet still ends the read when the controller goes away.
-    while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
+    while (!dlg.ShuttingDown() && Shared(dlg).m_hPort.ReadByte(byte)) {
         bytes += static_cast<char>(byte);
         if (bytes.size() >= 2 * limit) {
             bytes.erase(0, bytes.size() - limit);  // seldom: the cut is paid for by `limit` appends
@@ -124,7 +125,7 @@ void BeginOutcome(CCorletteDlg& dlg, TransferKind kind)
 {
     TransferOutcome outcome;
     outcome.kind = kind;
-    dlg.m_transferOutcome.Set(std::move(outcome));
+    Shared(dlg).m_transferOutcome.Set(std::move(outcome));
 }
 
 void NoteImage(CCorletteDlg& dlg, std::string_view bytes)
@@ -135,14 +136,14 @@ void NoteImage(CCorletteDlg& dlg, std::string_view bytes)
     if (!digest) {
         return;  // the system's hash failed: the outcome names no image rather than a wrong one
     }
-    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+    Shared(dlg).m_transferOutcome.Update([&](TransferOutcome& outcome) {
         outcome.image = ImageDigest{bytes.size(), *digest};
     });
 }
 
 void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail)
 {
-    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+    Shared(dlg).m_transferOutcome.Update([&](TransferOutcome& outcome) {
         outcome.result = result;
         outcome.bytes = bytes;
         outcome.detail = std::move(detail);
@@ -154,7 +155,7 @@ void EnableControlsAfterTransfer(CCorletteDlg& dlg)
     DialogControls& ui = dlg.Ui();
     ui.Enable(kIdFirmwareToFile, true);
     ui.Enable(kIdCompareToFile, true);
-    if (dlg.m_autoLoadPath.IsEmpty()) {
+    if (Shared(dlg).m_autoLoadPath.IsEmpty()) {
         ui.Enable(kIdAutoLoadOn, true);
     } else {
         ui.Enable(kIdAutoLoadOff, true);
@@ -163,22 +164,22 @@ void EnableControlsAfterTransfer(CCorletteDlg& dlg)
 
 bool PortLost(CCorletteDlg& dlg)
 {
-    return dlg.m_hPort.Lost();
+    return Shared(dlg).m_hPort.Lost();
 }
 
 void EndAfterPortLoss(CCorletteDlg& dlg, const std::u16string& box)
 {
-    dlg.m_transferActive = false;
+    Shared(dlg).m_transferActive = false;
     ShowBox(dlg, box, Say(dlg, text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
 }
 
 void RestartSession(CCorletteDlg& dlg)
 {
     if (!dlg.ShuttingDown()) {
-        dlg.m_sessionIdle = false;
+        Shared(dlg).m_sessionIdle = false;
         dlg.StartWorker(SessionThread);
     }
-    dlg.m_transferActive = false;
+    Shared(dlg).m_transferActive = false;
 }
 
 }  // namespace corlette

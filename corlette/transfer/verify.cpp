@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
@@ -31,7 +32,7 @@ struct VerifyEnd {
 /// Reads the device's verdict on the blocks and shows it.
 VerifyEnd ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, std::uint64_t bytes)
 {
-    const std::u16string path = TextOf(dlg.m_comparePath);
+    const std::u16string path = TextOf(Shared(dlg).m_comparePath);
     const std::u16string caption = Say(dlg, text::kCaptionComparison);
     const size_t marker = reply.find(kVerifyMarker);
     // A '?' before "Verify" reports a difference. Without "Verify" the device did not finish its comparison:
@@ -75,7 +76,7 @@ VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
     ui.ProgressSetPos(0);
     LineWriter line(dlg);
     for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
-        if (dlg.m_cancelTransfer) {
+        if (Shared(dlg).m_cancelTransfer) {
             return {TransferResult::Cancelled, line.Written(), {}};  // a comparison of part of the file says nothing
         }
         if (PortLost(dlg)) {
@@ -97,7 +98,7 @@ VerifyEnd Compare(CCorletteDlg& dlg, std::string_view image)
 
 VerifyEnd VerifyFile(CCorletteDlg& dlg)
 {
-    const std::u16string path = TextOf(dlg.m_comparePath);
+    const std::u16string path = TextOf(Shared(dlg).m_comparePath);
     const platform::FileContents file = platform::ReadWholeFile(FilePath(path), kFirmwareFileCap);
     if (file.error != platform::FileError::None && file.error != platform::FileError::TooLarge) {
         return {TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kFileCannotBeOpened, path)};
@@ -116,7 +117,7 @@ VerifyEnd VerifyFile(CCorletteDlg& dlg)
 void VerifyThread(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
-    dlg.m_transferActive = true;
+    Shared(dlg).m_transferActive = true;
     BeginOutcome(dlg, TransferKind::Verify);
     ui.Enable(kIdFirmwareToFile, false);
     ui.Enable(kIdCompareToFile, false);

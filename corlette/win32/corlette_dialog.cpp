@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/dialog_templates.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/win32/dialog_template_builder.h"

@@ -11,8 +11,8 @@
 #include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/controller_probe.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette::testing {
 
@@ -81,14 +81,14 @@ protected:
         dlg->SetExtraPortPaths({device->PortPath()});
         ControllerProbe::InitDialog(*dlg);
         ControllerProbe::ShowWindow(*dlg, true, 0);
-        ASSERT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), device->PortPath());
+        ASSERT_EQ(platform::Utf16ToUtf8(ControllerStateOf(*dlg).m_portPath.Get()), device->PortPath());
     }
 
     /// See SettleTransferWaitsOn.
     void SettleTransferWaits()
     {
         CCorletteDlg* controller = dlg.get();
-        SettleTransferWaitsOn(ui, *device, [controller] { return controller->m_transferActive.load(); });
+        SettleTransferWaitsOn(ui, *device, [controller] { return ControllerStateOf(*controller).m_transferActive.load(); });
     }
 
     std::unique_ptr<CCorletteDlg> dlg;  // goes before RigParts, joining its workers before the device goes

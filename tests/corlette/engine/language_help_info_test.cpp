@@ -8,8 +8,8 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
-#include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/controller_probe.h"
+#include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
 namespace {
@@ -78,7 +78,7 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     ui.SetText(kIdUpdateResultLine, u"result"s);
 
     ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
-    EXPECT_TRUE(dlg.m_english);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_english);
     ExpectLanguage(ui, profile, true);
     EXPECT_EQ(ui.Text(kIdPathLine), u"no file path chosen (Auto-Load off)"s);
     // A status text of another activity stays in the language it was written in; panels 1009 and 1016 stay.
@@ -91,7 +91,7 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     EXPECT_EQ(ui.Text(kIdStopStart), u"Stop"s);
 
     ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
-    EXPECT_FALSE(dlg.m_english);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_english);
     ExpectLanguage(ui, profile, false);
     EXPECT_EQ(ui.Text(kIdPathLine), S(u"keine Datei spezifiziert (Auto-Load aus)"));
 
@@ -103,7 +103,7 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
 
 TEST_F(ShellTest, ArmedFileKeepsItsShortenedPath)
 {
-    dlg.m_autoLoadPath.Set(u"C:\\fw\\image.spic32"s);
+    ControllerStateOf(dlg).m_autoLoadPath.Set(u"C:\\fw\\image.spic32"s);
     ui.SetText(kIdPathLine, u"C:\\...\\image.spic32"s);
     ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
     EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
@@ -128,8 +128,8 @@ TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
     for (const Case& c : cases) {
         ui.SetText(kIdStatusLine, u"copying software to flash"s);
         ui.SetText(kIdLeftPanel, u"aktuelle Firmware: 1.0"s);
-        dlg.m_searching = c.searching;
-        dlg.m_sessionActive = c.session;
+        ControllerStateOf(dlg).m_searching = c.searching;
+        ControllerStateOf(dlg).m_sessionActive = c.session;
         ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.english));
         // Also during a session the left panel falls back to the no-active-device text.
@@ -187,8 +187,8 @@ TEST_F(ShellTest, InfoDeviceLineTranslatesOnlyTheNoDeviceSentence)
          u"Internal bootloader of the device: PIC32 BL 2.1"},
     };
     for (const Case& c : cases) {
-        dlg.m_english = c.english;
-        dlg.m_deviceInfoText.Set(S(c.stored));
+        ControllerStateOf(dlg).m_english = c.english;
+        ControllerStateOf(dlg).m_deviceInfoText.Set(S(c.stored));
         ControllerProbe::Run(dlg, DialogCommand::Info);
         EXPECT_EQ(ui.AboutBoxes().back(), S(c.shown));
     }

@@ -20,10 +20,10 @@
 #include "corlette/transfer/transfer_io.h"
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
 #include "tests/platform/port_holder_process.h"
-#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -81,9 +81,9 @@ TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfigurat
 
 TEST_F(SerialLinkTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
 {
-    dlg.m_english = true;
+    ControllerStateOf(dlg).m_english = true;
     EXPECT_EQ(dlg.OpenPortForSession(u"/dev/no-such-port"s), -1);
-    EXPECT_FALSE(dlg.m_hPort.IsOpen());
+    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Port is not available!"s);
@@ -293,11 +293,11 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
             result = 20;
         } else if (!ui.Boxes().empty()) {
             result = 21;
-        } else if (!dlg.m_hPort.IsOpen()) {
+        } else if (!ControllerStateOf(dlg).m_hPort.IsOpen()) {
             result = 22;
         } else {
             dlg.ClosePort();
-            result = dlg.m_hPort.IsOpen() ? 23 : 0;
+            result = ControllerStateOf(dlg).m_hPort.IsOpen() ? 23 : 0;
         }
     }
     ::kill(foreground, SIGKILL);
@@ -315,13 +315,13 @@ TEST(SerialLinkRefusal, LineSettingsTheDriverRefusesFailTheOpenWithoutABoxAndLea
 
 TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)
 {
-    dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
-    dlg.m_portUnavailable = false;
+    ControllerStateOf(dlg).m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
+    ControllerStateOf(dlg).m_portUnavailable = false;
     ControllerProbe::Timer(dlg, 2);
-    EXPECT_FALSE(dlg.m_hPort.IsOpen());
-    EXPECT_FALSE(dlg.m_searching);
-    EXPECT_FALSE(dlg.m_timerBusy);
-    EXPECT_TRUE(dlg.m_searchIdle);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
+    EXPECT_FALSE(ControllerStateOf(dlg).m_searching);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_timerBusy);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_searchIdle);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "corlette/qt/template_controls.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/settings_read_back.h"
 
 namespace corlette {
@@ -486,7 +487,7 @@ struct InfoCase {
 TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 {
     CorletteDialog dialog;
-    dialog.Controller()->m_deviceInfoText.Set(u"Kein aktives Gerät angeschlossen!");
+    ControllerStateOf(*dialog.Controller()).m_deviceInfoText.Set(u"Kein aktives Gerät angeschlossen!");
     const InfoCase cases[] = {{true, true}, {false, true}, {true, false}};
     for (const InfoCase& c : cases) {
         dialog.LanguageAction(c.english ? 1 : 0)->trigger();
@@ -513,7 +514,7 @@ TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 TEST_F(DialogTest, SystemMenuInfoHasAnEmptyDeviceLineAndRevealsNothing)
 {
     CorletteDialog dialog;
-    dialog.Controller()->m_deviceInfoText.Set(u"Internal bootloader of the device: BL 2");
+    ControllerStateOf(*dialog.Controller()).m_deviceInfoText.Set(u"Internal bootloader of the device: BL 2");
     QString line = QStringLiteral("unset");
     QStringList texts;
     OnNextModal([&](QWidget* modal) {
@@ -545,7 +546,7 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
     CorletteDialog dialog;
     dialog.show();
     CCorletteDlg& engine = *dialog.Controller();
-    engine.m_transferActive = true;  // a load, readout or verify holds the port
+    ControllerStateOf(engine).m_transferActive = true;  // a load, readout or verify holds the port
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Esc", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }},
         {"close box", [&] { dialog.close(); }},
@@ -571,7 +572,7 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.Controller(), &engine);
     }
-    engine.m_transferActive = false;
+    ControllerStateOf(engine).m_transferActive = false;
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.Controller(), nullptr);
     EXPECT_FALSE(dialog.isVisible());
@@ -697,7 +698,7 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     // The next poll fills the panels and the device information in English.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Q(dialog->Controller()->m_deviceInfoText.Get())
+            return Q(ControllerStateOf(*dialog->Controller()).m_deviceInfoText.Get())
                 .startsWith(QStringLiteral("Internal bootloader of the device:"));
         },
         kUiTimeoutMs));

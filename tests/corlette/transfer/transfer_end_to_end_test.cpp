@@ -20,12 +20,12 @@
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_io.h"
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/test_files.h"
 #include "tests/corlette/common/tick_driver.h"
-#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -734,22 +734,22 @@ TEST_P(CloseDuringTransferTest, OnlyAReadoutMayBeStopped)
 {
     const CloseCase& c = GetParam();
     StartController(Pic32Device(), 0);
-    dlg->m_transferActive = c.running != TransferKind::None;
+    ControllerStateOf(*dlg).m_transferActive = c.running != TransferKind::None;
     TransferOutcome outcome;
     outcome.kind = c.running;
-    dlg->m_transferOutcome.Set(outcome);
+    ControllerStateOf(*dlg).m_transferOutcome.Set(outcome);
     if (c.answer) {
         ui.AnswerNextBox(*c.answer);
     }
     EXPECT_EQ(ControllerProbe::RefuseCloseDuringTransfer(*dlg), c.refused);
-    EXPECT_EQ(dlg->m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
+    EXPECT_EQ(ControllerStateOf(*dlg).m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
     if (c.box == nullptr) {
         EXPECT_TRUE(ui.Boxes().empty());
     } else {
         ASSERT_EQ(ui.Boxes().size(), 1u);
         EXPECT_EQ(ui.Boxes()[0].text, std::u16string(c.box));
     }
-    dlg->m_transferActive = false;
+    ControllerStateOf(*dlg).m_transferActive = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
+#include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
@@ -19,7 +20,6 @@
 #include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
-#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette {
 namespace {
@@ -144,18 +144,23 @@ INSTANTIATE_TEST_SUITE_P(Phases, PortLossTest,
                          [](const ::testing::TestParamInfo<LossCase>& param) { return std::string(param.param.name); });
 
 // Choosing another port meanwhile ends the watch for the one that went away.
-TEST(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
+class PortLossChoiceTest : public ::testing::Test, protected testing::EngineRig {};
+
+TEST_F(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
 {
-    testing::FakeDialogControls ui;
-    testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
-    dlg.m_lostPortPath.Set(u"/dev/ttyUSB7");
-    ui.ComboAdd(kIdPortList, u"ttyS0");
-    dlg.m_portRowPaths = {u"/dev/ttyS0"};
-    ui.ComboSelect(kIdPortList, 0);
-    ControllerProbe::Run(dlg, DialogCommand::PortListSelChange);
-    EXPECT_TRUE(dlg.m_lostPortPath.Get().empty());
-    EXPECT_EQ(dlg.m_portPath.Get(), u"/dev/ttyS0"s);
+    sim::PseudoTerminal other;
+    DeviceSettings settings = Pic32Device();
+    const std::string link = LinkName("choice");
+    settings.linkPath = link;
+    StartEngine(settings, 0);
+    engine->AlsoListPort(other.SlavePath());
+    ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.searching && v.portOpen; }));
+    device->Unplug();
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView& v) { return platform::Utf16ToUtf8(v.lostPortPath) == link; }));
+
+    ASSERT_TRUE(engine->ChoosePort(platform::Utf8ToUtf16(platform::PortDisplayName(other.SlavePath()))));
+    EXPECT_TRUE(engine->View().lostPortPath.empty());
+    EXPECT_EQ(platform::Utf16ToUtf8(engine->View().portPath), other.SlavePath());
 }
 
 }  // namespace

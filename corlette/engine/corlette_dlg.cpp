@@ -15,8 +15,9 @@ void RaiseThisThreadsPriority()
 
 }  // namespace
 
-CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers)
-    : m_ui(ui), m_profile(profile), m_transferThreads(transfers)
+CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers,
+                           TransferLimits limits)
+    : m_ui(ui), m_profile(profile), m_transferThreads(transfers), m_limits(limits)
 {
 }
 
@@ -139,6 +140,34 @@ size_t CCorletteDlg::WorkerCount()
 {
     std::lock_guard lock(m_workersMutex);
     return m_workers.size();
+}
+
+void CCorletteDlg::Run(DialogCommand command)
+{
+    using Handler = void (CCorletteDlg::*)();
+    Handler handler = nullptr;
+    switch (command) {
+    case DialogCommand::AutoLoadOn: handler = &CCorletteDlg::OnAutoLoadOn; break;
+    case DialogCommand::AutoLoadOff: handler = &CCorletteDlg::OnAutoLoadOff; break;
+    case DialogCommand::FirmwareToFile: handler = &CCorletteDlg::OnFirmwareToFile; break;
+    case DialogCommand::CompareToFile: handler = &CCorletteDlg::OnCompareToFile; break;
+    case DialogCommand::Help: handler = &CCorletteDlg::OnHelp; break;
+    case DialogCommand::Info: handler = &CCorletteDlg::OnInfo; break;
+    case DialogCommand::Quit: handler = &CCorletteDlg::OnQuit; break;
+    case DialogCommand::Disconnect: handler = &CCorletteDlg::OnDisconnect; break;
+    case DialogCommand::StopStart: handler = &CCorletteDlg::OnStopStart; break;
+    case DialogCommand::LanguageGerman: handler = &CCorletteDlg::OnLanguageGerman; break;
+    case DialogCommand::LanguageEnglish: handler = &CCorletteDlg::OnLanguageEnglish; break;
+    case DialogCommand::PortListDropDown: handler = &CCorletteDlg::OnPortListDropDown; break;
+    case DialogCommand::PortListCloseUp: handler = &CCorletteDlg::OnPortListCloseUp; break;
+    case DialogCommand::PortListSelChange: handler = &CCorletteDlg::OnPortListSelChange; break;
+    case DialogCommand::DeviceListDropDown: handler = &CCorletteDlg::OnDeviceListDropDown; break;
+    case DialogCommand::DeviceListCloseUp: handler = &CCorletteDlg::OnDeviceListCloseUp; break;
+    case DialogCommand::DeviceListSelChange: handler = &CCorletteDlg::OnDeviceListSelChange; break;
+    }
+    if (handler != nullptr) {
+        (this->*handler)();
+    }
 }
 
 }  // namespace corlette

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "corlette/engine/device_identification.h"
+#include "corlette/engine/dialog_command.h"
 #include "corlette/engine/dialog_controls.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/engine/shared_value.h"
+#include "corlette/engine/transfer_limits.h"
 #include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
 #include "platform/serial_port.h"
@@ -33,24 +35,11 @@ struct TransferThreads {
     void (*verify)(CCorletteDlg&) = nullptr;   ///< VerifyThread
 };
 
-/// The main dialog's controller: it owns the COM port, every hand-over flag between the activities, the
-/// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
-/// and change controls through `DialogControls`. It holds no widget.
-///
-/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information
-/// display), the transfer (load, readout, verify) and the dialog shell (file choice, language, help and
-/// info).
-class CCorletteDlg {
-public:
-    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers);
-    /// With corlette_transfer's transfers; defined there, so only a program that links it makes one this way.
-    CCorletteDlg(DialogControls& ui, ProfileSettings& profile);
-    /// Stops and joins every worker before the controller goes away.
-    ~CCorletteDlg();
-    CCorletteDlg(const CCorletteDlg&) = delete;
-    CCorletteDlg& operator=(const CCorletteDlg&) = delete;
-
-    // ---- Fields (initial values as the dialog object is built) ----
+/// What the controller's handlers and its workers share: the hand-over flags between the activities, the
+/// open COM port, the device texts and the chosen paths (initial values as the dialog object is built).
+/// Only the controller, the engine and dialog host over it, and its own workers in the engine and the
+/// transfer reach it; front ends see the engine's view.
+struct ControllerState {
     Flag m_english{false};
     SharedValue<std::u16string> m_deviceReply{text::kNoActiveDevice.german};
     SharedValue<std::u16string> m_autoLoadPath;
@@ -102,9 +91,27 @@ public:
     SharedValue<std::u16string> m_lostPortPath;
     /// How often the port has gone away since the start, for a front end that follows it.
     std::atomic<uint32_t> m_portLosses{0};
+};
+
+/// The main dialog's controller: it owns the COM port, every hand-over flag between the activities, the
+/// device texts and the chosen paths. `OnTimer` is the only scheduler; workers signal back through the flags
+/// and change controls through `DialogControls`. It holds no widget.
+///
+/// Its handlers live with their subsystems: the engine (timer, port, detection, session, information
+/// display), the transfer (load, readout, verify) and the dialog shell (file choice, language, help and
+/// info).
+class CCorletteDlg : private ControllerState {
+public:
+    CCorletteDlg(DialogControls& ui, ProfileSettings& profile, TransferThreads transfers,
+                 TransferLimits limits = {});
+    /// Stops and joins every worker before the controller goes away.
+    ~CCorletteDlg();
+    CCorletteDlg(const CCorletteDlg&) = delete;
+    CCorletteDlg& operator=(const CCorletteDlg&) = delete;
 
     DialogControls& Ui() { return m_ui; }
     ProfileSettings& Profile() { return m_profile; }
+    const TransferLimits& Limits() const { return m_limits; }
 
     // ---- Helpers every part uses ----
     /// The German or English text by the language of this moment.
@@ -131,6 +138,45 @@ public:
     size_t WorkerCount();
     /// True once the controller is going away: long worker loops end early.
     bool ShuttingDown() const { return m_shuttingDown.load(); }
+
+    // ---- Engine: serial link ----
+    /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
+    void SetExtraPortPaths(std::vector<std::string> paths);
+    /// Limits the port scan to these paths, for a front end that serves one given port and must not touch
+    /// the others; empty (the dialog) scans every port.
+    void SetPortScope(std::vector<std::string> paths);
+    /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
+    std::vector<std::u16string> ScanPorts();
+    enum class RefreshMode { StartUp, Refresh, ScanOnly };
+    void RefreshPortList(RefreshMode mode);
+    int OpenPortForSession(const std::u16string& path);   ///< 1 or -1
+    int OpenPortForTransfer(const std::u16string& path);  ///< 1 or -1
+    void ClosePort();
+    /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
+    /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
+    /// kReadUntilQuietBound.
+    void ReadUntilQuiet(std::u16string* collected = nullptr);
+    static constexpr std::chrono::seconds kReadUntilQuietBound{5};
+    /// Writes a device command one byte per write.
+    void SendCommand(const char* command);
+
+    // ---- Engine: information display ----
+    void ShowDeviceInfo(const std::u16string& deviceText);
+
+    /// How often WatchForLostPort looks for the port that went away.
+    static constexpr std::chrono::seconds kLostPortWatchInterval{1};
+
+private:
+    // The state, the handlers and the timer are reached through the engine's commands and the dialog host;
+    // the workers in the engine and the transfer reach the state through ControllerInternals, and the
+    // controller probe gives the controller's own tests the timer's hand-overs one at a time.
+    friend class CorletteEngine;
+    friend class DialogHost;
+    friend struct ControllerProbe;
+    friend struct ControllerInternals;
+
+    /// Runs the handler of `command`.
+    void Run(DialogCommand command);
 
     // ---- Engine: timer and handlers ----
     void OnTimer(int id);
@@ -160,31 +206,6 @@ public:
     /// UI thread: about once a second, whether the port that went away can be opened again; if so it is
     /// chosen again as at start-up and the next tick starts the search. False when it is not time to look.
     bool WatchForLostPort();
-    static constexpr std::chrono::seconds kLostPortWatchInterval{1};
-
-    // ---- Engine: serial link ----
-    /// Port paths listed besides the machine's serial ports and QV_EXTRA_SERIAL_PORTS (tests, simulators).
-    void SetExtraPortPaths(std::vector<std::string> paths);
-    /// Limits the port scan to these paths, for a front end that serves one given port and must not touch
-    /// the others; empty (the dialog) scans every port.
-    void SetPortScope(std::vector<std::string> paths);
-    /// One entry per candidate port (at most 256): its path when it could be opened exclusively, else empty.
-    std::vector<std::u16string> ScanPorts();
-    enum class RefreshMode { StartUp, Refresh, ScanOnly };
-    void RefreshPortList(RefreshMode mode);
-    int OpenPortForSession(const std::u16string& path);   ///< 1 or -1
-    int OpenPortForTransfer(const std::u16string& path);  ///< 1 or -1
-    void ClosePort();
-    /// One-byte reads until a read brings nothing; each byte is appended to `collected` (when given) as one
-    /// character by sign extension (0xE4 becomes U+FFE4). A line that does not fall quiet ends the read after
-    /// kReadUntilQuietBound.
-    void ReadUntilQuiet(std::u16string* collected = nullptr);
-    static constexpr std::chrono::seconds kReadUntilQuietBound{5};
-    /// Writes a device command one byte per write.
-    void SendCommand(const char* command);
-
-    // ---- Engine: information display ----
-    void ShowDeviceInfo(const std::u16string& deviceText);
 
     // ---- Dialog shell: file choice and auto-load arming ----
     void OnAutoLoadOn();
@@ -200,10 +221,10 @@ public:
     void OnHelp();
     void OnInfo();
 
-private:
     DialogControls& m_ui;
     ProfileSettings& m_profile;
     const TransferThreads m_transferThreads;
+    const TransferLimits m_limits;
 
     struct Worker {
         std::thread thread;
@@ -217,6 +238,12 @@ private:
     std::vector<std::string> m_extraPortPaths;
     std::vector<std::string> m_portScope;
     std::chrono::steady_clock::time_point m_nextLostPortWatch{};  // UI thread only
+};
+
+/// The way of the controller's workers in the engine and the transfer to the state they share with it.
+struct ControllerInternals {
+    static ControllerState& State(CCorletteDlg& dlg) { return dlg; }
+    static const ControllerState& State(const CCorletteDlg& dlg) { return dlg; }
 };
 
 // Worker entry points, each taking the controller as its only argument.

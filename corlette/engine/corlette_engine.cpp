@@ -21,8 +21,9 @@ constexpr auto kAfterResetPic32 = 2500ms;
 
 }  // namespace
 
-CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers)
-    : m_ui(ui), m_dlg(ui, profile, transfers)
+CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers,
+                               TransferLimits limits)
+    : m_ui(ui), m_dlg(ui, profile, transfers, limits)
 {
     if (m_ui.ComboCount(kIdDeviceList) == 0) {
         for (const char16_t* name : kDeviceRowNames) {
@@ -33,10 +34,20 @@ CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, Trans
 
 CorletteEngine::~CorletteEngine() = default;
 
+void CorletteEngine::AlsoListPort(const std::string& path)
+{
+    m_dlg.SetExtraPortPaths({path});
+}
+
 void CorletteEngine::ServeOnlyPort(const std::string& path)
 {
-    m_dlg.SetPortScope({path});
-    m_dlg.SetExtraPortPaths({path});
+    ServeOnlyPorts({path});
+}
+
+void CorletteEngine::ServeOnlyPorts(const std::vector<std::string>& paths)
+{
+    m_dlg.SetPortScope(paths);
+    m_dlg.SetExtraPortPaths(paths);
 }
 
 void CorletteEngine::SkipStartPauses()
@@ -57,6 +68,12 @@ void CorletteEngine::Start()
 
 void CorletteEngine::RunTick()
 {
+    Tick();
+    std::this_thread::sleep_for(kTickPeriod);
+}
+
+void CorletteEngine::Tick()
+{
     m_dlg.OnTimer(kEngineTimerId);
     if (m_observer) {
         EngineView view = View();
@@ -65,7 +82,6 @@ void CorletteEngine::RunTick()
             m_observer(m_lastView);
         }
     }
-    std::this_thread::sleep_for(kTickPeriod);
 }
 
 void CorletteEngine::SetObserver(std::function<void(const EngineView&)> observer)
@@ -101,6 +117,13 @@ void CorletteEngine::ChooseDeviceRow(int row)
 {
     m_ui.ComboSelect(kIdDeviceList, row);
     m_dlg.OnDeviceListSelChange();
+}
+
+void CorletteEngine::PickDeviceRow(int row)
+{
+    m_dlg.OnDeviceListDropDown();
+    ChooseDeviceRow(row);
+    m_dlg.OnDeviceListCloseUp();
 }
 
 void CorletteEngine::ArmFile()
@@ -192,8 +215,11 @@ void CorletteEngine::SetLanguage(bool english)
 EngineView CorletteEngine::View()
 {
     EngineView view = Shown(m_ui);
+    view.english = m_dlg.m_english;
     view.portLosses = m_dlg.m_portLosses;
     view.portLost = m_dlg.m_hPort.Lost();
+    view.portOpen = m_dlg.m_hPort.IsOpen();
+    view.lostPortPath = m_dlg.m_lostPortPath.Get();
     view.transferActive = m_dlg.m_transferActive;
     view.loadStarting = m_dlg.m_loadRequest;
     view.readoutStarting = m_dlg.m_readoutRequest;
@@ -203,8 +229,9 @@ EngineView CorletteEngine::View()
     view.deviceReply = m_dlg.m_deviceReply.Get();
     view.searching = m_dlg.m_searching;
     view.searchIdle = m_dlg.m_searchIdle;
+    view.portPath = m_dlg.m_portPath.Get();
     view.portMissing =
-        m_dlg.m_portPath.Get().empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
+        view.portPath.empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
     view.fileArmed = !m_dlg.m_autoLoadPath.Get().empty();
     view.bulkBytesWritten = m_dlg.m_bulkBytesWritten;
     view.identification = m_dlg.m_identification.Get();

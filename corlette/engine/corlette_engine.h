@@ -16,6 +16,7 @@ namespace corlette {
 
 /// What the main dialog shows of the engine at one moment, for a front end without widgets.
 struct EngineView {
+    bool english = false;         ///< the dialog speaks English (else German)
     bool sessionActive = false;   ///< a device is connected and polled
     bool transferActive = false;  ///< a load, readout or verify holds the port
     bool loadStarting = false;    ///< the armed load starts at the next tick
@@ -28,6 +29,11 @@ struct EngineView {
     bool portMissing = false;
     /// The open port has gone away (an adapter pulled out); the engine notices it within a tick.
     bool portLost = false;
+    /// The chosen port's full path, as the COM list shows it chosen (empty: none).
+    std::u16string portPath;
+    bool portOpen = false;  ///< the chosen port is held open (no other program can take it)
+    /// The port that went away and is watched for its return, which resumes the search on it (empty: none).
+    std::u16string lostPortPath;
     std::uint32_t portLosses = 0;  ///< how often the port has gone away since the start
     /// Menu polls of the current session, and the reply the last one stored (read in this order: each poll
     /// stores its reply before it counts itself).
@@ -45,7 +51,7 @@ struct EngineView {
 
 /// The Corlette engine behind typed commands, for a front end that has no dialog of its own (the terminal):
 /// it owns the controller on a ControlStore and plays the dialog's user-interface thread. Every call but
-/// Shown and StopTransfer is made on that one thread; the controller's own waits and hand-overs run as the
+/// View, Shown and StopTransfer is made on that one thread; the controller's own waits and hand-overs run as the
 /// dialog's would.
 class CorletteEngine {
 public:
@@ -53,13 +59,16 @@ public:
     static constexpr std::chrono::milliseconds kTickPeriod{50};
 
     /// `ui` gets the device list of the dialog when it has none.
-    CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers);
+    CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers,
+                   TransferLimits limits = {});
     /// Stops and joins every worker and closes the port.
     ~CorletteEngine();
     CorletteEngine(const CorletteEngine&) = delete;
     CorletteEngine& operator=(const CorletteEngine&) = delete;
 
     // ---- Set-up ----
+    /// Lists this port besides the system's (a simulator's pseudo-terminal), as QV_EXTRA_SERIAL_PORTS does.
+    void AlsoListPort(const std::string& path);
     /// Serves only this port (listed even when the system does not list it) and touches no other.
     void ServeOnlyPort(const std::string& path);
     /// Leaves out the pauses the window makes before its first search (it lets a port it had open settle):
@@ -69,11 +78,16 @@ public:
     /// `observer` sees every byte of the conversation with the device on the port of the sessions and
     /// transfers, on the thread that moved it (the port's own worker threads). Call before Start.
     void SetWireObserver(platform::SerialPort::WireObserver observer);
+    /// The same for several ports.
+    void ServeOnlyPorts(const std::vector<std::string>& paths);
     /// The dialog's start: its initial set-up, then the window shown, which picks the port and the
     /// language the profile names.
     void Start();
     /// One tick of the timer, then the rest of its period; notifies the observer when the view changed.
     void RunTick();
+    /// One tick of the timer without the pause after it, for a driver that keeps its own pace (RunTick's
+    /// 50 ms would blur a measurement); notifies the observer as RunTick does.
+    void Tick();
     /// Called on the ticking thread with the new view whenever it differs from the last one.
     void SetObserver(std::function<void(const EngineView&)> observer);
     /// The ports that can be opened now (full paths), as the COM list would list them.
@@ -84,6 +98,9 @@ public:
     /// list has no such row.
     bool ChoosePort(const std::u16string& name);
     void ChooseDeviceRow(int row);
+    /// The device row as a technician picks it in the dialog: the list opened, the row chosen, the list
+    /// closed, which stores the row in the profile.
+    void PickDeviceRow(int row);
     /// Arms the file the front end's file dialog gives for the automatic load, and disarms it.
     void ArmFile();
     void DisarmFile();
@@ -106,6 +123,7 @@ public:
     void SetLanguage(bool english);
 
     // ---- What the user sees ----
+    /// Any thread (it reads only what the workers share too), e.g. a worker's wait that follows a transfer.
     EngineView View();
     /// The status line and the progress bar as `ui` shows them; any thread, also once the engine is gone.
     static EngineView Shown(ControlStore& ui);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/text_search.h"
@@ -103,20 +104,20 @@ bool HoldsCounterWrap(uint8_t count, size_t probes)
 
 void ProbeThread(CCorletteDlg& dlg)
 {
-    if (dlg.m_disconnecting) {
-        dlg.m_probeRunning = false;
+    if (Shared(dlg).m_disconnecting) {
+        Shared(dlg).m_probeRunning = false;
         return;
     }
-    ++dlg.m_probeThreads;
+    ++Shared(dlg).m_probeThreads;
     dlg.WriteDiagnosticLabel();
-    ProbeFlood flood(dlg.m_hPort, dlg.m_lineBaud);
+    ProbeFlood flood(Shared(dlg).m_hPort, Shared(dlg).m_lineBaud);
     const size_t perWrite = flood.ProbesPerWrite();
     uint8_t count = 0;
     // The device row is asked of the dialog once per stretch of line time rather than for each of the 2300
     // probes a second: every question is a round trip to the user-interface thread, and the row cannot change
     // during a search (dropping the device list down ends it).
     int row = dlg.DeviceRow();
-    while (dlg.m_searching && !dlg.ShuttingDown() && !dlg.m_hPort.Lost()) {
+    while (Shared(dlg).m_searching && !dlg.ShuttingDown() && !Shared(dlg).m_hPort.Lost()) {
         // The write is bounded: a line whose other end does not read never holds this thread for long.
         flood.Write(perWrite);
         // Row 0 pauses 1 ms after the first probe and after every 256th one from then on; here after the
@@ -129,9 +130,9 @@ void ProbeThread(CCorletteDlg& dlg)
             std::this_thread::sleep_for(1ms);
         }
     }
-    --dlg.m_probeThreads;
+    --Shared(dlg).m_probeThreads;
     dlg.WriteDiagnosticLabel();
-    dlg.m_probeRunning = false;
+    Shared(dlg).m_probeRunning = false;
 }
 
 void SearchThread(CCorletteDlg& dlg)
@@ -139,17 +140,17 @@ void SearchThread(CCorletteDlg& dlg)
     auto reportIdle = [&dlg] {
         // The probe thread may still be in its last write; the port is handed on only after it has left.
         const auto deadline = Clock::now() + kProbeThreadExitBound;
-        while (dlg.m_probeRunning && !dlg.ShuttingDown() && Clock::now() < deadline) {
+        while (Shared(dlg).m_probeRunning && !dlg.ShuttingDown() && Clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
         }
-        dlg.m_searchIdle = true;
+        Shared(dlg).m_searchIdle = true;
     };
-    if (dlg.m_disconnecting) {
-        dlg.m_searching = false;
+    if (Shared(dlg).m_disconnecting) {
+        Shared(dlg).m_searching = false;
         reportIdle();
         return;
     }
-    ++dlg.m_probeThreads;
+    ++Shared(dlg).m_probeThreads;
     dlg.WriteDiagnosticLabel();
     DialogControls& ui = dlg.Ui();
     ui.Enable(kIdFirmwareToFile, false);
@@ -164,10 +165,10 @@ void SearchThread(CCorletteDlg& dlg)
     ui.ProgressSetStep(1);
 
     std::u16string collected;
-    while (dlg.m_searching && !dlg.ShuttingDown()) {
-        if (dlg.m_hPort.Lost()) {
+    while (Shared(dlg).m_searching && !dlg.ShuttingDown()) {
+        if (Shared(dlg).m_hPort.Lost()) {
             // The port has gone away: the search ends, and the timer takes the port in hand (OnPortLost).
-            dlg.m_searching = false;
+            Shared(dlg).m_searching = false;
             break;
         }
         collected.clear();
@@ -175,15 +176,15 @@ void SearchThread(CCorletteDlg& dlg)
         // Each pass reads until the line is quiet; a line that never falls quiet ends the pass after a bound.
         const auto passEnd = Clock::now() + CCorletteDlg::kReadUntilQuietBound;
         auto reading = [&] {
-            return !dlg.ShuttingDown() && Clock::now() < passEnd && dlg.m_hPort.ReadByte(byte);
+            return !dlg.ShuttingDown() && Clock::now() < passEnd && Shared(dlg).m_hPort.ReadByte(byte);
         };
         if (dlg.DeviceRow() == kRowPic32) {
             ui.ProgressStepIt();
             // Every byte is examined as it arrives; the read goes on until the line is quiet.
             while (reading()) {
                 if (byte == kPic32Answer) {
-                    dlg.m_sessionRequest = true;
-                    dlg.m_searching = false;
+                    Shared(dlg).m_sessionRequest = true;
+                    Shared(dlg).m_searching = false;
                 }
             }
         } else {
@@ -196,25 +197,25 @@ void SearchThread(CCorletteDlg& dlg)
                 }
                 collected.push_back(platform::DeviceByteToChar(byte));
             }
-            if (!dlg.m_hPort.Lost()) {
+            if (!Shared(dlg).m_hPort.Lost()) {
                 dlg.WorkerWait(500ms);
             }
             if (Contains(collected, u"BOOT ")) {
-                dlg.m_searching = false;
-                dlg.m_sessionRequest = true;
+                Shared(dlg).m_searching = false;
+                Shared(dlg).m_sessionRequest = true;
             }
         }
     }
     if (!collected.empty()) {
         dlg.ShowDeviceInfo(collected);
     }
-    --dlg.m_probeThreads;
+    --Shared(dlg).m_probeThreads;
     dlg.WriteDiagnosticLabel();
-    dlg.m_sessionPolls = 0;
+    Shared(dlg).m_sessionPolls = 0;
 
-    if (dlg.m_hPort.IsOpen() && !dlg.m_hPort.Lost() && !dlg.m_deviceListOpen && !dlg.ShuttingDown()) {
+    if (Shared(dlg).m_hPort.IsOpen() && !Shared(dlg).m_hPort.Lost() && !Shared(dlg).m_deviceListOpen && !dlg.ShuttingDown()) {
         if (dlg.DeviceRow() == kRowPic32) {
-            ProbeFlood flood(dlg.m_hPort, dlg.m_lineBaud);
+            ProbeFlood flood(Shared(dlg).m_hPort, Shared(dlg).m_lineBaud);
             for (size_t left = kClosingBurstProbes; left > 0 && !dlg.ShuttingDown();) {
                 const size_t probes = std::min(left, flood.ProbesPerWrite());
                 // A line that takes nothing ends the burst instead of holding it for many write time-outs.

@@ -26,6 +26,44 @@ int DialogHost::ComboSelection(int id)
     return WindowComboSelection(id);
 }
 
+std::optional<DialogCommand> DialogHost::CommandOf(int id)
+{
+    struct Entry {
+        int id;
+        DialogCommand command;
+    };
+    static constexpr Entry kCommands[] = {
+        {kIdAutoLoadOn, DialogCommand::AutoLoadOn},
+        {kIdAutoLoadOff, DialogCommand::AutoLoadOff},
+        {kIdFirmwareToFile, DialogCommand::FirmwareToFile},
+        {kIdCompareToFile, DialogCommand::CompareToFile},
+        {kIdHelp, DialogCommand::Help},
+        {kIdInfo, DialogCommand::Info},
+        {kIdQuit, DialogCommand::Quit},
+        {kIdDisconnect, DialogCommand::Disconnect},
+        {kIdStopStart, DialogCommand::StopStart},
+        {kMenuLanguageGerman, DialogCommand::LanguageGerman},
+        {kMenuLanguageEnglish, DialogCommand::LanguageEnglish},
+    };
+    for (const Entry& entry : kCommands) {
+        if (entry.id == id) {
+            return entry.command;
+        }
+    }
+    return std::nullopt;
+}
+
+DialogCommand DialogHost::ListCommand(int id, ListEvent event)
+{
+    const bool port = id == kIdPortList;
+    switch (event) {
+    case ListEvent::DropDown: return port ? DialogCommand::PortListDropDown : DialogCommand::DeviceListDropDown;
+    case ListEvent::CloseUp: return port ? DialogCommand::PortListCloseUp : DialogCommand::DeviceListCloseUp;
+    case ListEvent::SelChange: break;
+    }
+    return port ? DialogCommand::PortListSelChange : DialogCommand::DeviceListSelChange;
+}
+
 void DialogHost::MirrorSelection(int id, int row)
 {
     if (IsMirroredList(id)) {
@@ -50,6 +88,28 @@ void DialogHost::ShutDownController()
     BeginClosing();
     // The controller's destructor joins its workers; in closing mode none of them waits for the window.
     m_controller.reset();
+}
+
+void DialogHost::AlsoListPorts(std::vector<std::string> paths)
+{
+    if (m_controller) {
+        m_controller->SetExtraPortPaths(std::move(paths));
+    }
+}
+
+void DialogHost::RunCommand(DialogCommand command)
+{
+    Dispatch([command](CCorletteDlg& dlg) { dlg.Run(command); });
+}
+
+void DialogHost::RunInitDialog()
+{
+    Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
+}
+
+void DialogHost::RunShowWindow(bool visible, int status)
+{
+    Dispatch([visible, status](CCorletteDlg& dlg) { dlg.OnShowWindow(visible, status); });
 }
 
 void DialogHost::Dispatch(const std::function<void(CCorletteDlg&)>& handler)

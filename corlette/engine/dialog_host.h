@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "corlette/engine/dialog_command.h"
 #include "corlette/engine/progress_controls.h"
 
 namespace corlette {
@@ -12,6 +15,7 @@ namespace corlette {
 class CCorletteDlg;
 class ProfileSettings;
 struct TransferThreads;
+
 
 /// What the main dialog does the same on every system, under its widgets: it owns the controller and runs
 /// its handlers (an end asked for meanwhile waits until the outermost has returned), refuses the end while a
@@ -29,7 +33,10 @@ public:
     DialogHost(const DialogHost&) = delete;
     DialogHost& operator=(const DialogHost&) = delete;
 
+    /// The controller, for a window's own checks (nullptr once it has gone).
     CCorletteDlg* Controller() { return m_controller.get(); }
+    /// Lists these port paths besides the system's (tests and simulators).
+    void AlsoListPorts(std::vector<std::string> paths);
 
     /// Puts the dialog into closing mode: no progress refresh is posted any more, the timers stop and
     /// workers' calls return at once.
@@ -39,15 +46,28 @@ public:
     int ComboSelection(int id) final;
     static bool IsMirroredList(int id);
 
+    /// The command of a push button's or menu item's id (none for any other id).
+    static std::optional<DialogCommand> CommandOf(int id);
+    /// What happens to the port or the device list.
+    enum class ListEvent { DropDown, CloseUp, SelChange };
+    /// The command of `event` on list `id`, which IsMirroredList accepts.
+    static DialogCommand ListCommand(int id, ListEvent event);
+
 protected:
     /// Builds the controller over this dialog with `profile`, running the firmware transfers `transfers`.
     void CreateController(std::unique_ptr<ProfileSettings> profile, TransferThreads transfers);
     /// Closing mode, then the controller goes away (its workers joined).
     void ShutDownController();
 
-    /// Runs a handler of the controller (nothing once it has gone); a dialog end asked for meanwhile happens
-    /// once the outermost handler has returned.
+    /// Runs `handler` on the controller as RunCommand does (nothing once it has gone).
     void Dispatch(const std::function<void(CCorletteDlg&)>& handler);
+    /// Runs the controller's handler of `command` (nothing once it has gone); a dialog end asked for
+    /// meanwhile happens once the outermost handler has returned.
+    void RunCommand(DialogCommand command);
+    /// The dialog's initial set-up, once its widgets exist.
+    void RunInitDialog();
+    /// The window was shown (`visible`) or hidden; `status` is the system's reason (0: by the program).
+    void RunShowWindow(bool visible, int status);
     /// True (after telling the user) when a running transfer forbids this end now. A load or verify refuses
     /// every end; Esc and the close box ask whether to stop a running readout instead.
     bool EndRefused(EndRequest request);

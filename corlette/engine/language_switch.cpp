@@ -1,4 +1,5 @@
 // The language menu: rewrites the fixed controls' texts, moves the radio mark and stores the choice.
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 
@@ -13,13 +14,13 @@ void SwitchLanguage(CCorletteDlg& dlg, int language)
 {
     DialogControls& ui = dlg.Ui();
     ui.CheckLanguageItem(language);
-    dlg.m_english = language == kEnglish;
+    Shared(dlg).m_english = language == kEnglish;
 
     ui.SetText(kIdDeviceLabel, dlg.Say(text::kDeviceLabel));
     ui.SetText(kIdAutoLoadFrame, dlg.Say(text::kAutoLoadFrame));
     ui.SetText(kIdPathLabel, dlg.Say(text::kPathLabel));
     // An armed file keeps its shortened path.
-    if (dlg.m_autoLoadPath.Get().empty()) {
+    if (Shared(dlg).m_autoLoadPath.Get().empty()) {
         ui.SetText(kIdPathLine, dlg.Say(text::kNoFileChosen));
     }
     ui.SetText(kIdAutoLoadOn, dlg.Say(text::kAutoLoadOn));
@@ -32,10 +33,10 @@ void SwitchLanguage(CCorletteDlg& dlg, int language)
 
     // Only the two lasting states are rewritten; the connected text wins when both flags are set. Any other
     // status text stays in the language it was written in.
-    if (dlg.m_searching) {
+    if (Shared(dlg).m_searching) {
         ui.SetText(kIdStatusLine, dlg.Say(text::kStatusSearching));
     }
-    if (dlg.m_sessionActive) {
+    if (Shared(dlg).m_sessionActive) {
         ui.SetText(kIdStatusLine, dlg.Say(text::kStatusConnected));
     }
     // The next information display fills the panel again.

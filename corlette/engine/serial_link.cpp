@@ -2,6 +2,7 @@
 // I/O patterns every protocol uses (one-byte reads until the line is quiet, commands one byte per write).
 #include <algorithm>
 
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/port_failure_text.h"
@@ -144,31 +145,31 @@ void CCorletteDlg::RefreshPortList(RefreshMode mode)
 
 static int OpenPort(CCorletteDlg& dlg, const std::u16string& path, const LineProfile* fixedProfile)
 {
-    if (dlg.m_hPort.IsOpen()) {
+    if (Shared(dlg).m_hPort.IsOpen()) {
         return 1;  // the open port keeps its configuration
     }
-    const platform::SerialOpenError error = dlg.m_hPort.Open(platform::Utf16ToUtf8(path));
+    const platform::SerialOpenError error = Shared(dlg).m_hPort.Open(platform::Utf16ToUtf8(path));
     if (error != platform::SerialOpenError::None) {
         const platform::PortAccess access = error == platform::SerialOpenError::AccessDenied
                                                 ? platform::DescribePortAccess(platform::Utf16ToUtf8(path))
                                                 : platform::PortAccess{};
-        dlg.Ui().MessageBox(PortFailureText(error, path, access, dlg.m_english), dlg.Say(text::kCaptionError),
+        dlg.Ui().MessageBox(PortFailureText(error, path, access, Shared(dlg).m_english), dlg.Say(text::kCaptionError),
                             MessageButtons::Ok, MessageIcon::Exclamation);
-        dlg.m_hPort.Close();
+        Shared(dlg).m_hPort.Close();
         return -1;
     }
     const LineProfile& profile =
         fixedProfile ? *fixedProfile : (dlg.DeviceRow() == kRowPic32 ? kSessionPic32 : kSessionZez);
-    if (!dlg.m_hPort.Configure(profile.baudRate)) {
+    if (!Shared(dlg).m_hPort.Configure(profile.baudRate)) {
         // The driver refused the line settings: no message, the port stays open until the next ClosePort.
         return -1;
     }
-    if (fixedProfile == &kTransfer && !dlg.m_hPort.SetXonXoffInput(false)) {
+    if (fixedProfile == &kTransfer && !Shared(dlg).m_hPort.SetXonXoffInput(false)) {
         return -1;
     }
-    dlg.m_hPort.SetReadTimeouts(profile.timeouts);
-    dlg.m_hPort.SetWriteTimeout(profile.writeTimeout);
-    dlg.m_lineBaud = profile.baudRate;
+    Shared(dlg).m_hPort.SetReadTimeouts(profile.timeouts);
+    Shared(dlg).m_hPort.SetWriteTimeout(profile.writeTimeout);
+    Shared(dlg).m_lineBaud = profile.baudRate;
     return 1;
 }
 

@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/dialog_templates.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/qt/about_dialog.h"
@@ -77,7 +76,7 @@ CorletteDialog::CorletteDialog(QWidget* parent) : QDialog(parent)
     BuildSystemMenu();
     setWindowIcon(CorletteIcon());
     setWindowTitle(QString::fromUtf16(kMainDialogCaption));
-    Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
+    RunInitDialog();
 }
 
 CorletteDialog::~CorletteDialog()
@@ -134,44 +133,23 @@ void CorletteDialog::BuildSystemMenu()
 
 void CorletteDialog::ConnectEvents()
 {
-    const std::pair<int, void (CCorletteDlg::*)()> buttons[] = {
-        {kIdAutoLoadOn, &CCorletteDlg::OnAutoLoadOn},       {kIdAutoLoadOff, &CCorletteDlg::OnAutoLoadOff},
-        {kIdFirmwareToFile, &CCorletteDlg::OnFirmwareToFile}, {kIdCompareToFile, &CCorletteDlg::OnCompareToFile},
-        {kIdHelp, &CCorletteDlg::OnHelp},                   {kIdInfo, &CCorletteDlg::OnInfo},
-        {kIdQuit, &CCorletteDlg::OnQuit},                   {kIdDisconnect, &CCorletteDlg::OnDisconnect},
-        {kIdStopStart, &CCorletteDlg::OnStopStart},
-    };
-    for (const auto& [id, handler] : buttons) {
+    for (const int id : {kIdAutoLoadOn, kIdAutoLoadOff, kIdFirmwareToFile, kIdCompareToFile, kIdHelp, kIdInfo,
+                         kIdQuit, kIdDisconnect, kIdStopStart}) {
         auto* button = qobject_cast<QPushButton*>(Control(id));
-        connect(button, &QPushButton::clicked, this,
-                [this, handler = handler] { Dispatch([handler](CCorletteDlg& dlg) { (dlg.*handler)(); }); });
+        connect(button, &QPushButton::clicked, this, [this, command = *CommandOf(id)] { RunCommand(command); });
     }
-    connect(m_languageActions[0], &QAction::triggered, this,
-            [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnLanguageGerman(); }); });
-    connect(m_languageActions[1], &QAction::triggered, this,
-            [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnLanguageEnglish(); }); });
+    connect(m_languageActions[0], &QAction::triggered, this, [this] { RunCommand(DialogCommand::LanguageGerman); });
+    connect(m_languageActions[1], &QAction::triggered, this, [this] { RunCommand(DialogCommand::LanguageEnglish); });
 
-    struct ListHandlers {
-        int id;
-        void (CCorletteDlg::*dropDown)();
-        void (CCorletteDlg::*closeUp)();
-        void (CCorletteDlg::*selChange)();
-    };
-    const ListHandlers lists[] = {
-        {kIdPortList, &CCorletteDlg::OnPortListDropDown, &CCorletteDlg::OnPortListCloseUp,
-         &CCorletteDlg::OnPortListSelChange},
-        {kIdDeviceList, &CCorletteDlg::OnDeviceListDropDown, &CCorletteDlg::OnDeviceListCloseUp,
-         &CCorletteDlg::OnDeviceListSelChange},
-    };
-    for (const ListHandlers& list : lists) {
-        auto* combo = qobject_cast<NotifyingComboBox*>(Control(list.id));
+    for (const int id : {kIdPortList, kIdDeviceList}) {
+        auto* combo = qobject_cast<NotifyingComboBox*>(Control(id));
         connect(combo, &NotifyingComboBox::droppedDown, this,
-                [this, h = list.dropDown] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+                [this, command = ListCommand(id, ListEvent::DropDown)] { RunCommand(command); });
         connect(combo, &NotifyingComboBox::closedUp, this,
-                [this, h = list.closeUp] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+                [this, command = ListCommand(id, ListEvent::CloseUp)] { RunCommand(command); });
         // Only the user's choices notify, not the program's own selection requests.
         connect(combo, &QComboBox::activated, this,
-                [this, h = list.selChange] { Dispatch([h](CCorletteDlg& dlg) { (dlg.*h)(); }); });
+                [this, command = ListCommand(id, ListEvent::SelChange)] { RunCommand(command); });
     }
 }
 
@@ -222,7 +200,7 @@ void CorletteDialog::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         // The start-up runs once the window is on the screen, as the first show notification does.
-        QTimer::singleShot(0, this, [this] { Dispatch([](CCorletteDlg& dlg) { dlg.OnShowWindow(true, 0); }); });
+        QTimer::singleShot(0, this, [this] { RunShowWindow(true, 0); });
     }
 }
 

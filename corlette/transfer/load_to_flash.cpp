@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/device_identification.h"
@@ -69,7 +71,7 @@ bool ReportsErrors(std::u16string_view report)
 /// Cancel on the compatibility question: automatic loading goes off as with "Auto-Load off".
 void DisarmAutoLoad(CCorletteDlg& dlg)
 {
-    dlg.m_autoLoadPath.Set(u"");
+    Shared(dlg).m_autoLoadPath.Set(u"");
     dlg.Ui().Enable(kIdAutoLoadOn, true);
     dlg.Ui().Enable(kIdAutoLoadOff, false);
     SetControlText(dlg, kIdPathLine, dlg.Say(text::kNoFileChosen));
@@ -84,7 +86,7 @@ std::uint64_t CountAcknowledgements(CCorletteDlg& dlg, std::uint64_t expected)
     uint8_t byte = 0;
     while (acknowledged < expected && !dlg.ShuttingDown() && !PortLost(dlg) &&
            std::chrono::steady_clock::now() < deadline) {
-        if (dlg.m_hPort.ReadByte(byte) && byte == '.') {
+        if (Shared(dlg).m_hPort.ReadByte(byte) && byte == '.') {
             ++acknowledged;
         }
     }
@@ -102,7 +104,7 @@ TransferOutcome LoadBlocks(CCorletteDlg& dlg, std::string_view image)
         // Its last bytes could never reach the device: nothing is sent, the chip keeps what it has.
         return TransferEnd(TransferResult::FileProblem, 0, ShowTransferError(dlg, text::kLoadLengthError));
     }
-    if (!IsFileCompatible(dlg.m_deviceReply.Get(), image.substr(0, kHeaderSize), dlg.m_english)) {
+    if (!IsFileCompatible(Shared(dlg).m_deviceReply.Get(), image.substr(0, kHeaderSize), Shared(dlg).m_english)) {
         const std::u16string question = dlg.Say(text::kCompatibilityQuestion);
         const MessageResult answer = dlg.Ui().MessageBox(question, dlg.Say(text::kCaptionCompatibility),
                                                          MessageButtons::OkCancel, MessageIcon::Exclamation);
@@ -131,7 +133,7 @@ TransferOutcome LoadBlocks(CCorletteDlg& dlg, std::string_view image)
     LineWriter line(dlg);
     std::uint64_t blocksWritten = 0;
     for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
-        if (dlg.m_cancelTransfer) {
+        if (Shared(dlg).m_cancelTransfer) {
             // stopped in the data phase: the chip is not programmed from a partial image
             return TransferEnd(TransferResult::Cancelled, line.Written());
         }
@@ -150,24 +152,24 @@ TransferOutcome LoadBlocks(CCorletteDlg& dlg, std::string_view image)
         dlg.Wait(kAcknowledgedStepWait);
         ui.ProgressStepIt();
     }
-    if (PortLost(dlg) || !dlg.m_hPort.CheckPresent()) {
+    if (PortLost(dlg) || !Shared(dlg).m_hPort.CheckPresent()) {
         return TransferEnd(TransferResult::PortLost, line.Written(), dlg.Say(text::kLoadPortLost));
     }
 
     // "\rSprog\r" copies the flash into the chip: an image the device did not take whole stays out of it.
     if (acknowledged != length / kBlockSize) {
         if (acknowledged < length / kBlockSize) {
-            dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
+            Shared(dlg).m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
         }
         return TransferEnd(TransferResult::Refused, line.Written(),
                            ShowTransferError(dlg, text::kLoadLengthError));
     }
     SetControlText(dlg, kIdStatusLine, dlg.Say(text::kStatusCopyingToChip));
-    dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
+    Shared(dlg).m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.copyCommandSent = true; });
     dlg.SendCommand("\rSprog\r");
     for (int i = 0; i < kProgramSteps && !dlg.ShuttingDown(); ++i) {
         // Nothing is read while the device copies; the driver is asked whether the port is still there.
-        if (!dlg.m_hPort.CheckPresent()) {
+        if (!Shared(dlg).m_hPort.CheckPresent()) {
             return TransferEnd(TransferResult::PortLost, line.Written(),
                                dlg.Say(text::kLoadPortLostAfterCopy));
         }
@@ -200,7 +202,7 @@ TransferOutcome LoadChunks(CCorletteDlg& dlg, std::string_view file)
         ui.ProgressSetPos(0);
         LineWriter line(dlg);
         size_t offset = 0;
-        while (offset < file.size() && !dlg.ShuttingDown() && !dlg.m_cancelTransfer && !PortLost(dlg)) {
+        while (offset < file.size() && !dlg.ShuttingDown() && !Shared(dlg).m_cancelTransfer && !PortLost(dlg)) {
             const size_t count = std::min(kBlockSize, file.size() - offset);
             line.Write(file.data() + offset, count);
             offset += count;
@@ -232,12 +234,12 @@ TransferOutcome LoadChunks(CCorletteDlg& dlg, std::string_view file)
         return end;
     }
     if (finished == std::u16string::npos) {
-        dlg.m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
+        Shared(dlg).m_transferOutcome.Update([](TransferOutcome& outcome) { outcome.deviceSilent = true; });
         end.result = TransferResult::Incomplete;  // the device sent no report of its load
         return end;
     }
     // The report as the display shows it, on one line.
-    const DeviceInfoUpdate shown = ComputeDeviceInfo(report, false, dlg.m_english);
+    const DeviceInfoUpdate shown = ComputeDeviceInfo(report, false, Shared(dlg).m_english);
     end.detail = Simplified(shown.leftPanel.value_or(report));
     if (!Contains(end.detail, u"Load ")) {
         end.result = TransferResult::Incomplete;
@@ -249,7 +251,7 @@ TransferOutcome LoadChunks(CCorletteDlg& dlg, std::string_view file)
 
 TransferOutcome LoadFile(CCorletteDlg& dlg)
 {
-    const std::u16string path = dlg.m_autoLoadPath.Get();
+    const std::u16string path = Shared(dlg).m_autoLoadPath.Get();
     const platform::FileContents file =
         platform::ReadWholeFile(platform::Utf16ToUtf8(path), kFirmwareFileCap);
     if (file.error == platform::FileError::TooLarge) {
@@ -285,7 +287,7 @@ void LoadToFlashThread(CCorletteDlg& dlg)
     EndOutcome(dlg, end.result, end.bytes, std::move(end.detail));
 
     // The session that follows shows the device's new state without loading it again.
-    dlg.m_sessionPolls = 1;
+    Shared(dlg).m_sessionPolls = 1;
     if (portLost) {
         EndAfterPortLoss(dlg, box);
         return;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/leftover_files.h"
 #include "platform/text.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
@@ -36,13 +37,13 @@ std::optional<TransferOutcome> PrepareReadout(CCorletteDlg& dlg)
 {
     dlg.SendCommand("\rSmake\r");
     std::u16string reply;
-    const auto deadline = std::chrono::steady_clock::now() + MakeReadyTimeout();
-    while (!dlg.ShuttingDown() && !dlg.m_cancelTransfer) {
+    const auto deadline = std::chrono::steady_clock::now() + dlg.Limits().makeReadyTimeout;
+    while (!dlg.ShuttingDown() && !Shared(dlg).m_cancelTransfer) {
         dlg.Wait(kMakePollInterval);
         reply += platform::DeviceBytesToText(ReadBytesUntilQuiet(dlg, deadline));
         if (PortLost(dlg)) {
             return TransferEnd(TransferResult::PortLost, 0,
-                               dlg.Say(text::kReadoutPortLost) + dlg.m_readoutPath.Get());
+                               dlg.Say(text::kReadoutPortLost) + Shared(dlg).m_readoutPath.Get());
         }
         if (reply.find(kMakeFinished) != std::u16string::npos) {
             return std::nullopt;
@@ -63,13 +64,13 @@ enum class StreamEnd {
     PortLost, ///< the port went away
 };
 
-/// Whether a stream keeps pace with the line: each span of ReadoutRateWindow() must bring at least a tenth
+/// Whether a stream keeps pace with the line: each span of `window` must bring at least a tenth
 /// of the bytes the line carries in it (10 bits a byte). A device stuck in dripping a byte now and then, each
 /// within the read's 400 ms, would otherwise hold the readout until the byte bound, for weeks.
 class StreamPace {
 public:
-    explicit StreamPace(std::uint32_t baud)
-        : m_window(ReadoutRateWindow()),
+    StreamPace(std::uint32_t baud, std::chrono::milliseconds window)
+        : m_window(window),
           m_minimum(std::max<std::uint64_t>(
               1, static_cast<std::uint64_t>(baud) / 10 * static_cast<std::uint64_t>(m_window.count()) / 10000)),
           m_windowEnd(std::chrono::steady_clock::now() + m_window)
@@ -110,9 +111,9 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
     dlg.SendCommand("\rSread\r");
-    const std::uint64_t limit = ReadoutLimitBytes();
+    const std::uint64_t limit = dlg.Limits().readoutLimitBytes;
     FlashStream stream;
-    StreamPace pace(dlg.m_lineBaud);
+    StreamPace pace(Shared(dlg).m_lineBaud, dlg.Limits().readoutRateWindow);
     uint8_t byte = 0;
     for (long reads = 1; !dlg.ShuttingDown(); ++reads) {
         if (stream.bytes.size() >= limit) {
@@ -120,10 +121,10 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
             stream.end = StreamEnd::Bound;
             return stream;
         }
-        if (dlg.m_cancelTransfer) {
+        if (Shared(dlg).m_cancelTransfer) {
             return stream;  // stopped: no verdict on a partial stream
         }
-        const bool received = dlg.m_hPort.ReadByte(byte);
+        const bool received = Shared(dlg).m_hPort.ReadByte(byte);
         if (received) {
             stream.bytes += static_cast<char>(byte);
         }
@@ -146,7 +147,7 @@ FlashStream ReceiveFlash(CCorletteDlg& dlg)
 /// Where the bytes of a readout that did not bring a whole flash are kept: beside the target.
 std::u16string PartialPath(CCorletteDlg& dlg)
 {
-    return dlg.m_readoutPath.Get() + u".partial";
+    return Shared(dlg).m_readoutPath.Get() + u".partial";
 }
 
 /// The box of a readout that did not bring a whole flash: `headline` (with the target path behind it), then
@@ -234,7 +235,7 @@ TransferOutcome ReadOut(CCorletteDlg& dlg)
     if (auto notReady = PrepareReadout(dlg)) {
         return std::move(*notReady);
     }
-    const std::u16string path = dlg.m_readoutPath.Get();
+    const std::u16string path = Shared(dlg).m_readoutPath.Get();
     // Opened beside the target under a temporary name before the device sends, so that a folder where no
     // file can be made is known before the flash is read; the target is replaced only by a whole flash, and
     // a file not committed is removed when it goes.
@@ -268,15 +269,15 @@ void ReadoutThread(CCorletteDlg& dlg)
 
     EnableControlsAfterTransfer(dlg);
     if (portLost) {
-        dlg.m_readoutRequest = false;
+        Shared(dlg).m_readoutRequest = false;
         EndAfterPortLoss(dlg, box);
         return;
     }
     // The timer starts a new session on the port, which stays in the readout configuration. The request
     // goes up before the transfer stops counting, so that no tick in between starts a search instead.
-    dlg.m_readoutRequest = false;
-    dlg.m_sessionRequest = true;
-    dlg.m_transferActive = false;
+    Shared(dlg).m_readoutRequest = false;
+    Shared(dlg).m_sessionRequest = true;
+    Shared(dlg).m_transferActive = false;
 }
 
 }  // namespace corlette

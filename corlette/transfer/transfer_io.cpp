@@ -7,30 +7,27 @@
 
 #include "platform/sha256.h"
 #include "platform/text.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 
 namespace corlette {
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> g_makeReadyTimeoutMs{20000};
-std::atomic<std::uint64_t> g_readoutLimitBytes{std::uint64_t{16} * 1024 * 1024};
-std::atomic<std::chrono::milliseconds::rep> g_readoutRateWindowMs{10000};
-
 constexpr auto kWriterLead = std::chrono::milliseconds(2);
 
 }  // namespace
 
 LineWriter::LineWriter(CCorletteDlg& dlg)
-    : m_dlg(dlg), m_byteTime(10'000'000'000LL / std::max<uint32_t>(dlg.m_lineBaud.load(), 300))
+    : m_dlg(dlg), m_byteTime(10'000'000'000LL / std::max<uint32_t>(Shared(dlg).m_lineBaud.load(), 300))
 {
 }
 
 void LineWriter::Write(const char* data, size_t count)
 {
-    const size_t written = m_dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
+    const size_t written = Shared(m_dlg).m_hPort.Write(reinterpret_cast<const uint8_t*>(data), count);
     m_written += written;
-    m_dlg.m_bulkBytesWritten += written;
+    Shared(m_dlg).m_bulkBytesWritten += written;
     const auto now = std::chrono::steady_clock::now();
     m_lineFree = std::max(m_lineFree, now) + m_byteTime * static_cast<int64_t>(count);
     if (m_lineFree - now > kWriterLead && !m_dlg.ShuttingDown()) {
@@ -47,7 +44,7 @@ void ReadUntilQuietInto(CCorletteDlg& dlg, std::chrono::steady_clock::time_point
 {
     uint8_t byte = 0;
     // A line that never falls quiet still ends the read when the controller goes away.
-    while (!dlg.ShuttingDown() && dlg.m_hPort.ReadByte(byte)) {
+    while (!dlg.ShuttingDown() && Shared(dlg).m_hPort.ReadByte(byte)) {
         bytes += static_cast<char>(byte);
         if (bytes.size() >= 2 * limit) {
             bytes.erase(0, bytes.size() - limit);  // seldom: the cut is paid for by `limit` appends
@@ -102,7 +99,7 @@ void BeginOutcome(CCorletteDlg& dlg, TransferKind kind)
 {
     TransferOutcome outcome;
     outcome.kind = kind;
-    dlg.m_transferOutcome.Set(std::move(outcome));
+    Shared(dlg).m_transferOutcome.Set(std::move(outcome));
 }
 
 void NoteImage(CCorletteDlg& dlg, std::string_view bytes)
@@ -113,14 +110,14 @@ void NoteImage(CCorletteDlg& dlg, std::string_view bytes)
     if (!digest) {
         return;  // the system's hash failed: the outcome names no image rather than a wrong one
     }
-    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+    Shared(dlg).m_transferOutcome.Update([&](TransferOutcome& outcome) {
         outcome.image = ImageDigest{bytes.size(), *digest};
     });
 }
 
 void EndOutcome(CCorletteDlg& dlg, TransferResult result, std::uint64_t bytes, std::u16string detail)
 {
-    dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) {
+    Shared(dlg).m_transferOutcome.Update([&](TransferOutcome& outcome) {
         outcome.result = result;
         outcome.bytes = bytes;
         outcome.detail = std::move(detail);
@@ -132,7 +129,7 @@ void EnableControlsAfterTransfer(CCorletteDlg& dlg)
     DialogControls& ui = dlg.Ui();
     ui.Enable(kIdFirmwareToFile, true);
     ui.Enable(kIdCompareToFile, true);
-    if (dlg.m_autoLoadPath.Get().empty()) {
+    if (Shared(dlg).m_autoLoadPath.Get().empty()) {
         ui.Enable(kIdAutoLoadOn, true);
     } else {
         ui.Enable(kIdAutoLoadOff, true);
@@ -141,52 +138,22 @@ void EnableControlsAfterTransfer(CCorletteDlg& dlg)
 
 bool PortLost(CCorletteDlg& dlg)
 {
-    return dlg.m_hPort.Lost();
+    return Shared(dlg).m_hPort.Lost();
 }
 
 void EndAfterPortLoss(CCorletteDlg& dlg, const std::u16string& box)
 {
-    dlg.m_transferActive = false;
+    Shared(dlg).m_transferActive = false;
     dlg.Ui().MessageBox(box, dlg.Say(text::kCaptionError), MessageButtons::Ok, MessageIcon::Hand);
 }
 
 void RestartSession(CCorletteDlg& dlg)
 {
     if (!dlg.ShuttingDown()) {
-        dlg.m_sessionIdle = false;
+        Shared(dlg).m_sessionIdle = false;
         dlg.StartWorker(SessionThread);
     }
-    dlg.m_transferActive = false;
-}
-
-std::chrono::milliseconds MakeReadyTimeout()
-{
-    return std::chrono::milliseconds(g_makeReadyTimeoutMs.load());
-}
-
-void SetMakeReadyTimeout(std::chrono::milliseconds timeout)
-{
-    g_makeReadyTimeoutMs = timeout.count();
-}
-
-std::uint64_t ReadoutLimitBytes()
-{
-    return g_readoutLimitBytes.load();
-}
-
-void SetReadoutLimitBytes(std::uint64_t bytes)
-{
-    g_readoutLimitBytes = bytes;
-}
-
-std::chrono::milliseconds ReadoutRateWindow()
-{
-    return std::chrono::milliseconds(g_readoutRateWindowMs.load());
-}
-
-void SetReadoutRateWindow(std::chrono::milliseconds window)
-{
-    g_readoutRateWindowMs = window.count();
+    Shared(dlg).m_transferActive = false;
 }
 
 }  // namespace corlette

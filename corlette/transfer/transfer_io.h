@@ -87,18 +87,4 @@ void EndAfterPortLoss(CCorletteDlg& dlg, const std::u16string& box);
 /// search on the port.
 void RestartSession(CCorletteDlg& dlg);
 
-/// The bound on the readout's wait for "Make beendet" (20 s unless changed; tests shorten it).
-std::chrono::milliseconds MakeReadyTimeout();
-void SetMakeReadyTimeout(std::chrono::milliseconds timeout);
-
-/// The most bytes a readout takes from the device (16 MiB unless changed, far above any flash of the
-/// devices; tests lower it). A device that sends past it is stopped with an error.
-std::uint64_t ReadoutLimitBytes();
-void SetReadoutLimitBytes(std::uint64_t bytes);
-
-/// The span over which a readout's stream must bring at least a tenth of what the line carries (10 s unless
-/// changed; tests shorten it). A device that sends slower than that is stopped with an error.
-std::chrono::milliseconds ReadoutRateWindow();
-void SetReadoutRateWindow(std::chrono::milliseconds window);
-
 }  // namespace corlette

@@ -7,9 +7,4 @@ TransferThreads FirmwareTransfers()
     return {&LoadToFlashThread, &ReadoutThread, &VerifyThread};
 }
 
-CCorletteDlg::CCorletteDlg(DialogControls& ui, ProfileSettings& profile)
-    : CCorletteDlg(ui, profile, FirmwareTransfers())
-{
-}
-
 }  // namespace corlette

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
@@ -24,7 +25,7 @@ constexpr std::u16string_view kVerifyMarker = u"Verify";
 /// Reads the device's verdict on the blocks and shows it.
 TransferOutcome ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, std::uint64_t bytes)
 {
-    const std::u16string path = dlg.m_comparePath.Get();
+    const std::u16string path = Shared(dlg).m_comparePath.Get();
     const std::u16string caption = dlg.Say(text::kCaptionComparison);
     const size_t marker = reply.find(kVerifyMarker);
     // A '?' before "Verify" reports a difference. Without "Verify" the device did not finish its comparison:
@@ -49,7 +50,7 @@ TransferOutcome ReportComparison(CCorletteDlg& dlg, std::u16string_view reply, s
                 }
             }
         }
-        dlg.m_transferOutcome.Update([&](TransferOutcome& outcome) { outcome.differingBlocks = std::move(blocks); });
+        Shared(dlg).m_transferOutcome.Update([&](TransferOutcome& outcome) { outcome.differingBlocks = std::move(blocks); });
     } else if (marker == std::u16string_view::npos) {
         end.result = TransferResult::Incomplete;
         end.detail += dlg.Say(text::kCompareIncomplete);
@@ -81,7 +82,7 @@ TransferOutcome Compare(CCorletteDlg& dlg, std::string_view image)
     ui.ProgressSetPos(0);
     LineWriter line(dlg);
     for (size_t offset = 0; !dlg.ShuttingDown() && offset + kBlockSize <= image.size(); offset += kBlockSize) {
-        if (dlg.m_cancelTransfer) {
+        if (Shared(dlg).m_cancelTransfer) {
             return TransferEnd(TransferResult::Cancelled,
                                line.Written());  // a comparison of part of the file says nothing
         }
@@ -105,7 +106,7 @@ TransferOutcome Compare(CCorletteDlg& dlg, std::string_view image)
 
 TransferOutcome VerifyFile(CCorletteDlg& dlg)
 {
-    const std::u16string path = dlg.m_comparePath.Get();
+    const std::u16string path = Shared(dlg).m_comparePath.Get();
     const platform::FileContents file =
         platform::ReadWholeFile(platform::Utf16ToUtf8(path), kFirmwareFileCap);
     if (file.error != platform::FileError::None && file.error != platform::FileError::TooLarge) {
@@ -127,7 +128,7 @@ TransferOutcome VerifyFile(CCorletteDlg& dlg)
 void VerifyThread(CCorletteDlg& dlg)
 {
     DialogControls& ui = dlg.Ui();
-    dlg.m_transferActive = true;
+    Shared(dlg).m_transferActive = true;
     BeginOutcome(dlg, TransferKind::Verify);
     ui.Enable(kIdFirmwareToFile, false);
     ui.Enable(kIdCompareToFile, false);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/dialog_templates.h"
 #include "corlette/engine/profile_settings.h"
 #include "corlette/win32/dialog_template_builder.h"
@@ -132,10 +131,10 @@ INT_PTR CorletteDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 PostMessageW(m_dialog, kStartUpMessage, 0, 0);
             }
         } else {
-            Dispatch([wParam, lParam](CCorletteDlg& dlg) { dlg.OnShowWindow(wParam != 0, static_cast<int>(lParam)); });
+            RunShowWindow(wParam != 0, static_cast<int>(lParam));
         }
         return FALSE;
-    case kStartUpMessage: Dispatch([](CCorletteDlg& dlg) { dlg.OnShowWindow(true, 0); }); return TRUE;
+    case kStartUpMessage: RunShowWindow(true, 0); return TRUE;
     case kProgressRefreshMessage: ProgressRefreshArrived(); return TRUE;
     default: return FALSE;
     }
@@ -163,7 +162,7 @@ void CorletteDialog::OnInitDialog()
 
     CreateController(std::make_unique<UserProfile>(ApplicationName()), FirmwareTransfers());
     ApplyProgress();
-    Dispatch([](CCorletteDlg& dlg) { dlg.OnInitDialog(); });
+    RunInitDialog();
 }
 
 void CorletteDialog::AddMenus()
@@ -199,18 +198,15 @@ void CorletteDialog::OnCommand(int id, int notification)
         return;
     }
     if (IsMirroredList(id)) {
-        const bool port = id == kIdPortList;
         switch (notification) {
-        case CBN_DROPDOWN:
-            Dispatch([port](CCorletteDlg& dlg) { port ? dlg.OnPortListDropDown() : dlg.OnDeviceListDropDown(); });
-            break;
+        case CBN_DROPDOWN: RunCommand(ListCommand(id, ListEvent::DropDown)); break;
         case CBN_CLOSEUP:
             UpdateSelectionMirror(id);
-            Dispatch([port](CCorletteDlg& dlg) { port ? dlg.OnPortListCloseUp() : dlg.OnDeviceListCloseUp(); });
+            RunCommand(ListCommand(id, ListEvent::CloseUp));
             break;
         case CBN_SELCHANGE:
             UpdateSelectionMirror(id);
-            Dispatch([port](CCorletteDlg& dlg) { port ? dlg.OnPortListSelChange() : dlg.OnDeviceListSelChange(); });
+            RunCommand(ListCommand(id, ListEvent::SelChange));
             break;
         case CBN_EDITCHANGE: UpdateSelectionMirror(id); break;
         default: break;
@@ -220,28 +216,8 @@ void CorletteDialog::OnCommand(int id, int notification)
     if (notification != BN_CLICKED) {
         return;
     }
-    struct Handler {
-        int id;
-        void (CCorletteDlg::*run)();
-    };
-    static constexpr Handler kHandlers[] = {
-        {kIdAutoLoadOn, &CCorletteDlg::OnAutoLoadOn},
-        {kIdAutoLoadOff, &CCorletteDlg::OnAutoLoadOff},
-        {kIdFirmwareToFile, &CCorletteDlg::OnFirmwareToFile},
-        {kIdCompareToFile, &CCorletteDlg::OnCompareToFile},
-        {kIdHelp, &CCorletteDlg::OnHelp},
-        {kIdInfo, &CCorletteDlg::OnInfo},
-        {kIdQuit, &CCorletteDlg::OnQuit},
-        {kIdDisconnect, &CCorletteDlg::OnDisconnect},
-        {kIdStopStart, &CCorletteDlg::OnStopStart},
-        {kMenuLanguageGerman, &CCorletteDlg::OnLanguageGerman},
-        {kMenuLanguageEnglish, &CCorletteDlg::OnLanguageEnglish},
-    };
-    for (const Handler& handler : kHandlers) {
-        if (handler.id == id) {
-            Dispatch([run = handler.run](CCorletteDlg& dlg) { (dlg.*run)(); });
-            return;
-        }
+    if (const std::optional<DialogCommand> command = CommandOf(id)) {
+        RunCommand(*command);
     }
 }
 

@@ -37,7 +37,8 @@
 #include <vector>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
@@ -51,7 +52,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using corlette::CCorletteDlg;
+using corlette::CorletteEngine;
+using corlette::EngineView;
 using corlette::testing::FakeDialogControls;
 using corlette::testing::MemoryProfile;
 
@@ -277,32 +279,30 @@ struct Controller {
     explicit Controller(const std::string& port)
     {
         profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(port));
-        dlg = std::make_unique<CCorletteDlg>(ui, profile);
-        dlg->SetExtraPortPaths({port});
-        dlg->OnInitDialog();
-        dlg->OnShowWindow(true, 0);
+        engine = std::make_unique<CorletteEngine>(ui, profile, corlette::FirmwareTransfers());
+        engine->AlsoListPort(port);
+        engine->Start();
     }
     FakeDialogControls ui;
     MemoryProfile profile;
-    std::unique_ptr<CCorletteDlg> dlg;
+    std::unique_ptr<CorletteEngine> engine;
 };
 
 // Searches for kSearchTime on `port` and returns the engine's CPU in percent of one core (-1 on failure).
 double SearchCpuPercent(const std::string& port)
 {
     Controller c(port);
-    if (platform::Utf16ToUtf8(c.dlg->m_portPath.Get()) != port ||
-        !corlette::testing::TickUntil(
-            *c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
+    if (platform::Utf16ToUtf8(c.engine->View().portPath) != port ||
+        !corlette::testing::TickUntil(*c.engine, [](const EngineView& view) { return view.searching; }, 10s)) {
         return -1;
     }
     std::this_thread::sleep_for(500ms);  // past the start of both threads
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = Clock::now();
-    corlette::testing::TickFor(*c.dlg, kSearchTime);
+    corlette::testing::TickFor(*c.engine, kSearchTime);
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    if (!c.dlg->m_searching) {
+    if (!c.engine->View().searching) {
         return -1;
     }
     return 100.0 * cpu / wall;
@@ -376,8 +376,7 @@ int main()
     for (int run = 0; run < kRuns; ++run) {
         sim::bootloader::BootloaderDevice device;
         Controller c(device.PortPath());
-        if (!corlette::testing::TickUntil(
-                *c.dlg, [&] { return c.dlg->m_searching.load(); }, 10s)) {
+        if (!corlette::testing::TickUntil(*c.engine, [](const EngineView& view) { return view.searching; }, 10s)) {
             std::printf("  run %d: FAILED (no search)\n", run + 1);
             continue;
         }
@@ -398,8 +397,7 @@ int main()
             }
         });
         device.PowerOn();
-        corlette::testing::TickUntil(
-            *c.dlg, [&] { return polledNs != 0; }, 20s);
+        corlette::testing::TickUntil(*c.engine, [&](const EngineView&) { return polledNs != 0; }, 20s);
         stop = true;
         watcher.join();
         // One 10 ms pass, 500 probes of 5 bytes at 10 bits a byte, the 300 ms pause, one 50 ms tick, the 500

@@ -11,22 +11,24 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
-#include "tests/corlette/common/tick_driver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using corlette::CCorletteDlg;
+using corlette::CorletteEngine;
 using sim::bootloader::BootloaderDevice;
 using sim::bootloader::DeviceSettings;
 
@@ -73,22 +75,37 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-/// Ticks the controller until a transfer starts, then waits (polling every millisecond) until it ends.
-/// Returns the transfer's duration, or a negative value when it did not start or end in time.
-double RunTransfer(CCorletteDlg& dlg)
+/// Ticks the engine every 50 ms until `done` holds; false when it did not within `timeout`.
+bool TickUntil(CorletteEngine& engine, const std::function<bool(const corlette::EngineView&)>& done,
+               Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!done(engine.View())) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        engine.RunTick();
+    }
+    return true;
+}
+
+/// Ticks the engine until a transfer starts, then waits (polling every millisecond) until it ends: a tighter
+/// pace than the timer's, so that the measurement sees the transfer's own time. Returns the transfer's
+/// duration, or a negative value when it did not start or end in time.
+double RunTransfer(CorletteEngine& engine)
 {
     const auto deadline = Clock::now() + 30s;
-    while (!dlg.m_transferActive) {
+    while (!engine.View().transferActive) {
         if (Clock::now() > deadline) {
             return -1;
         }
-        dlg.OnTimer(1);
-        if (!dlg.m_transferActive) {
+        engine.Tick();
+        if (!engine.View().transferActive) {
             std::this_thread::sleep_for(5ms);
         }
     }
     const auto start = Clock::now();
-    while (dlg.m_transferActive) {
+    while (engine.View().transferActive) {
         if (Clock::now() - start > 120s) {
             return -1;
         }
@@ -121,13 +138,13 @@ int main()
 
     profile.WriteInt(u"PrevDevice", 0);
     profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(device->PortPath()));
-    auto dlg = std::make_unique<CCorletteDlg>(ui, profile);
-    dlg->SetExtraPortPaths({device->PortPath()});
-    dlg->OnInitDialog();
-    dlg->OnShowWindow(true, 0);
+    auto engine = std::make_unique<CorletteEngine>(ui, profile, corlette::FirmwareTransfers());
+    engine->ServeOnlyPort(device->PortPath());
+    engine->Start();
     device->PowerOn();
-    if (!corlette::testing::TickUntil(
-            *dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s)) {
+    if (!TickUntil(
+            *engine, [](const corlette::EngineView& view) { return view.sessionActive && view.sessionPolls >= 1; },
+            30s)) {
         std::fprintf(stderr, "serial_transfer_bench: no device session\n");
         return 1;
     }
@@ -149,16 +166,16 @@ int main()
         return 1;
     }
     ui.AnswerNextFileDialog(imagePath.toStdU16String());
-    dlg->OnAutoLoadOn();
+    engine->ArmFile();
 
     const double processBefore = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double mainBefore = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double simBefore = TaskCpuSeconds(simTask);
-    const double load = RunTransfer(*dlg);
+    const double load = RunTransfer(*engine);
     const double processCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const double mainCpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
     const double simCpu = TaskCpuSeconds(simTask) - simBefore;
-    if (load < 0 || !ui.Boxes().empty() || dlg->m_transferOutcome.Get().result != corlette::TransferResult::Ok) {
+    if (load < 0 || !ui.Boxes().empty() || engine->View().transferOutcome.result != corlette::TransferResult::Ok) {
         std::fprintf(stderr, "serial_transfer_bench: the load did not complete cleanly (%.3f s)\n", load);
         std::vector<uint8_t> got;
         device->WithFlash([&got](std::vector<uint8_t>& f) { got = f; });
@@ -182,18 +199,17 @@ int main()
     const double programCpu = processCpu - mainCpu - simCpu;
 
     // ---- Readout ----
-    if (!corlette::testing::TickUntil(
-            *dlg, [&] { return dlg->m_sessionActive.load(); }, 30s)) {
+    if (!TickUntil(*engine, [](const corlette::EngineView& view) { return view.sessionActive; }, 30s)) {
         std::fprintf(stderr, "serial_transfer_bench: no session after the load\n");
         return 1;
     }
     const QString target = dir.filePath(QStringLiteral("readout.spic32"));
     ui.AnswerNextFileDialog(target.toStdU16String());
-    dlg->OnFirmwareToFile();
-    const double readout = RunTransfer(*dlg);
+    engine->ReadOut();
+    const double readout = RunTransfer(*engine);
     const platform::FileContents readFile = platform::ReadWholeFile(target.toStdString(), 2 * image.size());
     const bool readBack = readFile.error == platform::FileError::None && readFile.bytes == image;
-    if (readout < 0 || dlg->m_transferOutcome.Get().result != corlette::TransferResult::Ok) {
+    if (readout < 0 || engine->View().transferOutcome.result != corlette::TransferResult::Ok) {
         std::fprintf(stderr, "serial_transfer_bench: the readout did not complete\n");
         return 1;
     }
@@ -220,7 +236,7 @@ int main()
     std::printf("  (process %.3f s, minus the simulator's thread %.3f s and the driving thread %.3f s)\n",
                 processCpu, simCpu, mainCpu);
 
-    dlg.reset();
+    engine.reset();
     device.reset();
     const bool ok = loaded && readBack && load / loadReference <= 1.03 &&
                     readout / readoutReference <= 1.03 && programCpu / load < 0.10;

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette::testing {
@@ -30,43 +33,65 @@ inline sim::bootloader::DeviceSettings ZezDevice()
     return settings;
 }
 
+/// A simulated device with `settings`, its port stored in `profile` as chosen in an earlier run, with
+/// `row` as the stored device row.
+inline std::unique_ptr<sim::bootloader::BootloaderDevice> DeviceChosenEarlier(
+    const sim::bootloader::DeviceSettings& settings, int row, MemoryProfile& profile)
+{
+    auto device = std::make_unique<sim::bootloader::BootloaderDevice>(settings);
+    profile.WriteInt(u"PrevDevice", row);
+    profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(device->PortPath()));
+    return device;
+}
+
+/// A transfer waits a fixed time for the device's answers ("Load gestartet", a ZEZ device's report, the
+/// verify verdict) that a real device gives long before; a simulated one on a busy machine may not have had
+/// its turn yet. From here each of `ui`'s waits therefore also lasts, while `transferActive` holds, until
+/// `device` has taken everything it was sent and answered it.
+inline void SettleTransferWaitsOn(FakeDialogControls& ui, sim::bootloader::BootloaderDevice& device,
+                                  std::function<bool()> transferActive)
+{
+    ui.SetAfterWait([&device, transferActive = std::move(transferActive)] {
+        if (transferActive()) {
+            device.WaitUntilIdle(std::chrono::seconds(30));
+        }
+    });
+}
+
+/// What both rigs hold besides the controller or engine: the fake dialog, an in-memory profile, the
+/// transfers' bounds (a test shortens one before it starts) and the simulated device. A rig's controller or
+/// engine is its own member, so it goes before these, joining its workers before the device goes.
+struct RigParts {
+    FakeDialogControls ui;
+    MemoryProfile profile;
+    TransferLimits limits;
+    std::unique_ptr<sim::bootloader::BootloaderDevice> device;
+};
+
 /// The real controller with a fake dialog and an in-memory profile, and a simulated device whose port was
 /// chosen in an earlier run.
-class ControllerRig {
+class ControllerRig : protected RigParts {
 protected:
     /// Builds the controller the way the dialog does (initialisation, first showing) with `row` as the stored
     /// device row; the device starts switched off.
     void StartController(const sim::bootloader::DeviceSettings& settings, int row)
     {
-        device = std::make_unique<sim::bootloader::BootloaderDevice>(settings);
-        profile.WriteInt(u"PrevDevice", row);
-        profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(device->PortPath()));
-        dlg = std::make_unique<CCorletteDlg>(ui, profile);
+        device = DeviceChosenEarlier(settings, row, profile);
+        dlg = std::make_unique<CCorletteDlg>(ui, profile, FirmwareTransfers(), limits);
         dlg->SetExtraPortPaths({device->PortPath()});
-        dlg->OnInitDialog();
-        dlg->OnShowWindow(true, 0);
-        ASSERT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), device->PortPath());
+        ControllerProbe::InitDialog(*dlg);
+        ControllerProbe::ShowWindow(*dlg, true, 0);
+        ASSERT_EQ(platform::Utf16ToUtf8(ControllerStateOf(*dlg).m_portPath.Get()), device->PortPath());
     }
 
-    /// A transfer waits a fixed time for the device's answers ("Load gestartet", a ZEZ device's report, the
-    /// verify verdict) that a real device gives long before; a simulated one on a busy machine may not have
-    /// had its turn yet. From here each of the transfer's waits therefore also lasts until the device has
-    /// taken everything it was sent and answered it.
+    /// See SettleTransferWaitsOn.
     void SettleTransferWaits()
     {
         CCorletteDlg* controller = dlg.get();
-        sim::bootloader::BootloaderDevice* simulated = device.get();
-        ui.SetAfterWait([controller, simulated] {
-            if (controller->m_transferActive) {
-                simulated->WaitUntilIdle(std::chrono::seconds(30));
-            }
-        });
+        SettleTransferWaitsOn(ui, *device, [controller] { return ControllerStateOf(*controller).m_transferActive.load(); });
     }
 
-    FakeDialogControls ui;
-    MemoryProfile profile;
-    std::unique_ptr<sim::bootloader::BootloaderDevice> device;
-    std::unique_ptr<CCorletteDlg> dlg;  // last: goes first, joining its workers before the device goes
+    std::unique_ptr<CCorletteDlg> dlg;  // goes before RigParts, joining its workers before the device goes
 };
 
 }  // namespace corlette::testing

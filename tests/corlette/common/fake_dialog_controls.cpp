@@ -226,6 +226,12 @@ std::vector<FileDialogRequest> FakeDialogControls::FileDialogs()
     return m_fileDialogs;
 }
 
+size_t FakeDialogControls::UnusedFileAnswers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileAnswers.size();
+}
+
 std::vector<std::u16string> FakeDialogControls::AboutBoxes()
 {
     std::lock_guard lock(m_mutex);

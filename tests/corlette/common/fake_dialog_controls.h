@@ -67,6 +67,7 @@ public:
 
     std::vector<Box> Boxes();
     std::vector<FileDialogRequest> FileDialogs();
+    size_t UnusedFileAnswers();  ///< queued file dialog answers that no dialog has taken yet
     std::vector<std::u16string> AboutBoxes();
     int CheckedLanguageItem();
     std::optional<int> ExitCode();

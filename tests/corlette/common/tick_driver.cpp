@@ -4,6 +4,8 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
+#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette::testing {
 
@@ -18,7 +20,7 @@ bool TickUntil(CCorletteDlg& dlg, const std::function<bool()>& done, std::chrono
         if (std::chrono::steady_clock::now() >= deadline) {
             return done();
         }
-        dlg.OnTimer(kEngineTimerId);
+        ControllerProbe::Timer(dlg, kEngineTimerId);
         std::this_thread::sleep_for(period);
     }
 }
@@ -27,8 +29,31 @@ void TickFor(CCorletteDlg& dlg, std::chrono::milliseconds duration, std::chrono:
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < deadline) {
-        dlg.OnTimer(kEngineTimerId);
+        ControllerProbe::Timer(dlg, kEngineTimerId);
         std::this_thread::sleep_for(period);
+    }
+}
+
+bool TickUntil(CorletteEngine& engine, const std::function<bool(const EngineView&)>& done,
+               std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done(engine.View())) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done(engine.View());
+        }
+        engine.RunTick();
+    }
+}
+
+void TickFor(CorletteEngine& engine, std::chrono::milliseconds duration)
+{
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) {
+        engine.RunTick();
     }
 }
 

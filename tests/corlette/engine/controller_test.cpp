@@ -9,9 +9,11 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/text_search.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
@@ -36,8 +38,8 @@ class ControllerTest : public ::testing::Test, protected testing::ControllerRig 
 protected:
     void Start(const DeviceSettings& settings, int row) { StartController(settings, row); }
 
-    bool Searching() { return dlg->m_searching && dlg->m_hPort.IsOpen(); }
-    bool InSession() { return dlg->m_sessionActive.load(); }
+    bool Searching() { return ControllerStateOf(*dlg).m_searching && ControllerStateOf(*dlg).m_hPort.IsOpen(); }
+    bool InSession() { return ControllerStateOf(*dlg).m_sessionActive.load(); }
 
     std::u16string Label(int id) { return ui.State(id).text; }
 };
@@ -57,8 +59,8 @@ TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
     EXPECT_EQ(Label(kIdStatusLine), u"Gerät angeschlossen und bereit"s);
     EXPECT_TRUE(Label(kIdRightPanel).starts_with(u"Firmware im Flash:"s));
     EXPECT_EQ(Label(kIdUpdateResultLine), u"Letztes Update erfolgreich\r\n"s);
-    EXPECT_TRUE(dlg->m_deviceReply.Get().starts_with(u"Bootloader:\r\nHersteller:"s));
-    EXPECT_TRUE(dlg->m_deviceInfoText.Get().starts_with(u"Interner Bootloader im Gerät:\nHersteller"s));
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_deviceReply.Get().starts_with(u"Bootloader:\r\nHersteller:"s));
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_deviceInfoText.Get().starts_with(u"Interner Bootloader im Gerät:\nHersteller"s));
     EXPECT_TRUE(ui.State(kIdDisconnect).enabled);
     EXPECT_FALSE(ui.State(kIdPortList).enabled);
     EXPECT_FALSE(ui.State(kIdDeviceList).enabled);
@@ -69,16 +71,16 @@ TEST_F(ControllerTest, RecognisesPic32DevicePollsMenuAndDisconnects)
     ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("menu") >= 2; }));
     EXPECT_TRUE(InSession());
 
-    dlg->OnDisconnect();
+    ControllerProbe::Run(*dlg, DialogCommand::Disconnect);
     EXPECT_FALSE(InSession());
-    EXPECT_FALSE(dlg->m_disconnecting);
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_disconnecting);
     EXPECT_GE(device->CommandCount("reset"), 1u);
     EXPECT_FALSE(device->PoweredOn());
     const std::vector<uint8_t> bytes = device->Received();
     const std::string received(bytes.begin(), bytes.end());
     EXPECT_NE(received.find("\rSreset\r"), std::string::npos);
     EXPECT_NE(received.find("BoOt\r"), std::string::npos);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ControllerStateOf(*dlg).m_sessionIdle.load(); }));
     EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
 
     // The next tick searches again.
@@ -107,9 +109,9 @@ TEST_F(ControllerTest, BootWithoutSpaceIsNotRecognised)
     device->PowerOn();
     ASSERT_TRUE(TickUntil(*dlg, [&] { return device->ProbeAnswers() >= 1; }));
     TickFor(*dlg, 2s);
-    EXPECT_FALSE(dlg->m_sessionRequest);
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_sessionRequest);
     EXPECT_FALSE(InSession());
-    EXPECT_TRUE(dlg->m_searching);
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_searching);
 }
 
 TEST_F(ControllerTest, TwoRepliesWithoutMarkerAreToleratedTheThirdEndsTheSession)
@@ -122,11 +124,11 @@ TEST_F(ControllerTest, TwoRepliesWithoutMarkerAreToleratedTheThirdEndsTheSession
     ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
     // The third menu command means the second marker-less reply did not end the session.
     ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 3; }));
-    EXPECT_FALSE(Contains(dlg->m_deviceReply.Get(), u"Bootloader"));
+    EXPECT_FALSE(Contains(ControllerStateOf(*dlg).m_deviceReply.Get(), u"Bootloader"));
     EXPECT_TRUE(Label(kIdLeftPanel).empty());
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_sessionIdle.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ControllerStateOf(*dlg).m_sessionIdle.load(); }));
     EXPECT_EQ(device->CommandCount("menu"), 3u);
-    EXPECT_FALSE(dlg->m_loadRequest);
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_loadRequest);
 }
 
 TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
@@ -147,18 +149,18 @@ TEST_F(ControllerTest, AutomaticLoadIsRequestedOnlyAfterAMarker)
         DeviceSettings settings = Pic32Device();
         variant.change(settings);
         Start(settings, 0);
-        dlg->m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
+        ControllerStateOf(*dlg).m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
         ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
         device->PowerOn();
         ASSERT_TRUE(TickUntil(*dlg, [&] { return InSession(); }));
         // No more ticks: the request stays visible instead of being taken by the timer.
         if (variant.loads) {
-            ASSERT_TRUE(WaitUntil([&] { return dlg->m_loadRequest && dlg->m_sessionIdle; }));
+            ASSERT_TRUE(WaitUntil([&] { return ControllerStateOf(*dlg).m_loadRequest && ControllerStateOf(*dlg).m_sessionIdle; }));
             EXPECT_EQ(device->CommandCount("menu"), 1u);
             EXPECT_FALSE(ui.State(kIdDisconnect).enabled);
         } else {
             ASSERT_TRUE(WaitUntil([&] { return device->CommandCount("menu") >= 2; }));
-            EXPECT_FALSE(dlg->m_loadRequest);
+            EXPECT_FALSE(ControllerStateOf(*dlg).m_loadRequest);
         }
     }
 }
@@ -167,19 +169,19 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
 {
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    dlg->OnStopStart();
-    EXPECT_TRUE(dlg->m_stopped);
-    EXPECT_FALSE(dlg->m_hPort.IsOpen());
-    EXPECT_TRUE(dlg->m_searchIdle);
+    ControllerProbe::Run(*dlg, DialogCommand::StopStart);
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_stopped);
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_hPort.IsOpen());
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_searchIdle);
     EXPECT_EQ(Label(kIdStopStart), u"Start"s);
     EXPECT_EQ(Label(kIdStatusLine), u"STOP - Port deaktiviert"s);
     EXPECT_FALSE(ui.State(kIdPortList).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_probeThreads == 0 && !dlg->m_probeRunning; }));
+    ASSERT_TRUE(WaitUntil([&] { return ControllerStateOf(*dlg).m_probeThreads == 0 && !ControllerStateOf(*dlg).m_probeRunning; }));
     TickFor(*dlg, 300ms);
-    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_hPort.IsOpen());
 
-    dlg->OnStopStart();
+    ControllerProbe::Run(*dlg, DialogCommand::StopStart);
     EXPECT_EQ(Label(kIdStopStart), u"Stop"s);
     EXPECT_TRUE(ui.State(kIdPortList).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
@@ -191,30 +193,30 @@ TEST_F(ControllerTest, StopClosesThePortAndStartSearchesAgain)
 TEST_F(ControllerTest, ChoosingAnotherDeviceRowDisarmsTheFileAndSearchesAgain)
 {
     Start(Pic32Device(), 0);
-    dlg->m_autoLoadPath.Set(u"/tmp/armed.spic32"s);
+    ControllerStateOf(*dlg).m_autoLoadPath.Set(u"/tmp/armed.spic32"s);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
     ui.ComboSelect(kIdDeviceList, 2);
-    dlg->OnDeviceListSelChange();
-    EXPECT_TRUE(dlg->m_autoLoadPath.Get().empty());
-    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    ControllerProbe::Run(*dlg, DialogCommand::DeviceListSelChange);
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_autoLoadPath.Get().empty());
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_hPort.IsOpen());
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    EXPECT_EQ(dlg->m_lineBaud.load(), 57600u);
+    EXPECT_EQ(ControllerStateOf(*dlg).m_lineBaud.load(), 57600u);
 }
 
 TEST_F(ControllerTest, QuitIsRefusedDuringATransferAndOtherwiseResetsTheDevice)
 {
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    dlg->m_transferActive = true;
-    dlg->OnQuit();
+    ControllerStateOf(*dlg).m_transferActive = true;
+    ControllerProbe::Run(*dlg, DialogCommand::Quit);
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."s);
     EXPECT_TRUE(ui.Boxes()[0].caption.empty());
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Information);
     EXPECT_FALSE(ui.ExitCode().has_value());
 
-    dlg->m_transferActive = false;
-    dlg->OnQuit();
+    ControllerStateOf(*dlg).m_transferActive = false;
+    ControllerProbe::Run(*dlg, DialogCommand::Quit);
     EXPECT_EQ(ui.ExitCode(), 0);
     // The probe thread still writes while Quit sends the reset one byte at a time, so probes may stand
     // between its bytes.
@@ -232,12 +234,12 @@ TEST_F(ControllerTest, DroppingTheDeviceListEndsTheSearchUntilClosedUp)
 {
     Start(Pic32Device(), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
-    dlg->OnDeviceListDropDown();
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_searchIdle.load(); }));
+    ControllerProbe::Run(*dlg, DialogCommand::DeviceListDropDown);
+    ASSERT_TRUE(WaitUntil([&] { return ControllerStateOf(*dlg).m_searchIdle.load(); }));
     TickFor(*dlg, 300ms);
-    EXPECT_FALSE(dlg->m_searching);
-    EXPECT_FALSE(dlg->m_sessionRequest);
-    dlg->OnDeviceListCloseUp();
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_searching);
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_sessionRequest);
+    ControllerProbe::Run(*dlg, DialogCommand::DeviceListCloseUp);
     EXPECT_EQ(profile.GetInt(u"PrevDevice"s, -5), 0);
     ASSERT_TRUE(TickUntil(*dlg, [&] { return Searching(); }));
 }
@@ -247,17 +249,17 @@ TEST_F(ControllerTest, PortThatFailsToOpenGivesOneBoxAndOneRefresh)
     Start(Pic32Device(), 0);
     platform::SerialPort blocker;
     ASSERT_EQ(blocker.Open(device->PortPath()), platform::SerialOpenError::None);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_portListRefreshed.load(); }));
+    ASSERT_TRUE(TickUntil(*dlg, [&] { return ControllerStateOf(*dlg).m_portListRefreshed.load(); }));
     TickFor(*dlg, 1s);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Port ist nicht verfügbar!"s);
     EXPECT_EQ(boxes[0].caption, u"Fehler"s);
     EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
-    EXPECT_TRUE(dlg->m_portUnavailable);
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_portUnavailable);
     // The refresh found the port busy, so it left the list and the choice.
-    EXPECT_TRUE(dlg->m_portPath.Get().empty());
-    EXPECT_FALSE(dlg->m_hPort.IsOpen());
+    EXPECT_TRUE(ControllerStateOf(*dlg).m_portPath.Get().empty());
+    EXPECT_FALSE(ControllerStateOf(*dlg).m_hPort.IsOpen());
 }
 
 TEST_F(ControllerTest, GoingAwayDuringSearchOrSessionEndsEveryWorker)
@@ -290,18 +292,18 @@ TEST(ControllerPortList, ListsMoreThanTenPorts)
     FakeDialogControls ui;
     MemoryProfile profile;
     profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(paths[11]));
-    CCorletteDlg dlg(ui, profile);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     dlg.SetExtraPortPaths(paths);
-    dlg.OnInitDialog();
-    dlg.OnShowWindow(true, 0);
+    ControllerProbe::InitDialog(dlg);
+    ControllerProbe::ShowWindow(dlg, true, 0);
     // Other serial ports of the machine may be listed too; all twelve are there, and the stored one is
     // chosen.
-    EXPECT_GE(dlg.m_portRowPaths.size(), 12u);
-    EXPECT_EQ(static_cast<size_t>(ui.ComboCount(kIdPortList)), dlg.m_portRowPaths.size());
-    EXPECT_EQ(platform::Utf16ToUtf8(dlg.m_portPath.Get()), paths[11]);
+    EXPECT_GE(ControllerStateOf(dlg).m_portRowPaths.size(), 12u);
+    EXPECT_EQ(static_cast<size_t>(ui.ComboCount(kIdPortList)), ControllerStateOf(dlg).m_portRowPaths.size());
+    EXPECT_EQ(platform::Utf16ToUtf8(ControllerStateOf(dlg).m_portPath.Get()), paths[11]);
     const int row = ui.ComboSelection(kIdPortList);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(platform::Utf16ToUtf8(dlg.m_portRowPaths[static_cast<size_t>(row)]), paths[11]);
+    EXPECT_EQ(platform::Utf16ToUtf8(ControllerStateOf(dlg).m_portRowPaths[static_cast<size_t>(row)]), paths[11]);
     EXPECT_EQ(platform::Utf16ToUtf8(ui.ComboRowText(kIdPortList, row)), paths[11].substr(5));  // "pts/N"
     EXPECT_EQ(platform::Utf16ToUtf8(profile.GetString(u"PrevCOM", {})), paths[11]);
     EXPECT_EQ(ui.Timer(), std::make_pair(kEngineTimerId, 50));
@@ -317,15 +319,15 @@ TEST(ControllerDetection, SearchStartedDuringADisconnectEndsAtOnceWithoutCountin
 {
     testing::FakeDialogControls ui;
     testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile);
-    dlg.m_disconnecting = true;
-    dlg.m_searchIdle = false;
-    dlg.m_probeRunning = true;
-    dlg.m_searching = true;
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
+    ControllerStateOf(dlg).m_disconnecting = true;
+    ControllerStateOf(dlg).m_searchIdle = false;
+    ControllerStateOf(dlg).m_probeRunning = true;
+    ControllerStateOf(dlg).m_searching = true;
     dlg.StartWorker(&SearchThread);
     dlg.StartWorker(&ProbeThread, true);
-    ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle && !dlg.m_probeRunning; }));
-    EXPECT_EQ(dlg.m_probeThreads, 0);
+    ASSERT_TRUE(testing::WaitUntil([&] { return ControllerStateOf(dlg).m_searchIdle && !ControllerStateOf(dlg).m_probeRunning; }));
+    EXPECT_EQ(ControllerStateOf(dlg).m_probeThreads, 0);
     EXPECT_EQ(ui.State(kIdDiagnosticLine).text, u"X"s);
     EXPECT_EQ(ui.State(kIdStatusLine).text, std::u16string());
 }
@@ -340,14 +342,14 @@ TEST(ControllerTimer, SessionCountsAsAliveFromTheTickThatStartsIt)
 {
     testing::FakeDialogControls ui;
     testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile);
-    dlg.m_portPath.Set(u"/dev/pts/none"s);
-    dlg.m_portUnavailable = false;
-    dlg.m_sessionRequest = true;
-    dlg.OnTimer(kEngineTimerId);
+    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
+    ControllerStateOf(dlg).m_portPath.Set(u"/dev/pts/none"s);
+    ControllerStateOf(dlg).m_portUnavailable = false;
+    ControllerStateOf(dlg).m_sessionRequest = true;
+    ControllerProbe::Timer(dlg, kEngineTimerId);
     // Whether or not the session thread has run yet, the next tick must not start a search.
-    EXPECT_FALSE(dlg.m_sessionRequest);
-    EXPECT_FALSE(dlg.m_sessionIdle);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_sessionRequest);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_sessionIdle);
 }
 
 }  // namespace
@@ -398,31 +400,31 @@ TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
         testing::MemoryProfile profile;
         ui.SkipWaits(true);
         ui.ComboSelect(kIdDeviceList, 0);
-        CCorletteDlg dlg(ui, profile);
-        dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
-        dlg.m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
-        dlg.m_loadRequest = c.load;
-        dlg.m_readoutRequest = c.readout;
-        dlg.m_sessionRequest = c.session;
-        dlg.m_portUnavailable = c.refresh;
-        dlg.m_fileDialogOpen = c.fileDialogOpen;
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
+        ControllerStateOf(dlg).m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
+        ControllerStateOf(dlg).m_autoLoadPath.Set(u"/nonexistent/armed.spic32"s);
+        ControllerStateOf(dlg).m_loadRequest = c.load;
+        ControllerStateOf(dlg).m_readoutRequest = c.readout;
+        ControllerStateOf(dlg).m_sessionRequest = c.session;
+        ControllerStateOf(dlg).m_portUnavailable = c.refresh;
+        ControllerStateOf(dlg).m_fileDialogOpen = c.fileDialogOpen;
 
-        dlg.OnTimer(kEngineTimerId);
+        ControllerProbe::Timer(dlg, kEngineTimerId);
 
         std::vector<Started> started;
-        if (c.load && !dlg.m_loadRequest) {
+        if (c.load && !ControllerStateOf(dlg).m_loadRequest) {
             started.push_back(Started::Load);
         }
         if (!ui.FileDialogs().empty()) {
             started.push_back(Started::Readout);
         }
-        if (c.session && !dlg.m_sessionRequest) {
+        if (c.session && !ControllerStateOf(dlg).m_sessionRequest) {
             started.push_back(Started::Session);
         }
-        if (dlg.m_portListRefreshed) {
+        if (ControllerStateOf(dlg).m_portListRefreshed) {
             started.push_back(Started::Refresh);
         }
-        if (dlg.m_searching || !dlg.m_searchIdle) {
+        if (ControllerStateOf(dlg).m_searching || !ControllerStateOf(dlg).m_searchIdle) {
             started.push_back(Started::Search);
         }
         std::string names;
@@ -430,7 +432,7 @@ TEST(ControllerTimer, RequestsSetTogetherAreTakenInTheirOrderOnePerTick)
             names += Name(action) + " ";
         }
         EXPECT_EQ(started, c.expected) << "started: " << names;
-        EXPECT_FALSE(dlg.m_timerBusy);
+        EXPECT_FALSE(ControllerStateOf(dlg).m_timerBusy);
     }
 }
 
@@ -467,31 +469,31 @@ TEST(ControllerDetection, ClosingBurstOfProbesFollowsASearchUnlessTheDeviceListI
         testing::MemoryProfile profile;
         profile.WriteInt(u"PrevDevice"s, c.row);
         profile.WriteString(u"PrevCOM"s, platform::Utf8ToUtf16(device.PortPath()));
-        CCorletteDlg dlg(ui, profile);
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         dlg.SetExtraPortPaths({device.PortPath()});
-        dlg.OnInitDialog();
-        dlg.OnShowWindow(true, 0);
+        ControllerProbe::InitDialog(dlg);
+        ControllerProbe::ShowWindow(dlg, true, 0);
         // The probe thread writes no faster than the line carries the probes (115200 baud: 2304 probes a
         // second, the ZEZ rows fewer) plus a lead of 24 ms, counted from before its first write: the tick
         // that starts the search pauses just before it opens the port and starts the threads.
         using Clock = std::chrono::steady_clock;
         std::atomic<Clock::rep> lastPauseEnded{Clock::now().time_since_epoch().count()};
         ui.SetAfterWait([&] { lastPauseEnded = Clock::now().time_since_epoch().count(); });
-        ASSERT_TRUE(testing::TickUntil(dlg, [&] { return dlg.m_searching && dlg.m_hPort.IsOpen(); }));
+        ASSERT_TRUE(testing::TickUntil(dlg, [&] { return ControllerStateOf(dlg).m_searching && ControllerStateOf(dlg).m_hPort.IsOpen(); }));
         const Clock::time_point searchStartedBefore{Clock::duration{lastPauseEnded.load()}};
         ASSERT_TRUE(device.WaitFor([&] { return device.Received().size() >= 50; }, 20s));
 
         const size_t probesBeforeTheEnd = ProbesIn(device.Received());
         if (c.deviceList) {
-            dlg.OnDeviceListDropDown();
+            ControllerProbe::Run(dlg, DialogCommand::DeviceListDropDown);
         } else {
-            dlg.OnPortListDropDown();
+            ControllerProbe::Run(dlg, DialogCommand::PortListDropDown);
         }
         const auto endedAt = std::chrono::steady_clock::now();
-        ASSERT_TRUE(testing::WaitUntil([&] { return dlg.m_searchIdle.load(); }));
+        ASSERT_TRUE(testing::WaitUntil([&] { return ControllerStateOf(dlg).m_searchIdle.load(); }));
         // Whatever the program wrote has reached the device once a mark written after it has.
         const std::string mark = "#mark#";
-        ASSERT_EQ(dlg.m_hPort.Write(reinterpret_cast<const uint8_t*>(mark.data()), mark.size()), mark.size());
+        ASSERT_EQ(ControllerStateOf(dlg).m_hPort.Write(reinterpret_cast<const uint8_t*>(mark.data()), mark.size()), mark.size());
         ASSERT_TRUE(device.WaitFor(
             [&] {
                 const std::vector<uint8_t> bytes = device.Received();
@@ -531,18 +533,18 @@ TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
         testing::MemoryProfile profile;
         ui.SkipWaits(true);
         ui.ComboSelect(kIdDeviceList, c.row);
-        CCorletteDlg dlg(ui, profile);
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
         ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
-        dlg.m_sessionActive = true;
-        dlg.m_portUnavailable = true;
+        ControllerStateOf(dlg).m_sessionActive = true;
+        ControllerStateOf(dlg).m_portUnavailable = true;
 
-        dlg.OnDisconnect();
+        ControllerProbe::Run(dlg, DialogCommand::Disconnect);
 
         EXPECT_EQ(ui.Waits(), (std::vector<std::chrono::milliseconds>{1000ms, 50ms, c.lastWait}));
-        EXPECT_FALSE(dlg.m_sessionActive);
-        EXPECT_FALSE(dlg.m_disconnecting);
-        EXPECT_FALSE(dlg.m_portUnavailable);
-        EXPECT_TRUE(dlg.m_hPort.IsOpen()) << "the next search reopens the port";
+        EXPECT_FALSE(ControllerStateOf(dlg).m_sessionActive);
+        EXPECT_FALSE(ControllerStateOf(dlg).m_disconnecting);
+        EXPECT_FALSE(ControllerStateOf(dlg).m_portUnavailable);
+        EXPECT_TRUE(ControllerStateOf(dlg).m_hPort.IsOpen()) << "the next search reopens the port";
         std::string sent;
         for (std::vector<uint8_t> bytes; sent.size() < 8 && !(bytes = pty.ReadSome(2s)).empty();) {
             sent.append(bytes.begin(), bytes.end());

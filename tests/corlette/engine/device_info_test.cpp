@@ -168,8 +168,8 @@ TEST_P(DeviceInfoTest, LabelsAndFields)
     check("1008", c.left, update.leftPanel);
     check("1009", c.right, update.rightPanel);
     check("1016", c.line, update.updateLine);
-    check("m_deviceReply", c.reply, update.deviceReply);
-    check("m_deviceInfoText", c.infoText, update.deviceInfoText);
+    check("deviceReply", c.reply, update.deviceReply);
+    check("deviceInfoText", c.infoText, update.deviceInfoText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DeviceInfoTest, ::testing::ValuesIn(Cases()),

@@ -14,6 +14,7 @@
 #include "corlette/engine/dialog_host.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/transfer_threads.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -149,10 +150,10 @@ TEST_P(DialogHostEndTest, ATransferRefusesTheEndButAReadoutMayBeStoppedByCancel)
     FakeHostWindow window;
     window.Create();
     CCorletteDlg& dlg = *window.Controller();
-    dlg.m_transferActive = c.running != TransferKind::None;
+    ControllerStateOf(dlg).m_transferActive = c.running != TransferKind::None;
     TransferOutcome outcome;
     outcome.kind = c.running;
-    dlg.m_transferOutcome.Set(outcome);
+    ControllerStateOf(dlg).m_transferOutcome.Set(outcome);
     if (c.answer) {
         window.AnswerNextBox(*c.answer);
     }
@@ -168,8 +169,8 @@ TEST_P(DialogHostEndTest, ATransferRefusesTheEndButAReadoutMayBeStoppedByCancel)
     if (c.refused) {
         EXPECT_FALSE(window.EndedWith().has_value());
         ASSERT_EQ(window.Controller(), &dlg);
-        EXPECT_FALSE(dlg.m_cancelTransfer.load());
-        dlg.m_transferActive = false;
+        EXPECT_FALSE(ControllerStateOf(dlg).m_cancelTransfer.load());
+        ControllerStateOf(dlg).m_transferActive = false;
     } else {
         EXPECT_EQ(window.EndedWith(), kEndResult);
         EXPECT_EQ(window.Controller(), nullptr);  // gone before the window
@@ -226,16 +227,16 @@ TEST(DialogHostTest, AStopQuestionAnsweredOkStopsTheReadout)
     FakeHostWindow window;
     window.Create();
     CCorletteDlg& dlg = *window.Controller();
-    dlg.m_transferActive = true;
+    ControllerStateOf(dlg).m_transferActive = true;
     TransferOutcome outcome;
     outcome.kind = TransferKind::Readout;
-    dlg.m_transferOutcome.Set(outcome);
+    ControllerStateOf(dlg).m_transferOutcome.Set(outcome);
     // Whether the readout was told to stop is seen by the controller before it goes away.
     bool toldToStop = false;
     window.Run([&](CCorletteDlg& running) {
         window.AskToEnd(EndRequest::Cancel, kEndResult);
-        toldToStop = running.m_cancelTransfer.load();
-        running.m_transferActive = false;
+        toldToStop = ControllerStateOf(running).m_cancelTransfer.load();
+        ControllerStateOf(running).m_transferActive = false;
     });
     EXPECT_TRUE(toldToStop);
     EXPECT_EQ(window.EndedWith(), kEndResult);

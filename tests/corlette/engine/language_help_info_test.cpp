@@ -6,7 +6,9 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -37,7 +39,7 @@ class ShellTest : public ::testing::Test {
 protected:
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile};
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
 };
 
 struct FixedText {
@@ -75,8 +77,8 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     ui.SetText(kIdRightPanel, u"right"s);
     ui.SetText(kIdUpdateResultLine, u"result"s);
 
-    dlg.OnLanguageEnglish();
-    EXPECT_TRUE(dlg.m_english);
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_english);
     ExpectLanguage(ui, profile, true);
     EXPECT_EQ(ui.Text(kIdPathLine), u"no file path chosen (Auto-Load off)"s);
     // A status text of another activity stays in the language it was written in; panels 1009 and 1016 stay.
@@ -88,24 +90,24 @@ TEST_F(ShellTest, SwitchesBackAndForthWithoutArmedFile)
     EXPECT_EQ(ui.Text(kIdPortLabel), u"Port:"s);
     EXPECT_EQ(ui.Text(kIdStopStart), u"Stop"s);
 
-    dlg.OnLanguageGerman();
-    EXPECT_FALSE(dlg.m_english);
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_english);
     ExpectLanguage(ui, profile, false);
     EXPECT_EQ(ui.Text(kIdPathLine), S(u"keine Datei spezifiziert (Auto-Load aus)"));
 
     // Choosing the active language again repeats every step.
     profile.WriteInt(u"PrevLang"s, 7);
-    dlg.OnLanguageGerman();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
     ExpectLanguage(ui, profile, false);
 }
 
 TEST_F(ShellTest, ArmedFileKeepsItsShortenedPath)
 {
-    dlg.m_autoLoadPath.Set(u"C:\\fw\\image.spic32"s);
+    ControllerStateOf(dlg).m_autoLoadPath.Set(u"C:\\fw\\image.spic32"s);
     ui.SetText(kIdPathLine, u"C:\\...\\image.spic32"s);
-    dlg.OnLanguageEnglish();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
     EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
-    dlg.OnLanguageGerman();
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
     EXPECT_EQ(ui.Text(kIdPathLine), u"C:\\...\\image.spic32"s);
 }
 
@@ -126,13 +128,13 @@ TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
     for (const Case& c : cases) {
         ui.SetText(kIdStatusLine, u"copying software to flash"s);
         ui.SetText(kIdLeftPanel, u"aktuelle Firmware: 1.0"s);
-        dlg.m_searching = c.searching;
-        dlg.m_sessionActive = c.session;
-        dlg.OnLanguageEnglish();
+        ControllerStateOf(dlg).m_searching = c.searching;
+        ControllerStateOf(dlg).m_sessionActive = c.session;
+        ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.english));
         // Also during a session the left panel falls back to the no-active-device text.
         EXPECT_EQ(ui.Text(kIdLeftPanel), u"No active device is connected!"s);
-        dlg.OnLanguageGerman();
+        ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
         EXPECT_EQ(ui.Text(kIdStatusLine), S(c.german));
         EXPECT_EQ(ui.Text(kIdLeftPanel), S(u"Kein aktives Gerät angeschlossen!"));
     }
@@ -140,9 +142,9 @@ TEST_F(ShellTest, StatusLineFollowsSearchAndSessionConnectedTextWins)
 
 TEST_F(ShellTest, HelpShowsTheTextOfTheLanguage)
 {
-    dlg.OnHelp();
-    dlg.OnLanguageEnglish();
-    dlg.OnHelp();
+    ControllerProbe::Run(dlg, DialogCommand::Help);
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
+    ControllerProbe::Run(dlg, DialogCommand::Help);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
 
@@ -185,9 +187,9 @@ TEST_F(ShellTest, InfoDeviceLineTranslatesOnlyTheNoDeviceSentence)
          u"Internal bootloader of the device: PIC32 BL 2.1"},
     };
     for (const Case& c : cases) {
-        dlg.m_english = c.english;
-        dlg.m_deviceInfoText.Set(S(c.stored));
-        dlg.OnInfo();
+        ControllerStateOf(dlg).m_english = c.english;
+        ControllerStateOf(dlg).m_deviceInfoText.Set(S(c.stored));
+        ControllerProbe::Run(dlg, DialogCommand::Info);
         EXPECT_EQ(ui.AboutBoxes().back(), S(c.shown));
     }
 }
@@ -195,16 +197,16 @@ TEST_F(ShellTest, InfoDeviceLineTranslatesOnlyTheNoDeviceSentence)
 TEST_F(ShellTest, InfoLeftOtherThanByOkRevealsTheDiagnosticLine)
 {
     ui.AnswerNextAboutBox(true);
-    dlg.OnInfo();
+    ControllerProbe::Run(dlg, DialogCommand::Info);
     EXPECT_FALSE(ui.IsVisible(kIdDiagnosticLine));
 
     ui.AnswerNextAboutBox(false);
-    dlg.OnInfo();
+    ControllerProbe::Run(dlg, DialogCommand::Info);
     EXPECT_TRUE(ui.IsVisible(kIdDiagnosticLine));
 
     // Nothing hides it again.
     ui.AnswerNextAboutBox(true);
-    dlg.OnInfo();
+    ControllerProbe::Run(dlg, DialogCommand::Info);
     EXPECT_TRUE(ui.IsVisible(kIdDiagnosticLine));
 }
 

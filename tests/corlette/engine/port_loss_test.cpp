@@ -10,11 +10,14 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
+#include "platform/port_enumeration.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
 
@@ -82,7 +85,7 @@ struct LossCase {
     bool inSession;  // pulled out during a session; otherwise during the search
 };
 
-class PortLossTest : public ::testing::TestWithParam<LossCase>, protected testing::ControllerRig {
+class PortLossTest : public ::testing::TestWithParam<LossCase>, protected testing::EngineRig {
 protected:
     std::u16string Status() { return ui.State(kIdStatusLine).text; }
 };
@@ -93,20 +96,20 @@ TEST_P(PortLossTest, EndsAtOnceGivesTheControlsBackAndResumesWhenThePortIsBack)
     DeviceSettings settings = c.pic32 ? Pic32Device() : ZezDevice();
     const std::string link = LinkName(c.name);
     settings.linkPath = link;
-    StartController(settings, c.pic32 ? 0 : 1);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_searching && dlg->m_hPort.IsOpen(); }));
+    StartEngine(settings, c.pic32 ? 0 : 1);
+    ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.searching && v.portOpen; }));
     if (c.inSession) {
         device->PowerOn();
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s));
+        ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.sessionActive && v.sessionPolls >= 1; }, 30s));
         ASSERT_EQ(Status(), u"Gerät angeschlossen und bereit"s);
     }
 
     device->Unplug();
     const auto pulled = Clock::now();
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return Status() == u"Port ist nicht verfügbar!"s; }, 20s));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return Status() == u"Port ist nicht verfügbar!"s; }, 20s));
     EXPECT_LT(Clock::now() - pulled, 5s) << "the product reacts within a second";
-    EXPECT_FALSE(dlg->m_sessionActive);
-    EXPECT_FALSE(dlg->m_searching);
+    EXPECT_FALSE(engine->View().sessionActive);
+    EXPECT_FALSE(engine->View().searching);
     EXPECT_TRUE(ui.Boxes().empty()) << "no box: the person is plugging the cable back in";
     // The controls as after a fresh start.
     EXPECT_TRUE(ui.State(kIdPortList).enabled);
@@ -117,19 +120,19 @@ TEST_P(PortLossTest, EndsAtOnceGivesTheControlsBackAndResumesWhenThePortIsBack)
     EXPECT_EQ(ui.State(kIdLeftPanel).text, u"Kein aktives Gerät angeschlossen!"s);
     // The port list was refreshed: the port is gone from it.
     EXPECT_EQ(ui.ComboSelection(kIdPortList), -1);
-    EXPECT_TRUE(dlg->m_portPath.Get().empty());
-    EXPECT_EQ(platform::Utf16ToUtf8(dlg->m_lostPortPath.Get()), link);
-    EXPECT_EQ(dlg->m_portLosses, 1u);
+    EXPECT_TRUE(engine->View().portPath.empty());
+    EXPECT_EQ(platform::Utf16ToUtf8(engine->View().lostPortPath), link);
+    EXPECT_EQ(engine->View().portLosses, 1u);
 
     // Plugged in again: the search resumes by itself on the same port with the stored device row.
     device->PlugIn();
     device->PowerOn();
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }, 30s));
-    EXPECT_EQ(platform::Utf16ToUtf8(dlg->m_portPath.Get()), link);
-    EXPECT_TRUE(dlg->m_lostPortPath.Get().empty());
+    ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.sessionActive; }, 30s));
+    EXPECT_EQ(platform::Utf16ToUtf8(engine->View().portPath), link);
+    EXPECT_TRUE(engine->View().lostPortPath.empty());
     EXPECT_EQ(ui.ComboSelection(kIdDeviceList), c.pic32 ? 0 : 1);
     EXPECT_EQ(platform::Utf16ToUtf8(profile.GetString(u"PrevCOM", u"")), link);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return Status() == u"Gerät angeschlossen und bereit"s; }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return Status() == u"Gerät angeschlossen und bereit"s; }));
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
@@ -141,18 +144,23 @@ INSTANTIATE_TEST_SUITE_P(Phases, PortLossTest,
                          [](const ::testing::TestParamInfo<LossCase>& param) { return std::string(param.param.name); });
 
 // Choosing another port meanwhile ends the watch for the one that went away.
-TEST(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
+class PortLossChoiceTest : public ::testing::Test, protected testing::EngineRig {};
+
+TEST_F(PortLossChoiceTest, ChoosingAPortEndsTheWatch)
 {
-    testing::FakeDialogControls ui;
-    testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile);
-    dlg.m_lostPortPath.Set(u"/dev/ttyUSB7");
-    ui.ComboAdd(kIdPortList, u"ttyS0");
-    dlg.m_portRowPaths = {u"/dev/ttyS0"};
-    ui.ComboSelect(kIdPortList, 0);
-    dlg.OnPortListSelChange();
-    EXPECT_TRUE(dlg.m_lostPortPath.Get().empty());
-    EXPECT_EQ(dlg.m_portPath.Get(), u"/dev/ttyS0"s);
+    sim::PseudoTerminal other;
+    DeviceSettings settings = Pic32Device();
+    const std::string link = LinkName("choice");
+    settings.linkPath = link;
+    StartEngine(settings, 0);
+    engine->AlsoListPort(other.SlavePath());
+    ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.searching && v.portOpen; }));
+    device->Unplug();
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView& v) { return platform::Utf16ToUtf8(v.lostPortPath) == link; }));
+
+    ASSERT_TRUE(engine->ChoosePort(platform::Utf8ToUtf16(platform::PortDisplayName(other.SlavePath()))));
+    EXPECT_TRUE(engine->View().lostPortPath.empty());
+    EXPECT_EQ(platform::Utf16ToUtf8(engine->View().portPath), other.SlavePath());
 }
 
 }  // namespace

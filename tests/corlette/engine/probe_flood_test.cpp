@@ -2,11 +2,14 @@
 // line rates of the search.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
 #include <chrono>
 #include <string>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -31,8 +34,9 @@ TEST(ProbeFlood, LineCarriesWholeProbesAtItsOwnPace)
     struct Case {
         int row;
         uint32_t baudRate;
+        speed_t lineSpeed;
     };
-    const Case cases[] = {{0, 115200}, {1, 57600}};
+    const Case cases[] = {{0, 115200, B115200}, {1, 57600, B57600}};
     constexpr auto kWindow = 2s;
     // How far ahead of the line the writer may run (24 ms), with room for a late read on a busy machine.
     constexpr auto kLeadAllowance = 100ms;
@@ -42,13 +46,16 @@ TEST(ProbeFlood, LineCarriesWholeProbesAtItsOwnPace)
         sim::PseudoTerminal pty;
         testing::FakeDialogControls ui;
         testing::MemoryProfile profile;
-        ui.ComboSelect(kIdDeviceList, c.row);
-        CCorletteDlg dlg(ui, profile);
-        ASSERT_EQ(dlg.OpenPortForSession(platform::Utf8ToUtf16(pty.SlavePath())), 1);
-        ASSERT_EQ(dlg.m_lineBaud.load(), c.baudRate);
-        dlg.m_searching = true;
-        dlg.m_probeRunning = true;
-        dlg.StartWorker(&ProbeThread, true);
+        profile.WriteInt(u"PrevDevice", c.row);
+        profile.WriteString(u"PrevCOM", platform::Utf8ToUtf16(pty.SlavePath()));
+        CorletteEngine engine(ui, profile, FirmwareTransfers());
+        engine.ServeOnlyPort(pty.SlavePath());
+        engine.Start();
+        ASSERT_TRUE(testing::TickUntil(engine, [](const EngineView& view) { return view.searching; }, 10s));
+        // The line as the other end sees it is set to the row's rate.
+        termios line{};
+        ASSERT_EQ(::tcgetattr(pty.MasterFd(), &line), 0);
+        ASSERT_EQ(::cfgetospeed(&line), c.lineSpeed);
 
         std::string received;
         const std::vector<uint8_t> first = pty.ReadSome(10s);
@@ -63,8 +70,8 @@ TEST(ProbeFlood, LineCarriesWholeProbesAtItsOwnPace)
         }
         Drain(pty, received);
         const auto windowEnd = Clock::now();
-        dlg.m_searching = false;
-        ASSERT_TRUE(testing::WaitUntil([&] { return !dlg.m_probeRunning; }));
+        engine.StopStart();  // Stop: the search ends, and with it the probe
+        ASSERT_TRUE(testing::WaitUntil([&] { return engine.View().searchIdle; }));
 
         // Byte by byte the probe over and over; only the last one may still be on its way.
         const std::string probe = "BoOt\r";

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/profile_settings.h"
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
@@ -66,25 +67,22 @@ TEST_P(ProfileTest, WhatQSettingsStoredIsWhatTheEngineStartsWith)
 
     testing::FakeDialogControls ui;
     UserProfile profile(kApplication.toStdU16String());
-    CCorletteDlg dlg(ui, profile);
-    dlg.SetPortScope({first.SlavePath(), second.SlavePath()});
-    dlg.SetExtraPortPaths({first.SlavePath(), second.SlavePath()});
-    dlg.OnInitDialog();
-    dlg.OnShowWindow(true, 0);
+    CorletteEngine engine(ui, profile, FirmwareTransfers());
+    engine.ServeOnlyPorts({first.SlavePath(), second.SlavePath()});
+    engine.Start();
 
     EXPECT_EQ(ui.ComboSelection(kIdDeviceList), c.expectedRow);
-    EXPECT_EQ(dlg.m_english.load(), c.expectedEnglish);
+    EXPECT_EQ(engine.View().english, c.expectedEnglish);
     EXPECT_EQ(ui.State(kIdDeviceLabel).text, c.expectedEnglish ? u"Device:" : u"Gerät:");
     const std::string expectedPort = c.portStored ? second.SlavePath() : first.SlavePath();
-    EXPECT_EQ(platform::Utf16ToUtf8(dlg.m_portPath.Get()), expectedPort);
+    EXPECT_EQ(platform::Utf16ToUtf8(engine.View().portPath), expectedPort);
 
     // What the engine stores at start and on a change, QSettings reads back.
     const QString file = QSettings(QStringLiteral("Quorvane"), kApplication).fileName();
     EXPECT_EQ(testing::ReadSettingsAfresh(file, m_configDir.path())->value(QStringLiteral("PrevCOM")).toString(),
               QString::fromStdString(expectedPort));
-    dlg.OnLanguageGerman();
-    ui.ComboSelect(kIdDeviceList, 3);
-    dlg.OnDeviceListCloseUp();
+    engine.SetLanguage(false);
+    engine.PickDeviceRow(3);
     const auto after = testing::ReadSettingsAfresh(file, m_configDir.path());
     EXPECT_EQ(after->value(QStringLiteral("PrevLang")).toInt(), 0);
     EXPECT_EQ(after->value(QStringLiteral("PrevDevice")).toInt(), 3);

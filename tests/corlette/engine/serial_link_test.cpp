@@ -15,10 +15,12 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_io.h"
 #include "platform/text.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
 #include "tests/platform/port_holder_process.h"
@@ -59,7 +61,7 @@ protected:
         ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile};
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
 };
 
 TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfiguration)
@@ -79,9 +81,9 @@ TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfigurat
 
 TEST_F(SerialLinkTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
 {
-    dlg.m_english = true;
+    ControllerStateOf(dlg).m_english = true;
     EXPECT_EQ(dlg.OpenPortForSession(u"/dev/no-such-port"s), -1);
-    EXPECT_FALSE(dlg.m_hPort.IsOpen());
+    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Port is not available!"s);
@@ -286,16 +288,16 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
     {
         FakeDialogControls ui;
         MemoryProfile profile;
-        CCorletteDlg dlg{ui, profile};
+        CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
         if (dlg.OpenPortForSession(platform::Utf8ToUtf16(path)) != -1) {
             result = 20;
         } else if (!ui.Boxes().empty()) {
             result = 21;
-        } else if (!dlg.m_hPort.IsOpen()) {
+        } else if (!ControllerStateOf(dlg).m_hPort.IsOpen()) {
             result = 22;
         } else {
             dlg.ClosePort();
-            result = dlg.m_hPort.IsOpen() ? 23 : 0;
+            result = ControllerStateOf(dlg).m_hPort.IsOpen() ? 23 : 0;
         }
     }
     ::kill(foreground, SIGKILL);
@@ -313,13 +315,13 @@ TEST(SerialLinkRefusal, LineSettingsTheDriverRefusesFailTheOpenWithoutABoxAndLea
 
 TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)
 {
-    dlg.m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
-    dlg.m_portUnavailable = false;
-    dlg.OnTimer(2);
-    EXPECT_FALSE(dlg.m_hPort.IsOpen());
-    EXPECT_FALSE(dlg.m_searching);
-    EXPECT_FALSE(dlg.m_timerBusy);
-    EXPECT_TRUE(dlg.m_searchIdle);
+    ControllerStateOf(dlg).m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
+    ControllerStateOf(dlg).m_portUnavailable = false;
+    ControllerProbe::Timer(dlg, 2);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
+    EXPECT_FALSE(ControllerStateOf(dlg).m_searching);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_timerBusy);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_searchIdle);
 }
 
 }  // namespace

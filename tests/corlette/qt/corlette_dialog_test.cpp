@@ -33,6 +33,7 @@
 
 #include "platform/dialog_units.h"
 #include "platform/port_enumeration.h"
+#include "platform/serial_port.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/qt/about_dialog.h"
@@ -41,6 +42,7 @@
 #include "corlette/qt/template_controls.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/settings_read_back.h"
 
 namespace corlette {
@@ -128,7 +130,7 @@ protected:
     static std::unique_ptr<CorletteDialog> CreateDialogWithPorts(const std::vector<std::string>& paths)
     {
         auto dialog = std::make_unique<CorletteDialog>();
-        dialog->Controller()->SetExtraPortPaths(paths);
+        dialog->AlsoListPorts(paths);
         return dialog;
     }
 
@@ -149,10 +151,35 @@ protected:
         return dialog;
     }
 
+    /// A port's name as the COM list shows it.
+    static QString ShownName(const std::string& path)
+    {
+        return QString::fromStdString(platform::PortDisplayName(path));
+    }
+
     static int RowOf(CorletteDialog& dialog, const sim::PseudoTerminal& port)
     {
-        const QString shown = QString::fromStdString(platform::PortDisplayName(port.SlavePath()));
-        return qobject_cast<QComboBox*>(dialog.Control(kIdPortList))->findText(shown);
+        return qobject_cast<QComboBox*>(dialog.Control(kIdPortList))->findText(ShownName(port.SlavePath()));
+    }
+
+    /// The status line says the probe looks for a device (the dialog speaks German).
+    static bool Searching(CorletteDialog& dialog)
+    {
+        return Q(dialog.Text(kIdStatusLine)) == S(u"Suche nach Gerät");
+    }
+
+    /// Someone holds `port` open: this process cannot open it besides (between two events of the window's
+    /// thread, so that no tick of the dialog's timer opens it meanwhile).
+    static bool HeldOpen(const sim::PseudoTerminal& port)
+    {
+        platform::SerialPort other;
+        return other.Open(port.SlavePath()) == platform::SerialOpenError::Busy;
+    }
+
+    /// The port the COM list shows chosen.
+    static QString PortListText(CorletteDialog& dialog)
+    {
+        return qobject_cast<QComboBox*>(dialog.Control(kIdPortList))->currentText();
     }
 
     /// A choice in a list as the user makes it: drop the list down and click the row.
@@ -372,7 +399,7 @@ TEST_F(DialogTest, StartUpSelectsStoredPortAndLanguage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Q(dialog->Text(kIdDeviceLabel)) == QStringLiteral("Device:"); },
                                 kUiTimeoutMs));
     EXPECT_EQ(dialog->ComboSelection(kIdPortList), RowOf(*dialog, second));
-    EXPECT_EQ(Q(dialog->Controller()->m_portPath.Get()), QString::fromStdString(second.SlavePath()));
+    EXPECT_EQ(PortListText(*dialog), ShownName(second.SlavePath()));
     EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), QString::fromStdString(second.SlavePath()));
     EXPECT_EQ(Stored(QStringLiteral("PrevLang")).toInt(), 1);
     EXPECT_TRUE(dialog->LanguageAction(1)->isChecked());
@@ -393,8 +420,9 @@ TEST_F(DialogTest, StoredPortThatIsGoneFallsBackToTheFirstRowAndIsRewritten)
         [&] { return Stored(QStringLiteral("PrevCOM")).toString() != QStringLiteral("/dev/no-such-port"); },
         kUiTimeoutMs));
     EXPECT_EQ(dialog->ComboSelection(kIdPortList), 0);
-    ASSERT_FALSE(dialog->Controller()->m_portRowPaths.empty());
-    EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), Q(dialog->Controller()->m_portRowPaths[0]));
+    auto* ports = qobject_cast<QComboBox*>(dialog->Control(kIdPortList));
+    ASSERT_GT(ports->count(), 0);
+    EXPECT_EQ(ShownName(Stored(QStringLiteral("PrevCOM")).toString().toStdString()), ports->itemText(0));
     // First run in German: no language and no device row stored.
     EXPECT_FALSE(ReadBack()->contains(QStringLiteral("PrevLang")));
     EXPECT_FALSE(ReadBack()->contains(QStringLiteral("PrevDevice")));
@@ -423,7 +451,7 @@ TEST_F(DialogTest, LanguageDeviceAndPortSurviveARestart)
     EXPECT_TRUE(dialog->LanguageAction(1)->isChecked());
     EXPECT_EQ(dialog->ComboSelection(kIdDeviceList), 2);
     EXPECT_EQ(dialog->ComboSelection(kIdPortList), RowOf(*dialog, second));
-    EXPECT_EQ(Q(dialog->Controller()->m_portPath.Get()), QString::fromStdString(second.SlavePath()));
+    EXPECT_EQ(PortListText(*dialog), ShownName(second.SlavePath()));
     dialog->reject();
 }
 
@@ -459,7 +487,7 @@ struct InfoCase {
 TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 {
     CorletteDialog dialog;
-    dialog.Controller()->m_deviceInfoText.Set(u"Kein aktives Gerät angeschlossen!");
+    ControllerStateOf(*dialog.Controller()).m_deviceInfoText.Set(u"Kein aktives Gerät angeschlossen!");
     const InfoCase cases[] = {{true, true}, {false, true}, {true, false}};
     for (const InfoCase& c : cases) {
         dialog.LanguageAction(c.english ? 1 : 0)->trigger();
@@ -486,7 +514,7 @@ TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 TEST_F(DialogTest, SystemMenuInfoHasAnEmptyDeviceLineAndRevealsNothing)
 {
     CorletteDialog dialog;
-    dialog.Controller()->m_deviceInfoText.Set(u"Internal bootloader of the device: BL 2");
+    ControllerStateOf(*dialog.Controller()).m_deviceInfoText.Set(u"Internal bootloader of the device: BL 2");
     QString line = QStringLiteral("unset");
     QStringList texts;
     OnNextModal([&](QWidget* modal) {
@@ -518,7 +546,7 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
     CorletteDialog dialog;
     dialog.show();
     CCorletteDlg& engine = *dialog.Controller();
-    engine.m_transferActive = true;  // a load, readout or verify holds the port
+    ControllerStateOf(engine).m_transferActive = true;  // a load, readout or verify holds the port
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Esc", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }},
         {"close box", [&] { dialog.close(); }},
@@ -544,7 +572,7 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.Controller(), &engine);
     }
-    engine.m_transferActive = false;
+    ControllerStateOf(engine).m_transferActive = false;
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.Controller(), nullptr);
     EXPECT_FALSE(dialog.isVisible());
@@ -592,8 +620,7 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
     auto* bar = qobject_cast<QProgressBar*>(dialog->Control(kIdProgress));
     // Past the session's full bar (200): the readout's moves 3 steps a hundred bytes.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return device.CommandCount("read") == 1 && engine->m_transferActive && bar->value() >= 300; },
-        60000));
+        [&] { return device.CommandCount("read") == 1 && bar->value() >= 300; }, 60000));
 
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Esc, then Cancel", [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }},
@@ -616,8 +643,8 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
             // The readout goes on.
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_EQ(dialog->Controller(), engine);
-            EXPECT_TRUE(engine->m_transferActive);
-            EXPECT_FALSE(engine->m_cancelTransfer);
+            const int shown = bar->value();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > shown; }, kUiTimeoutMs)) << shown;
         }
     }
     // Stopped, and the dialog ended: the old file stays, what came is beside it.
@@ -671,7 +698,7 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     // The next poll fills the panels and the device information in English.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Q(dialog->Controller()->m_deviceInfoText.Get())
+            return Q(ControllerStateOf(*dialog->Controller()).m_deviceInfoText.Get())
                 .startsWith(QStringLiteral("Internal bootloader of the device:"));
         },
         kUiTimeoutMs));
@@ -867,18 +894,18 @@ TEST_F(DialogTest, NoTimerTickRunsWhileTheInterfaceThreadWaits)
     sim::PseudoTerminal port;
     Store(QStringLiteral("PrevCOM"), QString::fromStdString(port.SlavePath()));
     auto dialog = StartDialog({&port});
-    CCorletteDlg& engine = *dialog->Controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.m_searching.load(); }, kUiTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Searching(*dialog); }, kUiTimeoutMs));
     auto* stopStart = qobject_cast<QPushButton*>(dialog->Control(kIdStopStart));
     stopStart->click();  // Stop: the search ends and the port closes
-    ASSERT_FALSE(engine.m_hPort.IsOpen());
+    EXPECT_EQ(Q(dialog->Text(kIdStatusLine)), QStringLiteral("STOP - Port deaktiviert"));
+    ASSERT_FALSE(HeldOpen(port));
     stopStart->click();  // Start: the next tick opens the port again
 
     // A handler's pause (Compare to File gives the ending session 2.5 s) starts nothing meanwhile.
     dialog->Wait(300ms);
-    EXPECT_FALSE(engine.m_searching);
-    EXPECT_FALSE(engine.m_hPort.IsOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.m_searching.load(); }, kUiTimeoutMs));
+    EXPECT_FALSE(Searching(*dialog));
+    EXPECT_FALSE(HeldOpen(port));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Searching(*dialog); }, kUiTimeoutMs));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(dialog->Controller(), nullptr);
 }
@@ -913,7 +940,7 @@ TEST_F(DialogTest, ClosingWhileTheEngineSearchesEndsItsWorkers)
     Store(QStringLiteral("PrevCOM"), QString::fromStdString(port.SlavePath()));
     auto dialog = StartDialog({&port});
     // Let the timer start the search on the port, whose workers write to the controls.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Controller()->m_searching.load(); }, kUiTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Searching(*dialog); }, kUiTimeoutMs));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(dialog->Controller(), nullptr);
     EXPECT_FALSE(dialog->isVisible());

@@ -4,8 +4,10 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/file_choice.h"
 #include "platform/text.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -56,7 +58,7 @@ class FileChoiceTest : public ::testing::Test {
 protected:
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile};
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
 };
 
 TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
@@ -64,23 +66,23 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
     const std::u16string path = u"C:\\Alpha\\Beta\\Gamma\\firmware.spic32"s;         // 35 characters
     ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
     ui.AnswerNextFileDialog(path);
-    dlg.m_sessionPolls = 7;
-    dlg.OnAutoLoadOn();
-    EXPECT_EQ(dlg.m_autoLoadPath.Get(), path);
+    ControllerStateOf(dlg).m_sessionPolls = 7;
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
+    EXPECT_EQ(ControllerStateOf(dlg).m_autoLoadPath.Get(), path);
     EXPECT_EQ(ui.State(kIdPathLine).text, u"C:\\Alpha\\...\\Gamma\\firmware.spic32"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
-    EXPECT_EQ(dlg.m_sessionPolls, 0);
+    EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
 
     // Armed: "Auto-Load on" asks for nothing, but the next poll decides again.
-    dlg.m_sessionPolls = 3;
-    dlg.OnAutoLoadOn();
+    ControllerStateOf(dlg).m_sessionPolls = 3;
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_EQ(dlg.m_sessionPolls, 0);
+    EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
 
-    dlg.m_english = true;
-    dlg.OnAutoLoadOff();
-    EXPECT_TRUE(dlg.m_autoLoadPath.Get().empty());
+    ControllerStateOf(dlg).m_english = true;
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOff);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_autoLoadPath.Get().empty());
     EXPECT_EQ(ui.State(kIdPathLine).text, u"no file path chosen (Auto-Load off)"s);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
@@ -88,38 +90,38 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
 
 TEST_F(FileChoiceTest, CancelledAutoLoadDialogChangesNothingButThePolls)
 {
-    dlg.m_sessionPolls = 4;
-    dlg.OnAutoLoadOn();
+    ControllerStateOf(dlg).m_sessionPolls = 4;
+    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_TRUE(dlg.m_autoLoadPath.Get().empty());
+    EXPECT_TRUE(ControllerStateOf(dlg).m_autoLoadPath.Get().empty());
     EXPECT_EQ(ui.State(kIdPathLine).text, u"keine Datei spezifiziert (Auto-Load aus)"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
-    EXPECT_EQ(dlg.m_sessionPolls, 0);
+    EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
 }
 
 TEST_F(FileChoiceTest, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
 {
-    dlg.m_portPath.Set(u"/dev/corlette-no-such-port"s);
-    dlg.m_portUnavailable = false;
-    dlg.OnFirmwareToFile();
-    ASSERT_TRUE(dlg.m_readoutRequest);
+    ControllerStateOf(dlg).m_portPath.Set(u"/dev/corlette-no-such-port"s);
+    ControllerStateOf(dlg).m_portUnavailable = false;
+    ControllerProbe::Run(dlg, DialogCommand::FirmwareToFile);
+    ASSERT_TRUE(ControllerStateOf(dlg).m_readoutRequest);
     ui.AnswerNextFileDialog(u"/tmp/readout.spic32"s);
-    dlg.ChooseReadoutFile();
-    EXPECT_FALSE(dlg.m_readoutRequest);
-    EXPECT_FALSE(dlg.m_fileDialogOpen);
-    EXPECT_FALSE(dlg.m_transferActive);
-    EXPECT_TRUE(dlg.m_portUnavailable);  // one list refresh, then the engine waits for the user
+    ControllerProbe::ChooseReadoutFile(dlg);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_readoutRequest);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_fileDialogOpen);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_transferActive);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_portUnavailable);  // one list refresh, then the engine waits for the user
     ASSERT_EQ(ui.Boxes().size(), 1u);
     EXPECT_EQ(ui.Boxes()[0].text, u"Port ist nicht verfügbar!"s);
-    EXPECT_EQ(dlg.m_readoutPath.Get(), u"/tmp/readout.spic32"s);
+    EXPECT_EQ(ControllerStateOf(dlg).m_readoutPath.Get(), u"/tmp/readout.spic32"s);
 }
 
 TEST_F(FileChoiceTest, CompareFileChosenWithoutSessionIsOnlyStored)
 {
     ui.AnswerNextFileDialog(u"/tmp/cmp.spic32"s);
-    dlg.OnCompareToFile();
-    EXPECT_EQ(dlg.m_comparePath.Get(), u"/tmp/cmp.spic32"s);
-    EXPECT_FALSE(dlg.m_transferActive);
+    ControllerProbe::Run(dlg, DialogCommand::CompareToFile);
+    EXPECT_EQ(ControllerStateOf(dlg).m_comparePath.Get(), u"/tmp/cmp.spic32"s);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_transferActive);
     EXPECT_EQ(dlg.WorkerCount(), 0u);
 }
 

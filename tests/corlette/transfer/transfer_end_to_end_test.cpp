@@ -17,9 +17,12 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_io.h"
 #include "sim/bootloader/bootloader_device.h"
+#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/test_files.h"
 #include "tests/corlette/common/tick_driver.h"
@@ -56,21 +59,18 @@ Bytes Image(size_t size, bool withIdentity = true, uint8_t salt = 0)
     return image;
 }
 
-class TransferTest : public ::testing::Test, protected testing::ControllerRig {
+class TransferTest : public ::testing::Test, protected testing::EngineRig {
 protected:
     void TearDown() override
     {
-        dlg.reset();  // joins the workers before the device goes
+        engine.reset();  // joins the workers before the device goes
         ui.SetAfterWait({});
-        SetMakeReadyTimeout(20s);
-        SetReadoutLimitBytes(std::uint64_t{16} * 1024 * 1024);
-        SetReadoutRateWindow(10s);
     }
 
     /// The controller as the dialog builds it, with the simulator's port chosen and the device switched on.
     void Start(const DeviceSettings& settings, int row)
     {
-        StartController(settings, row);
+        StartEngine(settings, row);
         device->PowerOn();
         SettleTransferWaits();
     }
@@ -79,10 +79,10 @@ protected:
     void Connect()
     {
         ASSERT_TRUE(TickUntil(
-            *dlg, [&] { return dlg->m_sessionActive.load(); }, 30s));
+            *engine, [&](const EngineView&) { return engine->View().sessionActive; }, 30s));
         if (DeviceRow() == 0) {
             ASSERT_TRUE(TickUntil(
-                *dlg, [&] { return device->MenuReplies() >= 1 && dlg->m_sessionPolls >= 1; }, 30s));
+                *engine, [&](const EngineView&) { return device->MenuReplies() >= 1 && engine->View().sessionPolls >= 1; }, 30s));
         }
     }
 
@@ -114,18 +114,18 @@ protected:
     void ArmAndLoad(const QString& path)
     {
         ui.AnswerNextFileDialog(path.toStdU16String());
-        dlg->OnAutoLoadOn();
+        engine->ArmFile();
         ASSERT_TRUE(TickUntil(
-            *dlg, [&] { return device->CommandCount("load") >= 1 || !ui.Boxes().empty(); }, 30s));
+            *engine, [&](const EngineView&) { return device->CommandCount("load") >= 1 || !ui.Boxes().empty(); }, 30s));
         ASSERT_TRUE(TickUntil(
-            *dlg, [&] { return !dlg->m_transferActive && dlg->m_sessionActive; }, 60s));
+            *engine, [&](const EngineView&) { return !engine->View().transferActive && engine->View().sessionActive; }, 60s));
     }
 
     /// Runs the engine until the transfer thread has shown `boxes` message boxes and ended.
     bool TickUntilBoxes(size_t boxes, std::chrono::milliseconds timeout = 60s)
     {
         return TickUntil(
-            *dlg, [&] { return ui.Boxes().size() >= boxes && !dlg->m_transferActive; }, timeout);
+            *engine, [&](const EngineView&) { return ui.Boxes().size() >= boxes && !engine->View().transferActive; }, timeout);
     }
 
     QTemporaryDir dir;
@@ -147,11 +147,11 @@ TEST_F(TransferTest, AutomaticLoadOfPic32ImageLeavesTheFileInFlash)
     EXPECT_EQ(QString::fromStdU16String(ui.FileDialogs()[0].filter),
               QStringLiteral("PIC32 Software (*.spic32) |*.spic32|Alle Dateien (*.*) |*.*||"));
     EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text), path);  // wide enough for the whole path
-    EXPECT_GE(dlg->m_sessionPolls, 1);
+    EXPECT_GE(engine->View().sessionPolls, 1);
     // The session after the load shows the device and does not load again.
-    TickFor(*dlg, 2500ms);
+    TickFor(*engine, 2500ms);
     EXPECT_EQ(device->CommandCount("load"), 1u);
-    EXPECT_TRUE(dlg->m_sessionActive);
+    EXPECT_TRUE(engine->View().sessionActive);
     // The data went out as whole blocks between "\rSload\r" and "\rSprog\r".
     const Bytes received = device->Received();
     const std::string wire(received.begin(), received.end());
@@ -250,8 +250,8 @@ TEST_P(LoadTest, CopiesIntoTheChipOnlyAWholeAcknowledgedImage)
     }
     EXPECT_EQ(TransferCommands(*device), c.commands);
     EXPECT_EQ(TransferBarRuns(ui), c.bar);
-    EXPECT_GE(dlg->m_sessionPolls, 1);
-    EXPECT_FALSE(dlg->m_autoLoadPath.Get().empty());  // still armed for the next device
+    EXPECT_GE(engine->View().sessionPolls, 1);
+    EXPECT_TRUE(engine->View().fileArmed);  // still armed for the next device
 }
 
 const std::vector<std::string> kLoadOnly{"load"};
@@ -339,7 +339,7 @@ TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
     EXPECT_EQ(ui.Boxes()[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(device->CommandCount("load"), 0u);
-    EXPECT_TRUE(dlg->m_autoLoadPath.Get().empty());
+    EXPECT_FALSE(engine->View().fileArmed);
     EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text),
               QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
@@ -363,10 +363,10 @@ TEST_F(TransferTest, ArmedFileThatVanishedGivesABoxAndTheSessionGoesOn)
     Start(Pic32Device(), 0);
     const QString path = WriteFile(QStringLiteral("gone.spic32"), Image(1024));
     ui.AnswerNextFileDialog(path.toStdU16String());
-    dlg->OnAutoLoadOn();
+    engine->ArmFile();
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(TickUntilBoxes(1));
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
     EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
               QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
     EXPECT_EQ(device->CommandCount("load"), 0u);
@@ -382,7 +382,7 @@ TEST_F(TransferTest, ReadoutOfAWholeFlash)
     Connect();
     const QString target = dir.filePath(QStringLiteral("readout.spic32"));
     ui.AnswerNextFileDialog(target.toStdU16String());
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     ASSERT_TRUE(TickUntilBoxes(1, 120s));
 
     const auto box = ui.Boxes()[0];
@@ -395,9 +395,9 @@ TEST_F(TransferTest, ReadoutOfAWholeFlash)
     EXPECT_TRUE(dialog.save);
     EXPECT_EQ(dialog.filter, u"PIC32 Software (*.spic32) |*.spic32||");
     EXPECT_EQ(dialog.defaultExtension, u"spic32");
-    EXPECT_FALSE(dlg->m_readoutRequest);
+    EXPECT_FALSE(engine->View().readoutStarting);
     // The device session takes over again.
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
     EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
 }
 
@@ -447,7 +447,7 @@ TEST_P(ReadoutDiskFullTest, KeepsTheOldFile)
     ui.AnswerNextFileDialog(target.toStdU16String());
     {
         FileSizeLimit disk(GetParam().diskBytes);
-        dlg->OnFirmwareToFile();
+        engine->ReadOut();
         ASSERT_TRUE(TickUntilBoxes(1));
     }
     const auto box = ui.Boxes()[0];
@@ -459,7 +459,7 @@ TEST_P(ReadoutDiskFullTest, KeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("backup.spic32")});
     // The whole stream was taken off the line: the session that follows reads the device, not flash bytes.
     ASSERT_TRUE(TickUntil(
-        *dlg, [&] { return dlg->m_sessionActive && device->CommandCount("menu") >= 2; }, 30s));
+        *engine, [&](const EngineView&) { return engine->View().sessionActive && device->CommandCount("menu") >= 2; }, 30s));
     EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
 }
 
@@ -494,7 +494,7 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
 {
     const IncompleteReadoutCase& c = GetParam();
     if (c.readoutLimit > 0) {
-        SetReadoutLimitBytes(c.readoutLimit);
+        limits.readoutLimitBytes = c.readoutLimit;
     }
     Start(Pic32Device(c.device), 0);
     const Bytes flash = Image(c.flashBytes);
@@ -517,7 +517,7 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
         if (c.diskBytes > 0) {
             disk.emplace(c.diskBytes);
         }
-        dlg->OnFirmwareToFile();
+        engine->ReadOut();
         ASSERT_TRUE(TickUntilBoxes(1));
     }
 
@@ -544,8 +544,8 @@ TEST_P(IncompleteReadoutTest, LeavesTheTargetAndKeepsTheBytesBesideIt)
     }
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expectedFiles);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    EXPECT_FALSE(dlg->m_readoutRequest);
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
+    EXPECT_FALSE(engine->View().readoutStarting);
     EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
 }
 
@@ -608,7 +608,7 @@ TEST_P(EmptyReadoutTest, IsAnErrorAndLeavesTheOldFile)
     Connect();
     const QString target = WriteFile(QStringLiteral("old.spic32"), Image(512));
     ui.AnswerNextFileDialog(target.toStdU16String());  // the user agreed to replace it
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     ASSERT_TRUE(TickUntilBoxes(1));
     const auto box = ui.Boxes()[0];
     EXPECT_EQ(QString::fromStdU16String(box.text),
@@ -619,11 +619,11 @@ TEST_P(EmptyReadoutTest, IsAnErrorAndLeavesTheOldFile)
     EXPECT_EQ(ReadFile(target), Image(512));
     // Nothing came, so nothing is kept beside it either.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.spic32")});
-    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    const TransferOutcome outcome = engine->View().transferOutcome;
     EXPECT_EQ(outcome.result, TransferResult::Incomplete);
     EXPECT_EQ(outcome.bytes, 0u);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    EXPECT_FALSE(dlg->m_readoutRequest);
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
+    EXPECT_FALSE(engine->View().readoutStarting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readout, EmptyReadoutTest, ::testing::Bool(),
@@ -643,13 +643,13 @@ TEST_F(TransferTest, DrippingStreamEndsAsAnErroneousReadoutWithinAMinute)
     const QString partial = target + QStringLiteral(".partial");
     ui.AnswerNextFileDialog(target.toStdU16String());
     const auto started = std::chrono::steady_clock::now();
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     ASSERT_TRUE(TickUntilBoxes(1, 120s));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
 
     const auto box = ui.Boxes()[0];
     const QString text = QString::fromStdU16String(box.text);
-    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    const TransferOutcome outcome = engine->View().transferOutcome;
     EXPECT_EQ(outcome.result, TransferResult::Incomplete);
     EXPECT_GT(outcome.bytes, 0u);
     EXPECT_LT(outcome.bytes, 1000u);
@@ -662,14 +662,14 @@ TEST_F(TransferTest, DrippingStreamEndsAsAnErroneousReadoutWithinAMinute)
     EXPECT_EQ(box.icon, MessageIcon::Hand);
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(ReadFile(partial), Bytes(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(outcome.bytes)));
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
     EXPECT_TRUE(ui.State(kIdFirmwareToFile).enabled);
 }
 
 TEST_F(TransferTest, FullSpeedStreamIsNotTakenForADrip)
 {
     // A short span: a stream at the line's rate brings many times the tenth in each.
-    SetReadoutRateWindow(2s);
+    limits.readoutRateWindow = 2s;
     DeviceSettings settings = Pic32Device();
     settings.paceOutput = true;  // at the line rate, as a real device sends
     Start(settings, 0);
@@ -678,16 +678,16 @@ TEST_F(TransferTest, FullSpeedStreamIsNotTakenForADrip)
     Connect();
     const QString target = dir.filePath(QStringLiteral("paced.spic32"));
     ui.AnswerNextFileDialog(target.toStdU16String());
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     ASSERT_TRUE(TickUntilBoxes(1, 120s));
-    EXPECT_EQ(dlg->m_transferOutcome.Get().result, TransferResult::Ok);
+    EXPECT_EQ(engine->View().transferOutcome.result, TransferResult::Ok);
     EXPECT_EQ(ReadFile(target), flash);
 }
 
 TEST_F(TransferTest, StoppedReadoutKeepsTheOldFileAndWhatCameBesideIt)
 {
     // A stream that goes on: the readout is stopped while it comes.
-    SetReadoutLimitBytes(std::uint64_t{256} * 1024 * 1024);
+    limits.readoutLimitBytes = std::uint64_t{256} * 1024 * 1024;
     Start(Pic32Device({{"read.endless", "1"}}), 0);
     const Bytes flash = Image(8192);
     SetFlash(flash);
@@ -695,15 +695,15 @@ TEST_F(TransferTest, StoppedReadoutKeepsTheOldFileAndWhatCameBesideIt)
     const Bytes old = Image(512, true, 1);
     const QString target = WriteFile(QStringLiteral("stopped.spic32"), old);
     ui.AnswerNextFileDialog(target.toStdU16String());
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     // The bar moves once a hundred bytes have come.
     ASSERT_TRUE(TickUntil(
-        *dlg, [&] { return dlg->m_transferActive && ui.ProgressStepCount() >= 2; }, 60s));
-    dlg->m_cancelTransfer = true;
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return !dlg->m_transferActive; }, 30s));
+        *engine, [&](const EngineView&) { return engine->View().transferActive && ui.ProgressStepCount() >= 2; }, 60s));
+    engine->StopTransfer();
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return !engine->View().transferActive; }, 30s));
 
     EXPECT_TRUE(ui.Boxes().empty());  // the user asked for it: no box
-    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    const TransferOutcome outcome = engine->View().transferOutcome;
     EXPECT_EQ(outcome.result, TransferResult::Cancelled);
     EXPECT_GE(outcome.bytes, 100u);
     EXPECT_EQ(ReadFile(target), old);
@@ -728,28 +728,28 @@ void PrintTo(const CloseCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class CloseDuringTransferTest : public TransferTest, public ::testing::WithParamInterface<CloseCase> {};
+class CloseDuringTransferTest : public ::testing::TestWithParam<CloseCase>, protected testing::ControllerRig {};
 
 TEST_P(CloseDuringTransferTest, OnlyAReadoutMayBeStopped)
 {
     const CloseCase& c = GetParam();
     StartController(Pic32Device(), 0);
-    dlg->m_transferActive = c.running != TransferKind::None;
+    ControllerStateOf(*dlg).m_transferActive = c.running != TransferKind::None;
     TransferOutcome outcome;
     outcome.kind = c.running;
-    dlg->m_transferOutcome.Set(outcome);
+    ControllerStateOf(*dlg).m_transferOutcome.Set(outcome);
     if (c.answer) {
         ui.AnswerNextBox(*c.answer);
     }
-    EXPECT_EQ(dlg->RefuseCloseDuringTransfer(), c.refused);
-    EXPECT_EQ(dlg->m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
+    EXPECT_EQ(ControllerProbe::RefuseCloseDuringTransfer(*dlg), c.refused);
+    EXPECT_EQ(ControllerStateOf(*dlg).m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
     if (c.box == nullptr) {
         EXPECT_TRUE(ui.Boxes().empty());
     } else {
         ASSERT_EQ(ui.Boxes().size(), 1u);
         EXPECT_EQ(ui.Boxes()[0].text, std::u16string(c.box));
     }
-    dlg->m_transferActive = false;
+    ControllerStateOf(*dlg).m_transferActive = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -768,32 +768,34 @@ TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 {
     Start(Pic32Device(), 0);
     Connect();
-    dlg->OnFirmwareToFile();  // no answer queued: the save dialog is cancelled
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return !ui.FileDialogs().empty(); }));
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    TickFor(*dlg, 1000ms);
+    engine->ReadOut();  // no answer queued: the save dialog is cancelled
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return !ui.FileDialogs().empty(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
+    TickFor(*engine, 1000ms);
     EXPECT_EQ(ui.FileDialogs().size(), 1u);  // not shown again by itself
-    EXPECT_FALSE(dlg->m_readoutRequest);
-    EXPECT_FALSE(dlg->m_fileDialogOpen);
-    EXPECT_TRUE(dlg->m_sessionActive);
+    EXPECT_FALSE(engine->View().readoutStarting);
+    EXPECT_TRUE(engine->View().sessionActive);
     EXPECT_EQ(device->CommandCount("make"), 0u);
+    // The dialog was let go of: the next "Firmware -> File" asks again.
+    engine->ReadOut();
+    EXPECT_TRUE(TickUntil(*engine, [&](const EngineView&) { return ui.FileDialogs().size() == 2; }));
 }
 
 TEST_F(TransferTest, DeviceThatNeverGetsReadyEndsTheReadoutWithABox)
 {
-    SetMakeReadyTimeout(1500ms);
+    limits.makeReadyTimeout = 1500ms;
     Start(Pic32Device({{"make.never_ready", "1"}}), 0);
     Connect();
     const QString target = dir.filePath(QStringLiteral("never.spic32"));
     ui.AnswerNextFileDialog(target.toStdU16String());
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     ASSERT_TRUE(TickUntilBoxes(1));
     EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text), QString::fromUtf16(text::kMakeNotReady.german));
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Hand);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(device->CommandCount("read"), 0u);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    EXPECT_FALSE(dlg->m_readoutRequest);
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
+    EXPECT_FALSE(engine->View().readoutStarting);
 }
 
 TEST_F(TransferTest, ReadoutTargetThatCannotBeCreated)
@@ -802,12 +804,12 @@ TEST_F(TransferTest, ReadoutTargetThatCannotBeCreated)
     Connect();
     const QString target = dir.filePath(QStringLiteral("no/such/folder/fw.spic32"));
     ui.AnswerNextFileDialog(target.toStdU16String());
-    dlg->OnFirmwareToFile();
+    engine->ReadOut();
     ASSERT_TRUE(TickUntilBoxes(1));
     EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
               QStringLiteral("Die Datei kann nicht angelegt werden:\n") + target);
     EXPECT_EQ(device->CommandCount("read"), 0u);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
 }
 
 // ---- Verify ----
@@ -835,7 +837,7 @@ TEST_P(VerifyTest, ReportsTheDevicesVerdict)
     Connect();
     const QString path = WriteFile(QStringLiteral("cmp.spic32"), image);
     ui.AnswerNextFileDialog(path.toStdU16String());
-    dlg->OnCompareToFile();  // waits 2.5 s for the session to end, then starts the verify
+    engine->Compare();  // waits 2.5 s for the session to end, then starts the verify
     ASSERT_TRUE(TickUntilBoxes(1));
     const auto box = ui.Boxes()[0];
     EXPECT_EQ(QString::fromStdU16String(box.caption), QStringLiteral("Software-Vergleich"));
@@ -848,7 +850,7 @@ TEST_P(VerifyTest, ReportsTheDevicesVerdict)
               QStringLiteral("PIC32 Software (*.spic32) |*.spic32||"));
     // One step per block in a range of the block count.
     EXPECT_EQ(TransferBarRuns(ui), (std::vector<std::pair<int, int>>{{4, 4}}));
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
     EXPECT_TRUE(ui.State(kIdCompareToFile).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
 }
@@ -875,10 +877,10 @@ TEST_F(TransferTest, VerifyWithoutStartConfirmationSendsNoBlockAndShowsNoBox)
     Start(Pic32Device({{"verify.silent", "1"}}), 0);
     Connect();
     ui.AnswerNextFileDialog((WriteFile(QStringLiteral("cmp.spic32"), Image(2048))).toStdU16String());
-    dlg->OnCompareToFile();
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->CommandCount("verify") == 1 && !dlg->m_transferActive; }));
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
-    TickFor(*dlg, 500ms);
+    engine->Compare();
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return device->CommandCount("verify") == 1 && !engine->View().transferActive; }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
+    TickFor(*engine, 500ms);
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_TRUE(TransferBarRuns(ui).empty());
     const Bytes received = device->Received();
@@ -896,13 +898,13 @@ TEST_F(TransferTest, CompareFileWithoutWholeBlocksIsRefusedBeforeTheVerify)
         SCOPED_TRACE(sizes[i]);
         const QString path = WriteFile(QStringLiteral("cmp%1.spic32").arg(i), Image(sizes[i]));
         ui.AnswerNextFileDialog(path.toStdU16String());
-        dlg->OnCompareToFile();
+        engine->Compare();
         ASSERT_TRUE(TickUntilBoxes(i + 1));
         const auto box = ui.Boxes()[i];
         EXPECT_EQ(QString::fromStdU16String(box.text),
                   QString::fromUtf16(text::kCompareInvalidLength.german) + path);
         EXPECT_EQ(box.icon, MessageIcon::Hand);
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+        ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
     }
     EXPECT_EQ(device->CommandCount("verify"), 0u);
     EXPECT_TRUE(ui.State(kIdCompareToFile).enabled);
@@ -914,12 +916,12 @@ TEST_F(TransferTest, CompareFileThatVanishedGivesABoxAndTheSessionGoesOn)
     Connect();
     const QString path = dir.filePath(QStringLiteral("gone.spic32"));
     ui.AnswerNextFileDialog(path.toStdU16String());  // chosen, then gone before the verify opens it
-    dlg->OnCompareToFile();
+    engine->Compare();
     ASSERT_TRUE(TickUntilBoxes(1));
     EXPECT_EQ(QString::fromStdU16String(ui.Boxes()[0].text),
               QStringLiteral("Die Datei kann nicht geöffnet werden:\n") + path);
     EXPECT_EQ(device->CommandCount("verify"), 0u);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return engine->View().sessionActive; }));
 }
 
 // ---- English ----
@@ -939,7 +941,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
 {
     profile.WriteInt(u"PrevLang", 1);
     Start(Pic32Device(), 0);
-    ASSERT_TRUE(dlg->m_english);
+    ASSERT_TRUE(engine->View().english);
     QString caption;
     QString expected;
     switch (GetParam()) {
@@ -960,7 +962,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         Connect();
         const QString target = dir.filePath(QStringLiteral("readout.spic32"));
         ui.AnswerNextFileDialog(target.toStdU16String());
-        dlg->OnFirmwareToFile();
+        engine->ReadOut();
         ASSERT_TRUE(TickUntilBoxes(1));
         expected = QStringLiteral("File received: 2 packets à 512 bytes\n\nSave Folder:\n") + target;
         break;
@@ -970,7 +972,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         Connect();
         const QString target = dir.filePath(QStringLiteral("readout.spic32"));
         ui.AnswerNextFileDialog(target.toStdU16String());
-        dlg->OnFirmwareToFile();
+        engine->ReadOut();
         ASSERT_TRUE(TickUntilBoxes(1));
         caption = QStringLiteral("Error");
         expected = QStringLiteral("File readout erroneous!\n\n1 packets à 512 bytes + 488 additional bytes "
@@ -985,7 +987,7 @@ TEST_P(EnglishBoxTest, BoxSpeaksTheDialogsLanguage)
         Connect();
         const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
         ui.AnswerNextFileDialog(path.toStdU16String());
-        dlg->OnCompareToFile();
+        engine->Compare();
         ASSERT_TRUE(TickUntilBoxes(1));
         caption = QStringLiteral("Software Comparison");
         expected = QStringLiteral("The selected file (") + path +
@@ -1010,13 +1012,13 @@ TEST_F(TransferTest, FirmwareToFileAndCompareDoNothingForZezRows)
     Connect();
     const QString path = WriteFile(QStringLiteral("cmp.spic32"), Image(1024));
     ui.AnswerNextFileDialog(path.toStdU16String());
-    dlg->OnFirmwareToFile();
-    dlg->OnCompareToFile();
-    TickFor(*dlg, 1000ms);
-    EXPECT_FALSE(dlg->m_readoutRequest);
+    engine->ReadOut();
+    engine->Compare();
+    TickFor(*engine, 1000ms);
+    EXPECT_FALSE(engine->View().readoutStarting);
     EXPECT_TRUE(ui.FileDialogs().empty());
-    EXPECT_TRUE(dlg->m_sessionActive);
-    EXPECT_TRUE(dlg->m_comparePath.Get().empty());
+    EXPECT_TRUE(engine->View().sessionActive);
+    EXPECT_EQ(ui.UnusedFileAnswers(), 1u);  // no file was taken to compare with
     EXPECT_EQ(device->CommandCount("verify") + device->CommandCount("make"), 0u);
 }
 
@@ -1054,16 +1056,16 @@ TEST_P(OutcomeTest, EveryEndLeavesItsResultBytesAndCopyFlag)
     SetFlash(flash);
     if (c.cancel != CancelAt::Never) {
         // The cancel flag goes up at the transfer's first wait that finds it running in the wanted phase.
-        CCorletteDlg* controller = dlg.get();
+        CorletteEngine* running = engine.get();
         BootloaderDevice* simulated = device.get();
         const bool afterCopy = c.cancel == CancelAt::AfterCopy;
-        ui.SetAfterWait([controller, simulated, afterCopy] {
-            if (!controller->m_transferActive) {
+        ui.SetAfterWait([running, simulated, afterCopy] {
+            if (!running->View().transferActive) {
                 return;
             }
             simulated->WaitUntilIdle(30s);
-            if (afterCopy == controller->m_transferOutcome.Get().copyCommandSent) {
-                controller->m_cancelTransfer = true;
+            if (afterCopy == running->View().transferOutcome.copyCommandSent) {
+                running->StopTransfer();
             }
         });
     }
@@ -1075,20 +1077,20 @@ TEST_P(OutcomeTest, EveryEndLeavesItsResultBytesAndCopyFlag)
         case TransferKind::Readout:
             Connect();
             ui.AnswerNextFileDialog(dir.filePath(QStringLiteral("flash.spic32")).toStdU16String());
-            dlg->OnFirmwareToFile();
+            engine->ReadOut();
             ASSERT_TRUE(TickUntilBoxes(1));
             break;
         case TransferKind::Verify:
             Connect();
             ui.AnswerNextFileDialog(WriteFile(QStringLiteral("cmp.spic32"), image).toStdU16String());
-            dlg->OnCompareToFile();
+            engine->Compare();
             ASSERT_TRUE(TickUntilBoxes(1));
             break;
         case TransferKind::None:
             FAIL();
     }
 
-    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    const TransferOutcome outcome = engine->View().transferOutcome;
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.bytes, c.bytes);

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
+#include "corlette/engine/corlette_engine.h"
 #include "corlette/engine/vocabulary.h"
 #include "platform/text.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/test_files.h"
 #include "tests/corlette/common/tick_driver.h"
@@ -38,11 +38,11 @@ struct LossCase {
     bool copySent;
 };
 
-class TransferPortLossTest : public ::testing::TestWithParam<LossCase>, protected testing::ControllerRig {
+class TransferPortLossTest : public ::testing::TestWithParam<LossCase>, protected testing::EngineRig {
 protected:
     void TearDown() override
     {
-        dlg.reset();  // joins the workers before the device goes
+        engine.reset();  // joins the workers before the device goes
         ui.SetAfterWait({});
     }
 
@@ -53,10 +53,10 @@ protected:
             settings.options = c.options;
         }
         settings.linkPath = dir.filePath(QStringLiteral("ttyUSB-adapter")).toStdString();
-        StartController(settings, c.row);
+        StartEngine(settings, c.row);
         device->PowerOn();
         SettleTransferWaits();
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive && dlg->m_sessionPolls >= 1; }, 30s));
+        ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.sessionActive && v.sessionPolls >= 1; }, 30s));
     }
 
     QString WriteFile(const QString& name, const Bytes& bytes)
@@ -65,8 +65,6 @@ protected:
         EXPECT_TRUE(corlette::test::WriteBytes(path, bytes));
         return path;
     }
-
-    std::u16string Status() { return ui.State(kIdStatusLine).text; }
 
     QTemporaryDir dir;
 };
@@ -84,27 +82,27 @@ TEST_P(TransferPortLossTest, EndsAtOnceAsAFailureWithItsOwnText)
     switch (c.kind) {
         case TransferKind::Load:
             ui.AnswerNextFileDialog(file.toStdU16String());
-            dlg->OnAutoLoadOn();
+            engine->ArmFile();
             break;
         case TransferKind::Readout:
             ui.AnswerNextFileDialog(target.toStdU16String());
-            dlg->OnFirmwareToFile();
+            engine->ReadOut();
             break;
         default:
             ui.AnswerNextFileDialog(file.toStdU16String());
-            dlg->OnCompareToFile();
+            engine->Compare();
             break;
     }
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return device->Unplugs() >= 1; }, 60s));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return device->Unplugs() >= 1; }, 60s));
     const auto pulled = Clock::now();
-    auto ended = [&] {
-        const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    auto ended = [&](const EngineView& view) {
+        const TransferOutcome& outcome = view.transferOutcome;
         return outcome.kind == c.kind && outcome.result != TransferResult::Running;
     };
-    ASSERT_TRUE(TickUntil(*dlg, ended, 20s));
+    ASSERT_TRUE(TickUntil(*engine, ended, 20s));
     EXPECT_LT(Clock::now() - pulled, 5s) << "the product ends the transfer within a second";
 
-    const TransferOutcome outcome = dlg->m_transferOutcome.Get();
+    const TransferOutcome outcome = engine->View().transferOutcome;
     EXPECT_EQ(outcome.result, TransferResult::PortLost);
     EXPECT_EQ(outcome.copyCommandSent, c.copySent);
     std::u16string expected = c.box.german;
@@ -112,29 +110,26 @@ TEST_P(TransferPortLossTest, EndsAtOnceAsAFailureWithItsOwnText)
         expected += target.toStdU16String();
     }
     EXPECT_EQ(outcome.detail, expected);
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return !ui.Boxes().empty(); }, 10s));
+    ASSERT_TRUE(TickUntil(*engine, [&](const EngineView&) { return !ui.Boxes().empty(); }, 10s));
     ASSERT_EQ(ui.Boxes().size(), 1u) << "only the transfer's own box";
     EXPECT_EQ(ui.Boxes()[0].text, expected);
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Hand);
     EXPECT_EQ(corlette::test::ReadBytes(target), oldTarget) << "the old file stays";
 
     // The engine runs on: the port is taken in hand as after any loss, and comes back with the adapter.
-    ASSERT_TRUE(TickUntil(*dlg, [&] { return Status() == u"Port ist nicht verfügbar!"s; }, 20s));
+    ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.status == u"Port ist nicht verfügbar!"s; }, 20s));
     EXPECT_TRUE(ui.State(kIdPortList).enabled);
     EXPECT_TRUE(ui.State(kIdStopStart).enabled);
-    EXPECT_FALSE(dlg->m_transferActive);
+    EXPECT_FALSE(engine->View().transferActive);
     device->PlugIn();
     if (c.kind == TransferKind::Load) {
         // The armed file is loaded into the board that answers once the port is back.
         ASSERT_TRUE(TickUntil(
-            *dlg,
-            [&] {
-                const TransferOutcome next = dlg->m_transferOutcome.Get();
-                return next.result == TransferResult::Ok && dlg->m_sessionActive;
-            },
+            *engine,
+            [](const EngineView& v) { return v.transferOutcome.result == TransferResult::Ok && v.sessionActive; },
             120s));
     } else {
-        ASSERT_TRUE(TickUntil(*dlg, [&] { return dlg->m_sessionActive.load(); }, 60s));
+        ASSERT_TRUE(TickUntil(*engine, [](const EngineView& v) { return v.sessionActive; }, 60s));
     }
     EXPECT_EQ(ui.Boxes().size(), 1u);
 }

@@ -15,7 +15,7 @@
 
 #include "larkspan/qt/larkspan_window.h"
 #include "larkspan/engine/wire_frames.h"
-#include "platform/tcp_client.h"
+#include "platform/network/tcp_client.h"
 #include "sim/network/larkspan_device_sim.h"
 
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 
 #include "corlette/cli/cli_texts.h"
 #include "corlette/cli/text_parsing.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace corlette::cli {
 

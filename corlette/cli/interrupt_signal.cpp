@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/interrupt_source.h"
+#include "platform/console/interrupt_source.h"
 
 namespace corlette::cli {
 

@@ -18,10 +18,10 @@
 #include "corlette/cli/wire_trace.h"
 #include "corlette/cli/station.h"
 #include "corlette/engine/control_ids.h"
-#include "platform/console.h"
-#include "platform/interrupt_source.h"
-#include "platform/program_arguments.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/console/interrupt_source.h"
+#include "platform/console/program_arguments.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file_access.h"
-#include "platform/path_text.h"
+#include "platform/files/file_access.h"
+#include "platform/files/path_text.h"
 
 namespace corlette::cli {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/serial_port.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/serial/serial_port.h"
+#include "platform/text/text.h"
 #include "corlette/cli/cli_texts.h"
 #include "corlette/cli/device_texts.h"
 #include "corlette/cli/port_names.h"

@@ -5,9 +5,9 @@
 #include "corlette/cli/port_names.h"
 #include "corlette/cli/port_texts.h"
 #include "corlette/cli/text_parsing.h"
-#include "platform/json_text.h"
-#include "platform/port_enumeration.h"
-#include "platform/text.h"
+#include "platform/text/json_text.h"
+#include "platform/serial/port_enumeration.h"
+#include "platform/text/text.h"
 
 namespace corlette::cli {
 

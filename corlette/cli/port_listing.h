@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_details.h"
+#include "platform/serial/port_details.h"
 
 namespace corlette::cli {
 

@@ -8,11 +8,11 @@
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_threads.h"
-#include "platform/port_access.h"
-#include "platform/port_details.h"
-#include "platform/port_enumeration.h"
-#include "platform/serial_port.h"
-#include "platform/text.h"
+#include "platform/serial/port_access.h"
+#include "platform/serial/port_details.h"
+#include "platform/serial/port_enumeration.h"
+#include "platform/serial/serial_port.h"
+#include "platform/text/text.h"
 
 namespace corlette::cli {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "corlette/cli/run_texts.h"
-#include "platform/console.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/text/text.h"
 
 namespace corlette::cli {
 

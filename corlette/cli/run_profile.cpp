@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "corlette/cli/text_parsing.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace corlette::cli {
 

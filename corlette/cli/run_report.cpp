@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "corlette/engine/control_ids.h"
-#include "platform/files.h"
-#include "platform/sha256.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/sha256.h"
+#include "platform/text/text.h"
 #include "qv_version.h"
 
 namespace corlette::cli {

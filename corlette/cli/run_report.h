@@ -8,7 +8,7 @@
 
 #include "corlette/cli/cli_options.h"
 #include "corlette/cli/device_record.h"
-#include "platform/run_report_json.h"
+#include "platform/files/run_report_json.h"
 
 namespace corlette::cli {
 

@@ -1,7 +1,7 @@
 #include "corlette/cli/station_log.h"
 
 #include "corlette/cli/run_report.h"
-#include "platform/sha256.h"
+#include "platform/files/sha256.h"
 
 namespace corlette::cli {
 

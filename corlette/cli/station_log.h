@@ -4,7 +4,7 @@
 #include <string>
 
 #include "corlette/cli/device_record.h"
-#include "platform/stream_input.h"
+#include "platform/files/stream_input.h"
 
 namespace corlette::cli {
 

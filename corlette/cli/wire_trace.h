@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/serial_port.h"
+#include "platform/serial/serial_port.h"
 
 namespace corlette::cli {
 

@@ -3,8 +3,8 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/device_commands.h"
-#include "platform/port_enumeration.h"
-#include "platform/text.h"
+#include "platform/serial/port_enumeration.h"
+#include "platform/text/text.h"
 
 namespace corlette {
 

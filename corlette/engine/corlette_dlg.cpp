@@ -1,7 +1,7 @@
 #include "corlette/engine/corlette_dlg.h"
 
 #include "corlette/engine/control_ids.h"
-#include "platform/thread_priority.h"
+#include "platform/process/thread_priority.h"
 
 namespace corlette {
 

@@ -18,8 +18,8 @@
 #include "corlette/engine/transfer_limits.h"
 #include "corlette/engine/transfer_outcome.h"
 #include "corlette/engine/vocabulary.h"
-#include "platform/serial_port.h"
-#include "platform/text.h"
+#include "platform/serial/serial_port.h"
+#include "platform/text/text.h"
 
 namespace corlette {
 

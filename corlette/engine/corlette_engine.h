@@ -10,7 +10,7 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/device_identification.h"
 #include "corlette/engine/transfer_outcome.h"
-#include "platform/serial_port.h"
+#include "platform/serial/serial_port.h"
 
 namespace corlette {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/port_access.h"
-#include "platform/serial_port.h"
+#include "platform/serial/port_access.h"
+#include "platform/serial/serial_port.h"
 
 namespace corlette {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/settings_store.h"
+#include "platform/settings/settings_store.h"
 
 namespace corlette {
 

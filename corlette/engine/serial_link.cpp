@@ -7,9 +7,9 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/engine/text_search.h"
-#include "platform/port_access.h"
-#include "platform/port_enumeration.h"
-#include "platform/text.h"
+#include "platform/serial/port_access.h"
+#include "platform/serial/port_enumeration.h"
+#include "platform/text/text.h"
 
 namespace corlette {
 

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "platform/dialog_units.h"
+#include "qt/dialog_units.h"
 #include "corlette/engine/dialog_templates.h"
 #include "corlette/qt/template_controls.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/dialog_units.h"
+#include "qt/dialog_units.h"
 #include "corlette/engine/dialog_host.h"
 #include "corlette/qt/gui_thread_caller.h"
 

@@ -2,8 +2,8 @@
 #include <QLocale>
 #include <iostream>
 
-#include "platform/qt_translations.h"
-#include "platform/window_command_line.h"
+#include "qt/qt_translations.h"
+#include "platform/console/window_command_line.h"
 #include "corlette/qt/corlette_app.h"
 
 int main(int argc, char* argv[])

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "platform/dialog_units.h"
+#include "qt/dialog_units.h"
 #include "corlette/engine/dialog_templates.h"
 
 namespace corlette {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
@@ -12,7 +12,7 @@
 #include "corlette/transfer/firmware_file.h"
 #include "corlette/transfer/transfer_io.h"
 #include "corlette/transfer/transfer_threads.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace corlette {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "platform/sha256.h"
-#include "platform/text.h"
+#include "platform/files/sha256.h"
+#include "platform/text/text.h"
 #include "corlette/engine/controller_shared.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"

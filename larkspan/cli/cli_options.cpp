@@ -7,9 +7,9 @@
 #include "larkspan/cli/cli_texts.h"
 #include "larkspan/cli/run_texts.h"
 #include "larkspan/cli/shell_texts.h"
-#include "platform/command_line_messages.h"
-#include "platform/help_switch.h"
-#include "platform/text.h"
+#include "platform/console/command_line_messages.h"
+#include "platform/console/help_switch.h"
+#include "platform/text/text.h"
 #include "qv_version.h"
 
 namespace larkspan::cli {

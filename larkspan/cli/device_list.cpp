@@ -4,7 +4,7 @@
 #include <set>
 
 #include "larkspan/engine/larkspan_settings.h"
-#include "platform/address_literal.h"
+#include "platform/network/address_literal.h"
 
 namespace larkspan::cli {
 

@@ -11,8 +11,8 @@
 #include "larkspan/cli/trace_stream.h"
 #include "larkspan/engine/device_session.h"
 #include "larkspan/engine/larkspan_exchanges.h"
-#include "platform/secret_memory.h"
-#include "platform/text.h"
+#include "platform/process/secret_memory.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "platform/readable_file.h"
-#include "platform/sha256.h"
-#include "platform/text.h"
+#include "platform/files/readable_file.h"
+#include "platform/files/sha256.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

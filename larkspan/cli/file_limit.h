@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/open_file_limit.h"
+#include "platform/process/open_file_limit.h"
 
 namespace larkspan::cli {
 

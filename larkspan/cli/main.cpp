@@ -23,13 +23,13 @@
 #include "larkspan/cli/run_report.h"
 #include "larkspan/cli/run_texts.h"
 #include "larkspan/cli/stop_signal.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/interrupt_source.h"
-#include "platform/open_file_limit.h"
-#include "platform/program_arguments.h"
-#include "platform/secret_memory.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/console/interrupt_source.h"
+#include "platform/process/open_file_limit.h"
+#include "platform/console/program_arguments.h"
+#include "platform/process/secret_memory.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "larkspan/cli/stop_signal.h"
 #include "larkspan/engine/larkspan_settings.h"
-#include "platform/console.h"
-#include "platform/first_line.h"
-#include "platform/secret_memory.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/files/first_line.h"
+#include "platform/process/secret_memory.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

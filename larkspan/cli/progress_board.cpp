@@ -5,8 +5,8 @@
 
 #include "larkspan/cli/cli_texts.h"
 #include "larkspan/cli/run_texts.h"
-#include "platform/console.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "larkspan/cli/run_texts.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

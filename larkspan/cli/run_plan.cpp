@@ -9,10 +9,10 @@
 #include "larkspan/cli/run_texts.h"
 #include "larkspan/cli/shell_texts.h"
 #include "larkspan/engine/wire_frames.h"
-#include "platform/file_access.h"
-#include "platform/files.h"
-#include "platform/path_text.h"
-#include "platform/text.h"
+#include "platform/files/file_access.h"
+#include "platform/files/files.h"
+#include "platform/files/path_text.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/json_text.h"
-#include "platform/run_report_json.h"
-#include "platform/text.h"
+#include "platform/text/json_text.h"
+#include "platform/files/run_report_json.h"
+#include "platform/text/text.h"
 #include "qv_version.h"
 
 namespace larkspan::cli {

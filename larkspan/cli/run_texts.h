@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "larkspan/engine/text_table.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "platform/text/bilingual.h"
 
 // The texts of larkspan-cli's dry runs, shards, merged reports, open-file limit and trace.

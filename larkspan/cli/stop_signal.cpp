@@ -1,6 +1,6 @@
 #include "larkspan/cli/stop_signal.h"
 
-#include "platform/interrupt_source.h"
+#include "platform/console/interrupt_source.h"
 
 namespace larkspan::cli {
 

@@ -1,8 +1,8 @@
 #include "larkspan/cli/terminal_device_ui.h"
 
 #include "larkspan/cli/stop_signal.h"
-#include "platform/secret_memory.h"
-#include "platform/text.h"
+#include "platform/process/secret_memory.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 

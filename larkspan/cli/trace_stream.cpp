@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/secret_memory.h"
+#include "platform/process/secret_memory.h"
 
 namespace larkspan::cli {
 

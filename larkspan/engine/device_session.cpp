@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "larkspan/engine/larkspan_settings.h"
-#include "platform/secret_memory.h"
+#include "platform/process/secret_memory.h"
 
 namespace larkspan {
 

@@ -12,7 +12,7 @@
 #include "larkspan/engine/link_failure.h"
 #include "larkspan/engine/session_timeouts.h"
 #include "larkspan/engine/wire_frames.h"
-#include "platform/tcp_client.h"
+#include "platform/network/tcp_client.h"
 
 namespace larkspan {
 

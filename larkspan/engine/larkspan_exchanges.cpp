@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "larkspan/engine/backup_pages.h"
-#include "platform/files.h"
-#include "platform/file_access.h"
-#include "platform/path_text.h"
-#include "platform/readable_file.h"
-#include "platform/secret_memory.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/file_access.h"
+#include "platform/files/path_text.h"
+#include "platform/files/readable_file.h"
+#include "platform/process/secret_memory.h"
+#include "platform/text/text.h"
 
 namespace larkspan {
 

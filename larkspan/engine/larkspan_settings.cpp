@@ -3,11 +3,11 @@
 #include <cctype>
 #include <climits>
 
-#include "platform/files.h"
-#include "platform/file_access.h"
-#include "platform/readable_file.h"
-#include "platform/secret_memory.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/file_access.h"
+#include "platform/files/readable_file.h"
+#include "platform/process/secret_memory.h"
+#include "platform/text/text.h"
 
 namespace larkspan {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "larkspan/engine/larkspan_settings.h"
-#include "platform/file_access.h"
-#include "platform/user_folders.h"
+#include "platform/files/file_access.h"
+#include "platform/settings/user_folders.h"
 
 namespace larkspan {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "larkspan/engine/window_layout.h"
-#include "platform/dialog_units.h"
+#include "qt/dialog_units.h"
 
 namespace larkspan {
 

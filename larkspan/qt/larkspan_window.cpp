@@ -18,7 +18,7 @@
 #include <QStatusBar>
 
 #include "larkspan/engine/window_layout.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace larkspan {
 

@@ -10,9 +10,9 @@
 #include "larkspan/qt/larkspan_window.h"
 #include "larkspan/engine/settings_location.h"
 #include "larkspan/qt/window_services.h"
-#include "platform/qt_translations.h"
-#include "platform/secret_memory.h"
-#include "platform/window_command_line.h"
+#include "qt/qt_translations.h"
+#include "platform/process/secret_memory.h"
+#include "platform/console/window_command_line.h"
 
 int main(int argc, char* argv[])
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "larkspan/engine/window_layout.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace larkspan::win32 {
 

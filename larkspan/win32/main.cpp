@@ -13,9 +13,9 @@
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/settings_location.h"
 #include "larkspan/win32/main_window.h"
-#include "platform/program_arguments.h"
-#include "platform/secret_memory.h"
-#include "platform/window_command_line.h"
+#include "platform/console/program_arguments.h"
+#include "platform/process/secret_memory.h"
+#include "platform/console/window_command_line.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int showMode)
 {

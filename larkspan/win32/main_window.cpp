@@ -7,7 +7,7 @@
 #include "larkspan/engine/window_layout.h"
 #include "larkspan/win32/about_dialog.h"
 #include "larkspan/win32/window_dpi.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace larkspan::win32 {
 

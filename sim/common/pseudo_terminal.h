@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_io.h"
+#include "platform/files/posix_io.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "corlette/transfer/firmware_file.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "corlette/engine/device_info.h"
 #include "corlette/engine/text_search.h"
 #include "corlette/engine/vocabulary.h"

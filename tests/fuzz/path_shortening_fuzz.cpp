@@ -4,7 +4,7 @@
 
 #include "corlette/engine/file_choice.h"
 #include "corlette/engine/text_search.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "larkspan/engine/larkspan_settings.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

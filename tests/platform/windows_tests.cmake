@@ -4,27 +4,27 @@
 set(QV_LINUX_BOOTLOADER_SIM "${PROJECT_SOURCE_DIR}/build/sim/bootloader/bootloader-sim"
     CACHE FILEPATH "The Linux build's bootloader-sim, the far end of the COM ports under Wine")
 
-qv_add_gtest(NAME platform_tcp_client_test SOURCES tcp_client_test.cpp loopback_peer_win32.cpp
+qv_add_gtest(NAME platform_network_tcp_client_test SOURCES network/tcp_client_test.cpp network/loopback_peer_win32.cpp
              LIBS qv_platform)
-qv_add_gtest(NAME platform_port_enumeration_test
-             SOURCES port_enumeration_win32_test.cpp port_names_test.cpp port_details_test.cpp
-                     port_details_win32_test.cpp LIBS qv_platform)
-qv_add_gtest(NAME platform_serial_port_test SOURCES serial_port_win32_test.cpp LIBS qv_platform)
-qv_add_gtest(NAME platform_text_test SOURCES text_test.cpp LIBS qv_platform_base)
-qv_add_gtest(NAME platform_files_test SOURCES files_test.cpp files_win32_test.cpp long_path_test.cpp
-             windows_path_win32_test.cpp file_access_test.cpp file_access_win32_test.cpp LIBS qv_platform)
-qv_add_gtest(NAME platform_settings_test SOURCES settings_ini_test.cpp settings_store_win32_test.cpp
+qv_add_gtest(NAME platform_serial_enumeration_test
+             SOURCES serial/port_enumeration_win32_test.cpp serial/port_names_test.cpp serial/port_details_test.cpp
+                     serial/port_details_win32_test.cpp LIBS qv_platform)
+qv_add_gtest(NAME platform_serial_port_test SOURCES serial/serial_port_win32_test.cpp LIBS qv_platform)
+qv_add_gtest(NAME platform_text_test SOURCES text/text_test.cpp LIBS qv_platform_base)
+qv_add_gtest(NAME platform_files_test SOURCES files/files_test.cpp files/files_win32_test.cpp files/long_path_test.cpp
+             files/windows_path_win32_test.cpp files/file_access_test.cpp files/file_access_win32_test.cpp LIBS qv_platform)
+qv_add_gtest(NAME platform_settings_test SOURCES settings/settings_ini_test.cpp settings/settings_store_win32_test.cpp
              LIBS qv_platform_base)
-qv_add_gtest(NAME platform_sha256_test SOURCES sha256_test.cpp LIBS qv_platform_base)
-qv_add_gtest(NAME platform_console_test SOURCES console_win32_test.cpp console_close_test.cpp console_text_test.cpp
-                                                  thread_priority_test.cpp
-                                                  program_arguments_test.cpp
+qv_add_gtest(NAME platform_files_sha256_test SOURCES files/sha256_test.cpp LIBS qv_platform_base)
+qv_add_gtest(NAME platform_console_test SOURCES console/console_win32_test.cpp console/console_close_test.cpp console/console_text_test.cpp
+                                                  process/thread_priority_test.cpp
+                                                  console/program_arguments_test.cpp
              LIBS qv_platform_base)
 qv_add_gtest(NAME platform_third_party_test SOURCES third_party_test.cpp LIBS qv_json qv_cli11)
-set(_qv_windows_tests platform_tcp_client_test platform_port_enumeration_test platform_serial_port_test
-    platform_text_test platform_files_test platform_settings_test platform_sha256_test platform_console_test
+set(_qv_windows_tests platform_network_tcp_client_test platform_serial_enumeration_test platform_serial_port_test
+    platform_text_test platform_files_test platform_settings_test platform_files_sha256_test platform_console_test
     platform_third_party_test)
-set(_qv_com_tests platform_port_enumeration_test platform_serial_port_test)
+set(_qv_com_tests platform_serial_enumeration_test platform_serial_port_test)
 
 if(NOT CMAKE_CROSSCOMPILING)
   return()

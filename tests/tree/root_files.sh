@@ -7,7 +7,7 @@ cd "$1"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "not a git checkout: nothing to check"; exit 0; }
 
 allowed=(.ci .clang-format .gitignore CMakeLists.txt README.md
-         bench cmake corlette docs larkspan platform resources scripts sim tests)
+         bench cmake corlette docs larkspan platform qt resources scripts sim tests)
 
 strays=()
 while IFS= read -r entry; do

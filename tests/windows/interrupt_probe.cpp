@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/interrupt_source.h"
+#include "platform/console/interrupt_source.h"
 
 int main()
 {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "sim/bootloader/bootloader_device.h"
 
 extern char** environ;

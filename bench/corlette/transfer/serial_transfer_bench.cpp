@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_threads.h"
 #include "sim/bootloader/bootloader_device.h"

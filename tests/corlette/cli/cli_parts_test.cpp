@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_text.h"
+#include "platform/text/json_text.h"
 #include "corlette/cli/path_checks.h"
 #include "corlette/cli/progress_display.h"
 #include "corlette/cli/run_report.h"
 #include "corlette/cli/station_log.h"
 #include "corlette/cli/wire_trace.h"
 #include "corlette/cli/text_parsing.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/report_schema/schema_validator.h"
-#include "tests/platform/port_holder_process.h"
+#include "tests/platform/serial/port_holder_process.h"
 #include "tests/corlette/common/test_files.h"
 
 namespace {

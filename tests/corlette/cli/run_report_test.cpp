@@ -11,7 +11,7 @@
 #include "corlette/cli/cli_options.h"
 #include "corlette/cli/device_record.h"
 #include "corlette/cli/run_report.h"
-#include "platform/sha256.h"
+#include "platform/files/sha256.h"
 #include "tests/platform/temp_folder.h"
 #include "qv_version.h"
 #include "tests/report_schema/schema_validator.h"

@@ -9,7 +9,7 @@
 
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"

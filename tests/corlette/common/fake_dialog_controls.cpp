@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "corlette/engine/control_ids.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace corlette::testing {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "corlette/engine/device_info.h"
 #include "sim/bootloader/bootloader_device.h"
 

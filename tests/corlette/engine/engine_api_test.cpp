@@ -11,7 +11,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_threads.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"

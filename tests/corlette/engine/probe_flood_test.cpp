@@ -10,7 +10,7 @@
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_threads.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"

@@ -13,7 +13,7 @@
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/profile_settings.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/settings_read_back.h"

@@ -18,12 +18,12 @@
 #include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_io.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
-#include "tests/platform/port_holder_process.h"
+#include "tests/platform/serial/port_holder_process.h"
 
 namespace corlette {
 namespace {

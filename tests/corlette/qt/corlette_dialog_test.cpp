@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dialog_units.h"
-#include "platform/port_enumeration.h"
-#include "platform/serial_port.h"
+#include "qt/dialog_units.h"
+#include "platform/serial/port_enumeration.h"
+#include "platform/serial/serial_port.h"
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/qt/about_dialog.h"

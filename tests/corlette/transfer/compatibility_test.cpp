@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "corlette/transfer/firmware_file.h"
 
 namespace corlette {

@@ -6,7 +6,7 @@
 #include "corlette/engine/corlette_dlg.h"
 #include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/file_choice.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 

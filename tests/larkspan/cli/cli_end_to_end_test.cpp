@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "larkspan/engine/wire_frames.h"
-#include "platform/sha256.h"
+#include "platform/files/sha256.h"
 #include "sim/network/larkspan_device_sim.h"
 #include "tests/larkspan/cli/cli_process.h"
 #include "qv_version.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "larkspan/cli/run_plan.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 
 namespace larkspan::cli {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "larkspan/cli/run_report.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "qv_version.h"
 #include "tests/report_schema/schema_validator.h"
 

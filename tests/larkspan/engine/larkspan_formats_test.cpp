@@ -13,7 +13,7 @@
 #include "larkspan/engine/larkspan_settings.h"
 #include "larkspan/engine/text_table.h"
 #include "larkspan/engine/wire_frames.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/larkspan/engine/u16_text.h"
 #include "tests/platform/unprivileged_child.h"
 #include "tests/platform/temp_folder.h"

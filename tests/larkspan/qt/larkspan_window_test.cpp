@@ -24,7 +24,7 @@
 
 #include "larkspan/qt/about_dialog.h"
 #include "larkspan/qt/larkspan_window.h"
-#include "platform/dialog_units.h"
+#include "qt/dialog_units.h"
 #include "sim/network/larkspan_device_sim.h"
 
 using namespace larkspan;

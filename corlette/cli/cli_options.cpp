@@ -17,7 +17,7 @@
 #include "corlette/cli/run_texts.h"
 #include "corlette/cli/shell_texts.h"
 #include "corlette/cli/text_parsing.h"
-#include "corlette/engine/control_ids.h"
+#include "corlette/engine/device_rows.h"
 #include "corlette/engine/vocabulary.h"
 #include "corlette/transfer/firmware_file.h"
 #include "platform/console/command_line_messages.h"

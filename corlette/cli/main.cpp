@@ -17,7 +17,7 @@
 #include "corlette/cli/station_log.h"
 #include "corlette/cli/wire_trace.h"
 #include "corlette/cli/station.h"
-#include "corlette/engine/control_ids.h"
+#include "corlette/engine/device_rows.h"
 #include "platform/console/console.h"
 #include "platform/console/interrupt_source.h"
 #include "platform/console/program_arguments.h"

@@ -16,7 +16,7 @@
 #include "corlette/cli/run_texts.h"
 #include "corlette/cli/text_parsing.h"
 #include "corlette/cli/wire_trace.h"
-#include "corlette/engine/control_ids.h"
+#include "corlette/engine/device_rows.h"
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/engine/device_commands.h"
 #include "corlette/transfer/firmware_file.h"

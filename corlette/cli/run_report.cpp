@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "corlette/engine/control_ids.h"
+#include "corlette/engine/device_rows.h"
 #include "platform/files/files.h"
 #include "platform/files/sha256.h"
 #include "platform/text/text.h"

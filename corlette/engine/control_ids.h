@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corlette/engine/device_rows.h"
+
 // Control, menu and resource ids of the main dialog (template 102) and its menu (129).
 namespace corlette {
 
@@ -37,12 +39,5 @@ constexpr int kSysMenuInfoCommand = 16;
 constexpr int kSysMenuInfoString = 101;
 constexpr int kAppIcon = 128;
 constexpr int kEngineTimerId = 1;
-
-// Device list rows: row 0 is the PIC32 device, rows 1 to 3 are ZEZ devices. No selection is -1.
-constexpr int kRowPic32 = 0;
-constexpr int kDeviceRowCount = 4;
-/// The device list's rows as the dialog shows them.
-inline constexpr const char16_t* kDeviceRowNames[kDeviceRowCount] = {u"Alderon 6", u"QV380 MUX",
-                                                                     u"Interface K2/3TX7", u"Corvid 4a/5a"};
 
 }  // namespace corlette

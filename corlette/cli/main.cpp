@@ -43,6 +43,10 @@ void PrintLine(std::FILE* stream, const std::string& line)
 
 void PrintRecord(ProgressDisplay& display, const Options& options, const DeviceRecord& record)
 {
+    // quiet: a board that went well shows only in the summary; what info was asked for is still its output
+    if (options.quiet && record.result == DeviceResult::Ok && options.command != Command::Info) {
+        return;
+    }
     const std::u16string port = record.port;
     const bool identified = (options.command == Command::Info || options.dryRun) && record.result == DeviceResult::Ok;
     if (identified) {

@@ -24,13 +24,23 @@ DeviceResult runDevice(const RunPlan& plan, size_t index, const std::u16string& 
     result.device = plan.devices[index];
     const std::u16string& file = plan.files[index];
 
+    // the trace, when asked for; it never shows the password, in whichever form a line or the wire would
+    // hold it; at -vv the bytes of the connection too (declared before the session, which reports to it)
+    std::vector<std::string> secrets =
+        plan.verbosity > 0 ? std::vector<std::string>{platform::Utf16ToUtf8(password),
+                                                      platform::Utf16ToWindows1252(password).bytes}
+                           : std::vector<std::string>{};
+    std::unique_ptr<WireHexTrace> wireTrace;
+    if (plan.verbosity > 1) {
+        wireTrace = std::make_unique<WireHexTrace>(result.device.address(), secrets);
+    }
     DeviceSession session(timeouts);
+    if (wireTrace) {
+        session.setWireObserver(wireTrace->observer());
+    }
     LarkspanSettings settings = plan.settings;  // each device its own copy; never written
-    // the trace, when asked for; it never shows the password, in whichever form a line would hold it
     std::unique_ptr<std::ostream> trace;
     if (plan.verbosity > 0) {
-        std::vector<std::string> secrets{platform::Utf16ToUtf8(password),
-                                         platform::Utf16ToWindows1252(password).bytes};
         trace = std::make_unique<TraceStream>(result.device.address(), std::move(secrets));
     } else {
         trace = std::make_unique<NullStream>();

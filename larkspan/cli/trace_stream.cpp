@@ -28,6 +28,29 @@ std::string timeOfDay()
            two(time.seconds().count(), 2) + '.' + two(time.subseconds().count(), 3);
 }
 
+/// Writes `shown` (one or more lines) with the time of day and the device before the first.
+void writeTrace(const std::string& device, const std::string& shown)
+{
+    const std::string text = timeOfDay() + "  " + device + "  " + shown + '\n';
+    const std::lock_guard lock(g_traceMutex);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+/// Overwrites every copy of a secret in `bytes` with as many "*".
+void maskSecrets(std::string& bytes, const std::vector<std::string>& secrets)
+{
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) {
+            continue;
+        }
+        for (size_t at = bytes.find(secret); at != std::string::npos;
+             at = bytes.find(secret, at + secret.size())) {
+            bytes.replace(at, secret.size(), secret.size(), '*');
+        }
+    }
+}
+
 }  // namespace
 
 TraceStream::TraceStream(std::string device, std::vector<std::string> secrets)
@@ -93,12 +116,9 @@ void TraceStream::Buffer::emit()
     if (m_line.empty()) {
         return;
     }
-    const std::string text = timeOfDay() + "  " + m_device + "  " + shownLine(m_line, m_secrets) + '\n';
+    writeTrace(m_device, shownLine(m_line, m_secrets));
     platform::WipeText(m_line);
     m_line.clear();
-    const std::lock_guard lock(g_traceMutex);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
 }
 
 TraceStream::Buffer::int_type TraceStream::Buffer::overflow(int_type c)
@@ -122,6 +142,45 @@ int TraceStream::Buffer::sync()
     // a line the exchange flushed without its end is a line of its own
     emit();
     return 0;
+}
+
+WireHexTrace::WireHexTrace(std::string device, std::vector<std::string> secrets)
+    : m_device(std::move(device)), m_secrets(std::move(secrets))
+{
+}
+
+WireHexTrace::~WireHexTrace()
+{
+    for (std::string& secret : m_secrets) {
+        platform::WipeText(secret);
+    }
+}
+
+platform::TcpClient::WireObserver WireHexTrace::observer()
+{
+    return [this](bool sent, const uint8_t* data, size_t count) {
+        std::string bytes(reinterpret_cast<const char*>(data), count);
+        writeTrace(m_device, shownBytes(sent, bytes, m_secrets));
+        platform::WipeText(bytes);
+    };
+}
+
+std::string WireHexTrace::shownBytes(bool sent, std::string bytes, const std::vector<std::string>& secrets)
+{
+    constexpr size_t kPerLine = 32;
+    static const char digits[] = "0123456789ABCDEF";
+    maskSecrets(bytes, secrets);
+    std::string shown = std::string(sent ? "-> " : "<- ") + std::to_string(bytes.size()) +
+                        (bytes.size() == 1 ? " byte" : " bytes");
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        shown += i % kPerLine == 0 ? "\n   " : "";
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        shown += ' ';
+        shown += digits[byte >> 4];
+        shown += digits[byte & 0xF];
+    }
+    platform::WipeText(bytes);
+    return shown;
 }
 
 }  // namespace larkspan::cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tcp_client.h"
+
 namespace larkspan::cli {
 
 /// The exchanges' diagnostic lines of one device as a trace on standard error: each line with the time of
@@ -44,6 +46,28 @@ private:
         std::string m_line;
     };
     Buffer m_buffer;
+};
+
+/// At -vv, the bytes of one device's connection in hex next to its diagnostic lines: each send and each
+/// receive as a line with the time of day, the device, the direction ("->" to the device, "<-" from it) and
+/// its length, then its bytes, 32 to a line. Every copy of the password in them is shown as "*" bytes.
+class WireHexTrace {
+public:
+    /// `secrets` as for TraceStream.
+    WireHexTrace(std::string device, std::vector<std::string> secrets);
+    ~WireHexTrace();
+    WireHexTrace(const WireHexTrace&) = delete;
+    WireHexTrace& operator=(const WireHexTrace&) = delete;
+
+    /// What the device's connection reports its bytes to; valid while this trace lives.
+    platform::TcpClient::WireObserver observer();
+
+    /// The lines of one send or receive as the trace shows them, without time and device.
+    static std::string shownBytes(bool sent, std::string bytes, const std::vector<std::string>& secrets);
+
+private:
+    std::string m_device;
+    std::vector<std::string> m_secrets;
 };
 
 }  // namespace larkspan::cli

@@ -124,6 +124,7 @@ int DeviceSession::connectDevice()
 
     // the connect waits in slices on this thread, serving the window and asking for a stop between them
     auto client = std::make_unique<platform::TcpClient>();
+    client->SetWireObserver(m_wireObserver);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     const platform::TcpSetupResult result =
         client->ConnectTo(*endpoint, std::clamp(left, std::chrono::milliseconds(0), m_timeouts.connect),

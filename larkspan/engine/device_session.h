@@ -38,6 +38,8 @@ public:
     /// Asked after the pump in every slice of a wait; true ends the wait with kReceiveStopped.
     void setStopCheck(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
     void setResolver(Resolver resolver) { m_resolver = std::move(resolver); }
+    /// Sees the bytes of every connection this session opens from now on, as they go out and come in.
+    void setWireObserver(platform::TcpClient::WireObserver observer) { m_wireObserver = std::move(observer); }
     const SessionTimeouts& timeouts() const { return m_timeouts; }
     void setTimeouts(const SessionTimeouts& timeouts) { m_timeouts = timeouts; }
 
@@ -100,6 +102,7 @@ private:
     std::function<void()> m_pump;
     std::function<bool()> m_stopRequested;
     Resolver m_resolver = platform::ResolveHost;
+    platform::TcpClient::WireObserver m_wireObserver;
     /// Set after a successful set-up; a set-up that overran its bound is left to finish on its own.
     std::unique_ptr<platform::TcpClient> m_client;
     std::string m_host;

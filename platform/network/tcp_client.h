@@ -91,9 +91,20 @@ public:
     /// Shuts down the sending side and closes the socket (the socket library stays up). Harmless when closed.
     void Close();
 
+    /// Sees every byte that went out (`sent`) or came in, after the send or receive that moved it, on the
+    /// thread that called it; a send that failed part-way shows what did go out. Stays across connections.
+    using WireObserver = std::function<void(bool sent, const uint8_t* data, size_t count)>;
+    void SetWireObserver(WireObserver observer) { m_observer = std::move(observer); }
+
 private:
+    /// The system's part of SendAll: sends until done, failed or past `timeout`; `sent` counts what went out.
+    bool SendOnSocket(const uint8_t* data, size_t size, std::chrono::milliseconds timeout, size_t& sent);
+    /// The system's part of Receive.
+    TcpReceiveResult ReceiveOnSocket(void* buffer, size_t capacity, std::chrono::milliseconds timeout);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    WireObserver m_observer;
     ConnectFailure m_connectFailure = ConnectFailure::None;
 };
 

@@ -111,14 +111,15 @@ bool TcpClient::IsOpen() const
     return m_impl->socket.Valid();
 }
 
-bool TcpClient::SendAll(const void* data, size_t size, std::chrono::milliseconds timeout)
+bool TcpClient::SendOnSocket(const uint8_t* data, size_t size, std::chrono::milliseconds timeout,
+                             size_t& sent)
 {
+    sent = 0;
     if (!m_impl->socket.Valid()) {
         return false;
     }
     const auto deadline = Clock::now() + timeout;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    size_t sent = 0;
+    const uint8_t* bytes = data;
     while (sent < size) {
         const ssize_t n = RetryOnInterrupt(
             [&] { return ::send(m_impl->socket.Get(), bytes + sent, size - sent, MSG_NOSIGNAL); });
@@ -137,7 +138,8 @@ bool TcpClient::SendAll(const void* data, size_t size, std::chrono::milliseconds
     return true;
 }
 
-TcpReceiveResult TcpClient::Receive(void* buffer, size_t capacity, std::chrono::milliseconds timeout)
+TcpReceiveResult TcpClient::ReceiveOnSocket(void* buffer, size_t capacity,
+                                            std::chrono::milliseconds timeout)
 {
     if (!m_impl->socket.Valid() || capacity == 0) {
         return {TcpReceiveResult::Kind::Failed, 0};

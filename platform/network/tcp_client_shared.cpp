@@ -1,6 +1,6 @@
 // What both TCP backends share: the texts of the set-up results, the host-name look-up and the socket
-// addresses (getaddrinfo and sockaddr are the same on both systems; only their headers differ) and Connect,
-// which looks up and then connects.
+// addresses (getaddrinfo and sockaddr are the same on both systems; only their headers differ), Connect,
+// which looks up and then connects, and the wire observer around sending and receiving.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -125,6 +125,26 @@ TcpSetupResult TcpClient::Connect(const std::string& host, uint16_t port,
         return TcpSetupResult::ResolveFailed;
     }
     return ConnectTo(*endpoint, connectTimeout);
+}
+
+bool TcpClient::SendAll(const void* data, size_t size, std::chrono::milliseconds timeout)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t sent = 0;
+    const bool done = SendOnSocket(bytes, size, timeout, sent);
+    if (sent > 0 && m_observer) {
+        m_observer(true, bytes, sent);
+    }
+    return done;
+}
+
+TcpReceiveResult TcpClient::Receive(void* buffer, size_t capacity, std::chrono::milliseconds timeout)
+{
+    const TcpReceiveResult result = ReceiveOnSocket(buffer, capacity, timeout);
+    if (result.kind == TcpReceiveResult::Kind::Data && m_observer) {
+        m_observer(false, static_cast<const uint8_t*>(buffer), result.count);
+    }
+    return result;
 }
 
 }  // namespace platform

@@ -186,14 +186,15 @@ bool TcpClient::IsOpen() const
     return m_impl->socket.Valid();
 }
 
-bool TcpClient::SendAll(const void* data, size_t size, std::chrono::milliseconds timeout)
+bool TcpClient::SendOnSocket(const uint8_t* data, size_t size, std::chrono::milliseconds timeout,
+                             size_t& sent)
 {
+    sent = 0;
     if (!m_impl->socket.Valid()) {
         return false;
     }
     const auto deadline = Clock::now() + timeout;
-    const auto* bytes = static_cast<const char*>(data);
-    size_t sent = 0;
+    const auto* bytes = reinterpret_cast<const char*>(data);
     while (sent < size) {
         const int n = ::send(m_impl->socket.Get(), bytes + sent, ClampToInt(size - sent), 0);
         if (n > 0) {
@@ -209,7 +210,8 @@ bool TcpClient::SendAll(const void* data, size_t size, std::chrono::milliseconds
     return true;
 }
 
-TcpReceiveResult TcpClient::Receive(void* buffer, size_t capacity, std::chrono::milliseconds timeout)
+TcpReceiveResult TcpClient::ReceiveOnSocket(void* buffer, size_t capacity,
+                                            std::chrono::milliseconds timeout)
 {
     if (!m_impl->socket.Valid() || capacity == 0) {
         return {TcpReceiveResult::Kind::Failed, 0};

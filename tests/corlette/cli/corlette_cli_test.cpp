@@ -561,9 +561,11 @@ TEST_F(CorletteCliTest, WatchLoadsEachDeviceThatSwitchesOnUntilTheCount)
                             log, "--report", report});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(device.CommandCount("load"), 2u);
-    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
+    // quiet: no line per board, no progress, no running count; only the summary (the boards are in the log)
+    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 0) << Describe(run);
     EXPECT_TRUE(run.err.isEmpty()) << Describe(run);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("station ended: 2 ok, 0 failed, "))) << Describe(run);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("station ended: 2 ok, 0 failed, "))) << Describe(run);
+    EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1) << Describe(run);
 
     // One line per board, each whole JSON, after what the file held.
     QFile logFile(log);
@@ -641,7 +643,8 @@ TEST_F(CorletteCliTest, StationNoticesABoardTakenAwayWhileFinishingAndLoadsTheNe
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(device.CommandCount("load"), 2u);
     EXPECT_GE(device.BoardsSwapped(), 1u);
-    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 2) << Describe(run);
+    EXPECT_EQ(run.out.count(QStringLiteral("  ok  ")), 0) << Describe(run);  // quiet: the boards are counted
+    EXPECT_TRUE(run.out.contains(QStringLiteral("station ended: 2 ok, 0 failed, "))) << Describe(run);
     // A board that was not there when the station asked got no reset: the next one was loaded without one.
     EXPECT_EQ(device.CommandCount("reset"), 0u);
     const QJsonArray entries = Report(report)["devices"].toArray();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -964,6 +965,23 @@ TEST_F(CliEndToEnd, DryRunShardsLogInOnlyTraceWithoutThePasswordAndJoinIntoOneRe
     }
     EXPECT_NE(first.err.find("<- logged in"), std::string::npos) << first.err;
     EXPECT_NE(second.err.find("<- login failed: Login rejected!"), std::string::npos) << second.err;
+    // -vv adds the bytes both ways in hex; the login frame's password shows only as "*" bytes
+    const auto hexOf = [](const std::string& text) {
+        std::string hex;
+        for (const unsigned char c : text) {
+            static const char digits[] = "0123456789ABCDEF";
+            hex += std::string(1, ' ') + digits[c >> 4] + digits[c & 0xF];
+        }
+        return hex;
+    };
+    const std::string password = kPassword;
+    for (const char* way : {"->", "<-"}) {
+        const std::regex hexLines(std::string("  ") + way + " \\d+ bytes?\n   ( [0-9A-F]{2})+\n");
+        EXPECT_FALSE(std::regex_search(first.err, hexLines)) << first.err;
+        EXPECT_TRUE(std::regex_search(second.err, hexLines)) << way << '\n' << second.err;
+    }
+    EXPECT_NE(second.err.find(hexOf("/" + std::string(password.size(), '*'))), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find(hexOf(kPassword).substr(1)), std::string::npos) << second.err;
     const Json shardA = readReport(m_dir / "a.json");
     EXPECT_EQ(shardA.value("dry_run", false), true);
     EXPECT_EQ(shardA.value("shard", std::string()), "1/2");

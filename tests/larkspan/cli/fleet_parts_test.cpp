@@ -122,5 +122,28 @@ TEST(TraceLine, MasksEveryCopyOfThePasswordAndShowsControlCharacters)
     EXPECT_EQ(TraceStream::shownLine("a\x1b[2Jb\x7f", secrets), "a\\x1b[2Jb\\x7f");
 }
 
+TEST(TraceLine, WireBytesInHexMaskThePasswordInEitherForm)
+{
+    const std::vector<std::string> secrets{"Pw\xC3\xA9", "Pw\xE9"};
+    struct Case {
+        bool sent;
+        std::string bytes;
+        std::string shown;
+    };
+    std::string fullLine;
+    for (int i = 0; i < 32; ++i) {
+        fullLine += " 41";
+    }
+    const std::vector<Case> cases = {
+        {true, "t/Pw\xE9", "-> 5 bytes\n    74 2F 2A 2A 2A"},          // as the device's code page sends it
+        {true, "t/Pw\xC3\xA9", "-> 6 bytes\n    74 2F 2A 2A 2A 2A"},  // as typed (UTF-8)
+        {false, "\r", "<- 1 byte\n    0D"},
+        {false, std::string(33, 'A'), "<- 33 bytes\n   " + fullLine + "\n    41"},  // 32 bytes a line
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WireHexTrace::shownBytes(c.sent, c.bytes, secrets), c.shown) << c.shown;
+    }
+}
+
 }  // namespace
 }  // namespace larkspan::cli

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/network/tcp_client.h"
 #include "tests/platform/network/loopback_peer.h"
@@ -21,10 +23,15 @@ using platform::TcpReceiveResult;
 using platform::TcpSetupResult;
 using Listener = testsupport::LoopbackListener;
 
-/// Connects to `host`, then one text each way between the client and the listener's peer.
+/// Connects to `host`, then one text each way between the client and the listener's peer; the wire observer
+/// sees each with its direction, and nothing for a receive that timed out.
 void ExchangeOneTextEachWay(Listener& listener, const std::string& host)
 {
     TcpClient client;
+    std::vector<std::pair<bool, std::string>> seen;
+    client.SetWireObserver([&seen](bool sent, const uint8_t* data, size_t count) {
+        seen.emplace_back(sent, std::string(reinterpret_cast<const char*>(data), count));
+    });
     ASSERT_EQ(client.Connect(host, listener.Port(), 2s), TcpSetupResult::Ok);
     auto peer = listener.Accept();
     ASSERT_TRUE(peer.Valid());
@@ -37,6 +44,9 @@ void ExchangeOneTextEachWay(Listener& listener, const std::string& host)
 
     ASSERT_TRUE(client.SendAll("qv410/secret", 12, 5s));
     EXPECT_EQ(peer.ReceiveExactly(12), "qv410/secret");
+    EXPECT_EQ(client.Receive(buffer, sizeof buffer, 10ms).kind, TcpReceiveResult::Kind::TimedOut);
+    const std::vector<std::pair<bool, std::string>> expected{{false, "REQUEST_AUTH"}, {true, "qv410/secret"}};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(TcpClientTest, ExchangesDataWithThePeer)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tcp_client.h"
+#include "platform/network/tcp_client.h"
 
 namespace larkspan::cli {
 

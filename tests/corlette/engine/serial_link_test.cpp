@@ -18,6 +18,7 @@
 #include "corlette/transfer/transfer_threads.h"
 #include "corlette/engine/port_failure_text.h"
 #include "corlette/transfer/transfer_io.h"
+#include "platform/serial/serial_port.h"
 #include "platform/text/text.h"
 #include "sim/common/pseudo_terminal.h"
 #include "tests/corlette/common/controller_probe.h"
@@ -32,6 +33,13 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using testing::FakeDialogControls;
 using testing::MemoryProfile;
+
+// True while someone holds `path` open for exclusive use: another program's open of it fails as busy.
+bool HeldExclusively(const std::string& path)
+{
+    platform::SerialPort other;
+    return other.Open(path) == platform::SerialOpenError::Busy;
+}
 
 class SerialLinkTest : public ::testing::Test {
 protected:
@@ -293,11 +301,11 @@ TEST_F(SerialLinkTest, ChunkedReplyKeepsOnlyItsNewestBytes)
             result = 20;
         } else if (!ui.Boxes().empty()) {
             result = 21;
-        } else if (!ControllerStateOf(dlg).m_hPort.IsOpen()) {
+        } else if (!HeldExclusively(path)) {
             result = 22;
         } else {
             dlg.ClosePort();
-            result = ControllerStateOf(dlg).m_hPort.IsOpen() ? 23 : 0;
+            result = HeldExclusively(path) ? 23 : 0;
         }
     }
     ::kill(foreground, SIGKILL);

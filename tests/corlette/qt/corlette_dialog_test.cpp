@@ -487,7 +487,8 @@ struct InfoCase {
 TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 {
     CorletteDialog dialog;
-    ControllerStateOf(*dialog.Controller()).m_deviceInfoText.Set(u"Kein aktives Gerät angeschlossen!");
+    // A poll on the PIC32 row that brought no reply: no device is connected.
+    dialog.Controller()->ShowDeviceInfo(u"");
     const InfoCase cases[] = {{true, true}, {false, true}, {true, false}};
     for (const InfoCase& c : cases) {
         dialog.LanguageAction(c.english ? 1 : 0)->trigger();
@@ -514,7 +515,8 @@ TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 TEST_F(DialogTest, SystemMenuInfoHasAnEmptyDeviceLineAndRevealsNothing)
 {
     CorletteDialog dialog;
-    ControllerStateOf(*dialog.Controller()).m_deviceInfoText.Set(u"Internal bootloader of the device: BL 2");
+    // A device has answered, so the Info button would show a device line.
+    dialog.Controller()->ShowDeviceInfo(u"Bootloader: BL 2");
     QString line = QStringLiteral("unset");
     QStringList texts;
     OnNextModal([&](QWidget* modal) {
@@ -698,8 +700,15 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     // The next poll fills the panels and the device information in English.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return Q(ControllerStateOf(*dialog->Controller()).m_deviceInfoText.Get())
-                .startsWith(QStringLiteral("Internal bootloader of the device:"));
+            QString shown;
+            OnNextModal([&](QWidget* modal) {
+                auto* about = qobject_cast<AboutBox*>(modal);
+                ASSERT_NE(about, nullptr);
+                shown = ControlText(about->Control(1012));
+                qobject_cast<QPushButton*>(about->Control(1))->click();
+            });
+            qobject_cast<QPushButton*>(dialog->Control(kIdInfo))->click();
+            return shown.startsWith(QStringLiteral("Internal bootloader of the device:"));
         },
         kUiTimeoutMs));
 

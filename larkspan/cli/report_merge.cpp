@@ -14,15 +14,9 @@ using nlohmann::json;
 /// What must be the same in every shard's report of one run.
 constexpr const char* kSameInEveryShard[] = {"tool", "command", "file"};
 
-/// The exit code of a run, in the key styles a report may use.
-const std::set<std::string> kExitCodeKeys = {"exitCode", "exit_code", "exit"};
-
-/// A device's identity within a run: its address, or the whole entry where it has none.
+/// A device's identity within a run: its id (host and port), or the whole entry where it has none.
 std::string deviceKey(const json& device)
 {
-    if (device.is_object() && device.contains("host") && device.contains("port")) {
-        return device["host"].dump() + ":" + device["port"].dump();
-    }
     if (device.is_object() && device.contains("id")) {
         return device["id"].dump();
     }
@@ -111,7 +105,7 @@ MergeOutcome mergeReports(const std::vector<NamedReport>& reports, Language lang
                 *it = std::min(it->get<std::string>(), other->get<std::string>());
             } else if (it.key() == "ended" && other->is_string() && it->is_string()) {
                 *it = std::max(it->get<std::string>(), other->get<std::string>());
-            } else if (kExitCodeKeys.count(it.key()) > 0 && isCount(*it) && isCount(*other)) {
+            } else if (it.key() == "exit_code" && isCount(*it) && isCount(*other)) {
                 // the exit code: the worst shard's
                 *it = std::max(it->get<std::int64_t>(), other->get<std::int64_t>());
             } else if (it->is_object() && other->is_object() && it.key() != "file") {

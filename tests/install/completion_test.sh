@@ -59,8 +59,8 @@ completions() {
             read -ra COMP_WORDS <<<"$COMP_LINE"
             [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
             COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-            spec=$(complete -p "${COMP_WORDS[0]}") || exit 4
-            function=${spec#*-F }
+            registration=$(complete -p "${COMP_WORDS[0]}") || exit 4
+            function=${registration#*-F }
             function=${function%% *}
             "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]:-}"
             printf "%s\n" "${COMPREPLY[@]}" | sort' x "$completion" "$1"

@@ -2,37 +2,9 @@
 
 #include <thread>
 
-#include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/corlette_engine.h"
-#include "tests/corlette/common/controller_probe.h"
 
 namespace corlette::testing {
-
-bool TickUntil(CCorletteDlg& dlg, const std::function<bool()>& done, std::chrono::milliseconds timeout,
-               std::chrono::milliseconds period)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (done()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        ControllerProbe::Timer(dlg, kEngineTimerId);
-        std::this_thread::sleep_for(period);
-    }
-}
-
-void TickFor(CCorletteDlg& dlg, std::chrono::milliseconds duration, std::chrono::milliseconds period)
-{
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) {
-        ControllerProbe::Timer(dlg, kEngineTimerId);
-        std::this_thread::sleep_for(period);
-    }
-}
 
 bool TickUntil(CorletteEngine& engine, const std::function<bool(const EngineView&)>& done,
                std::chrono::milliseconds timeout)

@@ -13,8 +13,7 @@
 #include "corlette/engine/text_search.h"
 #include "platform/text/text.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/controller_probe.h"
-#include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/engine/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
 

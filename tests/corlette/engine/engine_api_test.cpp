@@ -13,7 +13,7 @@
 #include "corlette/transfer/transfer_threads.h"
 #include "platform/text/text.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/device_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {

@@ -16,7 +16,7 @@
 #include "platform/text/text.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
-#include "tests/corlette/common/controller_rig.h"
+#include "tests/corlette/common/device_rig.h"
 #include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"

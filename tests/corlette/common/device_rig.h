@@ -1,17 +1,13 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "corlette/engine/corlette_dlg.h"
-#include "corlette/transfer/transfer_threads.h"
+#include "corlette/engine/transfer_limits.h"
 #include "platform/text/text.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette::testing {
@@ -66,32 +62,6 @@ struct RigParts {
     MemoryProfile profile;
     TransferLimits limits;
     std::unique_ptr<sim::bootloader::BootloaderDevice> device;
-};
-
-/// The real controller with a fake dialog and an in-memory profile, and a simulated device whose port was
-/// chosen in an earlier run.
-class ControllerRig : protected RigParts {
-protected:
-    /// Builds the controller the way the dialog does (initialisation, first showing) with `row` as the stored
-    /// device row; the device starts switched off.
-    void StartController(const sim::bootloader::DeviceSettings& settings, int row)
-    {
-        device = DeviceChosenEarlier(settings, row, profile);
-        dlg = std::make_unique<CCorletteDlg>(ui, profile, FirmwareTransfers(), limits);
-        dlg->SetExtraPortPaths({device->PortPath()});
-        ControllerProbe::InitDialog(*dlg);
-        ControllerProbe::ShowWindow(*dlg, true, 0);
-        ASSERT_EQ(platform::Utf16ToUtf8(ControllerStateOf(*dlg).m_portPath.Get()), device->PortPath());
-    }
-
-    /// See SettleTransferWaitsOn.
-    void SettleTransferWaits()
-    {
-        CCorletteDlg* controller = dlg.get();
-        SettleTransferWaitsOn(ui, *device, [controller] { return ControllerStateOf(*controller).m_transferActive.load(); });
-    }
-
-    std::unique_ptr<CCorletteDlg> dlg;  // goes before RigParts, joining its workers before the device goes
 };
 
 }  // namespace corlette::testing

@@ -565,6 +565,21 @@ using namespace std::string_literals;
 // meeting a port that cannot be opened between two ticks, two states at once that never hold together, a
 // stored path no front end reads back, and timer ids that are not the engine's.
 
+// The controller alone, neither initialised nor shown, with no device.
+class ControllerAlone : public ::testing::Test {
+protected:
+    /// The port the timer would use, as if chosen and opened without a failure.
+    void PortChosen(const std::u16string& path)
+    {
+        ControllerStateOf(dlg).m_portPath.Set(path);
+        ControllerStateOf(dlg).m_portUnavailable = false;
+    }
+
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
+};
+
 TEST(ControllerFileChoice, AutoLoadOnMakesTheNextPollTheFirst)
 {
     struct Case {
@@ -597,13 +612,9 @@ TEST(ControllerFileChoice, AutoLoadOnMakesTheNextPollTheFirst)
     }
 }
 
-TEST(ControllerFileChoice, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
+TEST_F(ControllerAlone, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
 {
-    testing::FakeDialogControls ui;
-    testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
-    ControllerStateOf(dlg).m_portPath.Set(u"/dev/corlette-no-such-port"s);
-    ControllerStateOf(dlg).m_portUnavailable = false;
+    PortChosen(u"/dev/corlette-no-such-port"s);
     ControllerProbe::Run(dlg, DialogCommand::FirmwareToFile);
     ASSERT_TRUE(ControllerStateOf(dlg).m_readoutRequest);
     ui.AnswerNextFileDialog(u"/tmp/readout.spic32"s);
@@ -617,11 +628,8 @@ TEST(ControllerFileChoice, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
     EXPECT_EQ(ControllerStateOf(dlg).m_readoutPath.Get(), u"/tmp/readout.spic32"s);
 }
 
-TEST(ControllerFileChoice, CompareFileChosenWithoutSessionIsOnlyStored)
+TEST_F(ControllerAlone, CompareFileChosenWithoutSessionIsOnlyStored)
 {
-    testing::FakeDialogControls ui;
-    testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     ui.AnswerNextFileDialog(u"/tmp/cmp.spic32"s);
     ControllerProbe::Run(dlg, DialogCommand::CompareToFile);
     EXPECT_EQ(ControllerStateOf(dlg).m_comparePath.Get(), u"/tmp/cmp.spic32"s);
@@ -629,11 +637,8 @@ TEST(ControllerFileChoice, CompareFileChosenWithoutSessionIsOnlyStored)
     EXPECT_EQ(dlg.WorkerCount(), 0u);
 }
 
-TEST(ControllerLanguage, SearchAndSessionAtOnceShowTheConnectedText)
+TEST_F(ControllerAlone, SearchAndSessionAtOnceShowTheConnectedText)
 {
-    testing::FakeDialogControls ui;
-    testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
     ui.SetText(kIdStatusLine, u"copying software to flash"s);
     ui.SetText(kIdLeftPanel, u"aktuelle Firmware: 1.0"s);
     ControllerStateOf(dlg).m_searching = true;
@@ -646,14 +651,10 @@ TEST(ControllerLanguage, SearchAndSessionAtOnceShowTheConnectedText)
     EXPECT_EQ(ui.Text(kIdLeftPanel), u"Kein aktives Gerät angeschlossen!"s);
 }
 
-TEST(ControllerTimer, TimerIdsOtherThanOneChangeNothing)
+TEST_F(ControllerAlone, TimerIdsOtherThanOneChangeNothing)
 {
     sim::PseudoTerminal pty;
-    testing::FakeDialogControls ui;
-    testing::MemoryProfile profile;
-    CCorletteDlg dlg(ui, profile, FirmwareTransfers());
-    ControllerStateOf(dlg).m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
-    ControllerStateOf(dlg).m_portUnavailable = false;
+    PortChosen(platform::Utf8ToUtf16(pty.SlavePath()));
     ControllerProbe::Timer(dlg, 2);
     EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
     EXPECT_FALSE(ControllerStateOf(dlg).m_searching);

@@ -212,6 +212,16 @@ void CorletteEngine::SetLanguage(bool english)
     }
 }
 
+void CorletteEngine::ShowHelp()
+{
+    m_dlg.OnHelp();
+}
+
+void CorletteEngine::ShowInfo()
+{
+    m_dlg.OnInfo();
+}
+
 EngineView CorletteEngine::View()
 {
     EngineView view = Shown(m_ui);
@@ -232,7 +242,8 @@ EngineView CorletteEngine::View()
     view.portPath = m_dlg.m_portPath.Get();
     view.portMissing =
         view.portPath.empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
-    view.fileArmed = !m_dlg.m_autoLoadPath.Get().empty();
+    view.armedFile = m_dlg.m_autoLoadPath.Get();
+    view.fileArmed = !view.armedFile.empty();
     view.bulkBytesWritten = m_dlg.m_bulkBytesWritten;
     view.identification = m_dlg.m_identification.Get();
     view.transferOutcome = m_dlg.m_transferOutcome.Get();

@@ -25,6 +25,7 @@ struct EngineView {
     bool searching = false;       ///< the probe looks for a device
     bool searchIdle = true;       ///< no detection thread uses the port
     bool fileArmed = false;       ///< a file is armed for the automatic load
+    std::u16string armedFile;     ///< the armed file's full path, as the file dialog gave it (empty: none)
     /// No port is chosen, or the chosen one could not be opened since it was chosen.
     bool portMissing = false;
     /// The open port has gone away (an adapter pulled out); the engine notices it within a tick.
@@ -121,6 +122,11 @@ public:
     /// Stops a running load, readout or verify at its next block. Any thread.
     void StopTransfer();
     void SetLanguage(bool english);
+    /// The Help button: the help text of the dialog's language in a box.
+    void ShowHelp();
+    /// The Info button: the About box with the device line; leaving it other than by OK reveals the
+    /// diagnostic line.
+    void ShowInfo();
 
     // ---- What the user sees ----
     /// Any thread (it reads only what the workers share too), e.g. a worker's wait that follows a transfer.

@@ -554,3 +554,112 @@ TEST(ControllerDisconnect, WaitsLongerForAPic32DeviceThanForTheOthers)
 
 }  // namespace
 }  // namespace corlette
+
+namespace corlette {
+namespace {
+
+using namespace std::string_literals;
+
+// Hand-overs that no sequence of commands can set up: a poll counter at a chosen value, a readout request
+// meeting a port that cannot be opened between two ticks, two states at once that never hold together, a
+// stored path no front end reads back, and timer ids that are not the engine's.
+
+// The controller alone, neither initialised nor shown, with no device.
+class ControllerAlone : public ::testing::Test {
+protected:
+    /// The port the timer would use, as if chosen and opened without a failure.
+    void PortChosen(const std::u16string& path)
+    {
+        ControllerStateOf(dlg).m_portPath.Set(path);
+        ControllerStateOf(dlg).m_portUnavailable = false;
+    }
+
+    testing::FakeDialogControls ui;
+    testing::MemoryProfile profile;
+    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
+};
+
+TEST(ControllerFileChoice, AutoLoadOnMakesTheNextPollTheFirst)
+{
+    struct Case {
+        const char* name;
+        bool armedBefore;
+        const char16_t* answer;  // nullptr: the dialog is cancelled
+        uint8_t polls;
+        size_t dialogs;
+    };
+    const Case cases[] = {
+        {"arming", false, u"C:\\fw\\image.spic32", 7, 1},
+        {"already armed: nothing asked, the next poll decides again", true, nullptr, 3, 0},
+        {"cancelled dialog", false, nullptr, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeDialogControls ui;
+        testing::MemoryProfile profile;
+        CCorletteDlg dlg(ui, profile, FirmwareTransfers());
+        if (c.armedBefore) {
+            ControllerStateOf(dlg).m_autoLoadPath.Set(u"C:\\fw\\armed.spic32"s);
+        }
+        if (c.answer) {
+            ui.AnswerNextFileDialog(c.answer);
+        }
+        ControllerStateOf(dlg).m_sessionPolls = c.polls;
+        ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
+        EXPECT_EQ(ui.FileDialogs().size(), c.dialogs);
+        EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
+    }
+}
+
+TEST_F(ControllerAlone, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
+{
+    PortChosen(u"/dev/corlette-no-such-port"s);
+    ControllerProbe::Run(dlg, DialogCommand::FirmwareToFile);
+    ASSERT_TRUE(ControllerStateOf(dlg).m_readoutRequest);
+    ui.AnswerNextFileDialog(u"/tmp/readout.spic32"s);
+    ControllerProbe::ChooseReadoutFile(dlg);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_readoutRequest);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_fileDialogOpen);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_transferActive);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_portUnavailable);  // one list refresh, then the engine waits for the user
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, u"Port ist nicht verfügbar!"s);
+    EXPECT_EQ(ControllerStateOf(dlg).m_readoutPath.Get(), u"/tmp/readout.spic32"s);
+}
+
+TEST_F(ControllerAlone, CompareFileChosenWithoutSessionIsOnlyStored)
+{
+    ui.AnswerNextFileDialog(u"/tmp/cmp.spic32"s);
+    ControllerProbe::Run(dlg, DialogCommand::CompareToFile);
+    EXPECT_EQ(ControllerStateOf(dlg).m_comparePath.Get(), u"/tmp/cmp.spic32"s);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_transferActive);
+    EXPECT_EQ(dlg.WorkerCount(), 0u);
+}
+
+TEST_F(ControllerAlone, SearchAndSessionAtOnceShowTheConnectedText)
+{
+    ui.SetText(kIdStatusLine, u"copying software to flash"s);
+    ui.SetText(kIdLeftPanel, u"aktuelle Firmware: 1.0"s);
+    ControllerStateOf(dlg).m_searching = true;
+    ControllerStateOf(dlg).m_sessionActive = true;
+    ControllerProbe::Run(dlg, DialogCommand::LanguageEnglish);
+    EXPECT_EQ(ui.Text(kIdStatusLine), u"device connected and ready"s);
+    EXPECT_EQ(ui.Text(kIdLeftPanel), u"No active device is connected!"s);
+    ControllerProbe::Run(dlg, DialogCommand::LanguageGerman);
+    EXPECT_EQ(ui.Text(kIdStatusLine), u"Gerät angeschlossen und bereit"s);
+    EXPECT_EQ(ui.Text(kIdLeftPanel), u"Kein aktives Gerät angeschlossen!"s);
+}
+
+TEST_F(ControllerAlone, TimerIdsOtherThanOneChangeNothing)
+{
+    sim::PseudoTerminal pty;
+    PortChosen(platform::Utf8ToUtf16(pty.SlavePath()));
+    ControllerProbe::Timer(dlg, 2);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
+    EXPECT_FALSE(ControllerStateOf(dlg).m_searching);
+    EXPECT_FALSE(ControllerStateOf(dlg).m_timerBusy);
+    EXPECT_TRUE(ControllerStateOf(dlg).m_searchIdle);
+}
+
+}  // namespace
+}  // namespace corlette

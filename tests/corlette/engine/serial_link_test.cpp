@@ -1,5 +1,5 @@
 // The serial link on a pseudo-terminal: line profiles by device row, the byte-to-text rule, quiet reads with
-// a bound (the transfers' too), and timer ticks that are not the engine's.
+// a bound (the transfers' too), and a port that cannot be opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -15,13 +15,15 @@
 
 #include "corlette/engine/control_ids.h"
 #include "corlette/engine/corlette_dlg.h"
-#include "corlette/transfer/transfer_threads.h"
+#include "corlette/engine/corlette_engine.h"
+#include "corlette/engine/device_rows.h"
 #include "corlette/engine/port_failure_text.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "corlette/transfer/transfer_io.h"
 #include "platform/serial/serial_port.h"
 #include "platform/text/text.h"
 #include "sim/common/pseudo_terminal.h"
-#include "tests/corlette/common/controller_probe.h"
+#include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/tick_driver.h"
 #include "tests/platform/serial/port_holder_process.h"
@@ -87,11 +89,18 @@ TEST_F(SerialLinkTest, ProfileFollowsTheDeviceRowAndAnOpenPortKeepsItsConfigurat
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
-TEST_F(SerialLinkTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
+class SerialLinkEngineTest : public ::testing::Test, protected testing::EngineRig {};
+
+TEST_F(SerialLinkEngineTest, PortThatCannotBeOpenedShowsTheBoxInTheDialogsLanguage)
 {
-    ControllerStateOf(dlg).m_english = true;
-    EXPECT_EQ(dlg.OpenPortForSession(u"/dev/no-such-port"s), -1);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
+    StartEngine(testing::Pic32Device(), kRowPic32);
+    engine->SetLanguage(true);
+    // Another program takes the chosen port before the first search opens it.
+    platform::SerialPort blocker;
+    ASSERT_EQ(blocker.Open(device->PortPath()), platform::SerialOpenError::None);
+    ASSERT_TRUE(testing::TickUntil(*engine, [this](const EngineView&) { return !ui.Boxes().empty(); }));
+    EXPECT_FALSE(engine->View().portOpen);
+    EXPECT_FALSE(engine->View().searching);
     const auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Port is not available!"s);
@@ -319,17 +328,6 @@ TEST(SerialLinkRefusal, LineSettingsTheDriverRefusesFailTheOpenWithoutABoxAndLea
     sim::PseudoTerminal pty;
     // 20: the open succeeded, 21: a box was shown, 22: the port was closed, 23: ClosePort left it open.
     EXPECT_EXIT(OpenWhereTheDriverRefusesTheLineSettings(pty.SlavePath()), ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(SerialLinkTest, TimerIdsOtherThanOneChangeNothing)
-{
-    ControllerStateOf(dlg).m_portPath.Set(platform::Utf8ToUtf16(pty.SlavePath()));
-    ControllerStateOf(dlg).m_portUnavailable = false;
-    ControllerProbe::Timer(dlg, 2);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_hPort.IsOpen());
-    EXPECT_FALSE(ControllerStateOf(dlg).m_searching);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_timerBusy);
-    EXPECT_TRUE(ControllerStateOf(dlg).m_searchIdle);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-// The file choices that start the transfers: filters by language and device row, arming and disarming,
-// and the readout and compare requests, on the user-interface thread without a device.
+// The file choices that start the transfers: filters by language and device row, arming and disarming, and
+// the compare request, through the engine's commands without a device.
 #include <gtest/gtest.h>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
-#include "corlette/transfer/transfer_threads.h"
+#include "corlette/engine/corlette_engine.h"
 #include "corlette/engine/file_choice.h"
+#include "corlette/transfer/transfer_threads.h"
 #include "platform/text/text.h"
-#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 
 namespace corlette {
@@ -58,7 +57,7 @@ class FileChoiceTest : public ::testing::Test {
 protected:
     FakeDialogControls ui;
     MemoryProfile profile;
-    CCorletteDlg dlg{ui, profile, FirmwareTransfers()};
+    CorletteEngine engine{ui, profile, FirmwareTransfers()};
 };
 
 TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
@@ -66,63 +65,48 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
     const std::u16string path = u"C:\\Alpha\\Beta\\Gamma\\firmware.spic32"s;         // 35 characters
     ui.SetControlWidth(kIdPathLine, 6 * 34);                                         // 6 pixels a character
     ui.AnswerNextFileDialog(path);
-    ControllerStateOf(dlg).m_sessionPolls = 7;
-    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
-    EXPECT_EQ(ControllerStateOf(dlg).m_autoLoadPath.Get(), path);
+    engine.ArmFile();
+    EXPECT_EQ(engine.View().armedFile, path);
     EXPECT_EQ(ui.State(kIdPathLine).text, u"C:\\Alpha\\...\\Gamma\\firmware.spic32"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_FALSE(ui.State(kIdAutoLoadOn).enabled);
-    EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
 
-    // Armed: "Auto-Load on" asks for nothing, but the next poll decides again.
-    ControllerStateOf(dlg).m_sessionPolls = 3;
-    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
+    // Armed: "Auto-Load on" asks for nothing.
+    engine.ArmFile();
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
+    EXPECT_EQ(engine.View().armedFile, path);
 
-    ControllerStateOf(dlg).m_english = true;
-    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOff);
-    EXPECT_TRUE(ControllerStateOf(dlg).m_autoLoadPath.Get().empty());
+    engine.SetLanguage(true);
+    engine.DisarmFile();
+    EXPECT_TRUE(engine.View().armedFile.empty());
+    EXPECT_FALSE(engine.View().fileArmed);
     EXPECT_EQ(ui.State(kIdPathLine).text, u"no file path chosen (Auto-Load off)"s);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
 }
 
-TEST_F(FileChoiceTest, CancelledAutoLoadDialogChangesNothingButThePolls)
+TEST_F(FileChoiceTest, CancelledAutoLoadDialogChangesNothing)
 {
-    ControllerStateOf(dlg).m_sessionPolls = 4;
-    ControllerProbe::Run(dlg, DialogCommand::AutoLoadOn);
+    engine.ArmFile();
     EXPECT_EQ(ui.FileDialogs().size(), 1u);
-    EXPECT_TRUE(ControllerStateOf(dlg).m_autoLoadPath.Get().empty());
+    EXPECT_TRUE(engine.View().armedFile.empty());
     EXPECT_EQ(ui.State(kIdPathLine).text, u"keine Datei spezifiziert (Auto-Load aus)"s);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
-    EXPECT_EQ(ControllerStateOf(dlg).m_sessionPolls, 0);
 }
 
-TEST_F(FileChoiceTest, ReadoutPortThatCannotBeOpenedWithdrawsTheRequest)
-{
-    ControllerStateOf(dlg).m_portPath.Set(u"/dev/corlette-no-such-port"s);
-    ControllerStateOf(dlg).m_portUnavailable = false;
-    ControllerProbe::Run(dlg, DialogCommand::FirmwareToFile);
-    ASSERT_TRUE(ControllerStateOf(dlg).m_readoutRequest);
-    ui.AnswerNextFileDialog(u"/tmp/readout.spic32"s);
-    ControllerProbe::ChooseReadoutFile(dlg);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_readoutRequest);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_fileDialogOpen);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_transferActive);
-    EXPECT_TRUE(ControllerStateOf(dlg).m_portUnavailable);  // one list refresh, then the engine waits for the user
-    ASSERT_EQ(ui.Boxes().size(), 1u);
-    EXPECT_EQ(ui.Boxes()[0].text, u"Port ist nicht verfügbar!"s);
-    EXPECT_EQ(ControllerStateOf(dlg).m_readoutPath.Get(), u"/tmp/readout.spic32"s);
-}
-
-TEST_F(FileChoiceTest, CompareFileChosenWithoutSessionIsOnlyStored)
+TEST_F(FileChoiceTest, CompareFileChosenWithoutSessionStartsNothing)
 {
     ui.AnswerNextFileDialog(u"/tmp/cmp.spic32"s);
-    ControllerProbe::Run(dlg, DialogCommand::CompareToFile);
-    EXPECT_EQ(ControllerStateOf(dlg).m_comparePath.Get(), u"/tmp/cmp.spic32"s);
-    EXPECT_FALSE(ControllerStateOf(dlg).m_transferActive);
-    EXPECT_EQ(dlg.WorkerCount(), 0u);
+    engine.Compare();
+    const auto dialogs = ui.FileDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].defaultExtension, u"spic32"s);
+    EXPECT_FALSE(dialogs[0].save);
+    EXPECT_EQ(ui.UnusedFileAnswers(), 0u);
+    const EngineView view = engine.View();
+    EXPECT_FALSE(view.transferActive);
+    EXPECT_EQ(view.transferOutcome, TransferOutcome{});
+    EXPECT_TRUE(ui.Boxes().empty());
 }
 
 }  // namespace

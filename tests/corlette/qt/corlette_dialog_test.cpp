@@ -652,13 +652,8 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
         flash[i] = static_cast<uint8_t>(i * 13 + 7);
     }
     device.WithFlash([&flash](std::vector<uint8_t>& f) { f = flash; });
-    Store(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
-    auto dialog = CreateDialogWithPorts({device.PortPath()});
-    dialog->show();
-    device.PowerOn();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
-        kUiTimeoutMs));
+    auto dialog = StartDialogOn(device);
+    ASSERT_TRUE(Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")));
 
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("flash.spic32"));

@@ -281,7 +281,7 @@ public:
         }
         // A load or a verify holds in its first wait after its command, until Release.
         m_image = corlette::test::CompatibleImage(4096);
-        m_image[100] ^= 0x5A;  // not what the flash holds
+        m_image[100] ^= 0x5A;  // not what the device's flash starts with: a load that went through is seen there
         if (m_kind == TransferKind::Verify) {
             m_device->WithFlash([this](Bytes& f) { f = m_image; });
         }

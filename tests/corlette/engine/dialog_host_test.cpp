@@ -266,11 +266,15 @@ public:
         m_window = &window;
         ASSERT_TRUE(m_dir.isValid());
         const Bytes image = corlette::test::CompatibleImage(4096);
-        m_device = Device(image, m_kind == TransferKind::Readout ? std::map<std::string, std::string>{{"read.endless", "1"}}
-                                                                  : std::map<std::string, std::string>{});
+        std::map<std::string, std::string> options;
+        if (m_kind == TransferKind::Readout) {
+            options["read.endless"] = "1";  // a stream that goes on until the readout is stopped
+        }
+        m_device = Device(image, options);
         m_window->StartOn(*m_device);
         testing::FakeDialogControls& ui = m_window->Controls();
-        ASSERT_TRUE(m_window->TickUntil([&] { return ui.IsEnabled(kIdFirmwareToFile) && m_device->MenuReplies() >= 1; }));
+        ASSERT_TRUE(
+            m_window->TickUntil([&] { return ui.IsEnabled(kIdFirmwareToFile) && m_device->MenuReplies() >= 1; }));
         if (m_kind == TransferKind::Readout) {
             ui.AnswerNextFileDialog(Target().toStdU16String());
             m_window->Click(kIdFirmwareToFile);

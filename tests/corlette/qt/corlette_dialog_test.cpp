@@ -592,8 +592,9 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
     // The blocks go out.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return device.CommandCount("verify") == 1 && Q(dialog->Text(kIdStatusLine)) == S(text::kStatusVerify.german) &&
-                   bar->maximum() == 64 && bar->value() >= 1;
+            return device.CommandCount("verify") == 1 &&
+                   Q(dialog->Text(kIdStatusLine)) == S(text::kStatusVerify.german) && bar->maximum() == 64 &&
+                   bar->value() >= 1;
         },
         60000));
 

@@ -33,8 +33,6 @@ public:
     DialogHost(const DialogHost&) = delete;
     DialogHost& operator=(const DialogHost&) = delete;
 
-    /// The controller, for a window's own checks (nullptr once it has gone).
-    CCorletteDlg* Controller() { return m_controller.get(); }
     /// Lists these port paths besides the system's (tests and simulators).
     void AlsoListPorts(std::vector<std::string> paths);
 

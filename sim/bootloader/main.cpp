@@ -59,8 +59,8 @@ void Usage()
                  "                           load.drop_acks=N, load.late_last_ack_ms=N,\n"
                  "                           make.delay_ms=N, make.never_ready=1,\n"
                  "                           read.break_after=N, read.empty=1, read.drip_ms=N,\n"
-                 "                           verify.silent=1, verify.no_result=1, prog.busy_ms=N,\n"
-                 "                           prog.error_code=N, prog.vanish=1,\n"
+                 "                           verify.silent=1, verify.no_result=1, verify.hold_ms=N,\n"
+                 "                           prog.busy_ms=N, prog.error_code=N, prog.vanish=1,\n"
                  "                           unplug.on=WORD (adapter pulled out at that command),\n"
                  "                           unplug.after_bytes=N, unplug.replug_ms=N\n"
                  "  --exit-after SEC         end after SEC seconds\n";

@@ -14,6 +14,8 @@
 //                       400 ms read)
 //   "verify.silent"     "1": no answer to "\rSverify\r"
 //   "verify.no_result"  "1": no answer after the verify's blocks
+//   "verify.hold_ms"    N: the answer after the verify's blocks follows N ms later, a space every 5 ms
+//                       meanwhile (the program reads on while bytes come, up to its bound)
 //   "prog.busy_ms"      N: the device copies its flash into the chip for N ms (default 500), reading nothing
 //   "prog.error_code"   N: the copy fails; the menus that follow report "Fehlercode: N" (else "erfolgreich")
 //   "prog.vanish"       "1": the board goes away during the copy (switched off: no menu answers it)
@@ -226,6 +228,13 @@ void HandleVerify(CommandContext& context)
                 std::equal(block.begin(), block.end(), flash.begin() + static_cast<std::ptrdiff_t>(offset));
             verdict += same ? '.' : '?';
             offset += kBlockSize;
+        }
+    }
+    const auto holdEnd =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Option(settings, "verify.hold_ms", 0));
+    while (std::chrono::steady_clock::now() < holdEnd) {
+        if (!out.Send(" ") || !context.Sleep(5ms)) {
+            return;
         }
     }
     if (!Flag(settings, "verify.no_result")) {

@@ -42,7 +42,7 @@
 #include "corlette/qt/template_controls.h"
 #include "sim/bootloader/bootloader_device.h"
 #include "sim/common/pseudo_terminal.h"
-#include "tests/corlette/common/controller_probe.h"
+#include "tests/corlette/common/test_files.h"
 #include "tests/corlette/common/settings_read_back.h"
 
 namespace corlette {
@@ -170,10 +170,25 @@ protected:
 
     /// Someone holds `port` open: this process cannot open it besides (between two events of the window's
     /// thread, so that no tick of the dialog's timer opens it meanwhile).
-    static bool HeldOpen(const sim::PseudoTerminal& port)
+    static bool HeldOpen(const sim::PseudoTerminal& port) { return HeldOpen(port.SlavePath()); }
+    static bool HeldOpen(const std::string& path)
     {
         platform::SerialPort other;
-        return other.Open(port.SlavePath()) == platform::SerialOpenError::Busy;
+        return other.Open(path) == platform::SerialOpenError::Busy;
+    }
+
+    /// Builds the dialog on the port of `device` (its stored port), shows it, switches the device on and
+    /// waits for the first poll's reply on the panels.
+    std::unique_ptr<CorletteDialog> StartDialogOn(sim::bootloader::BootloaderDevice& device)
+    {
+        Store(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
+        auto dialog = CreateDialogWithPorts({device.PortPath()});
+        dialog->show();
+        device.PowerOn();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
+            kUiTimeoutMs));
+        return dialog;
     }
 
     /// The port the COM list shows chosen.
@@ -443,7 +458,7 @@ TEST_F(DialogTest, LanguageDeviceAndPortSurviveARestart)
         EXPECT_EQ(Stored(QStringLiteral("PrevCOM")).toString(), QString::fromStdString(second.SlavePath()));
         dialog->reject();  // the close box
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(dialog->Controller(), nullptr);
+        EXPECT_FALSE(HeldOpen(second));  // the controller has gone, and the port with it
     }
     auto dialog = StartDialog({&first, &second});
     EXPECT_TRUE(QTest::qWaitFor([&] { return Q(dialog->Text(kIdDeviceLabel)) == QStringLiteral("Device:"); },
@@ -479,6 +494,16 @@ TEST_F(DialogTest, HelpShowsItsTextInTheLanguageOfTheMoment)
     }
 }
 
+/// The dialog whose information display shows what a poll brought: the Info box's own tests give the reply
+/// directly, since a search for a device would also write the diagnostic line they check.
+class PolledDialog : public CorletteDialog {
+public:
+    void ShowPollReply(const std::u16string& reply)
+    {
+        Dispatch([&reply](CCorletteDlg& dlg) { dlg.ShowDeviceInfo(reply); });
+    }
+};
+
 struct InfoCase {
     bool english;
     bool leaveByOk;
@@ -486,9 +511,9 @@ struct InfoCase {
 
 TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 {
-    CorletteDialog dialog;
+    PolledDialog dialog;
     // A poll on the PIC32 row that brought no reply: no device is connected.
-    dialog.Controller()->ShowDeviceInfo(u"");
+    dialog.ShowPollReply(u"");
     const InfoCase cases[] = {{true, true}, {false, true}, {true, false}};
     for (const InfoCase& c : cases) {
         dialog.LanguageAction(c.english ? 1 : 0)->trigger();
@@ -514,9 +539,9 @@ TEST_F(DialogTest, InfoShowsTheDeviceLineAndEscRevealsTheDiagnosticLine)
 
 TEST_F(DialogTest, SystemMenuInfoHasAnEmptyDeviceLineAndRevealsNothing)
 {
-    CorletteDialog dialog;
     // A device has answered, so the Info button would show a device line.
-    dialog.Controller()->ShowDeviceInfo(u"Bootloader: BL 2");
+    sim::bootloader::BootloaderDevice device;
+    auto dialog = StartDialogOn(device);
     QString line = QStringLiteral("unset");
     QStringList texts;
     OnNextModal([&](QWidget* modal) {
@@ -528,10 +553,10 @@ TEST_F(DialogTest, SystemMenuInfoHasAnEmptyDeviceLineAndRevealsNothing)
         }
         QTest::keyClick(about, Qt::Key_Escape);
     });
-    dialog.SystemMenu()->actions()[0]->trigger();
+    dialog->SystemMenu()->actions()[0]->trigger();
     EXPECT_EQ(line, QString());
     EXPECT_TRUE(texts.contains(S(u"Bootloader-Software für QV-Geräte\rVersion 1.23")));
-    EXPECT_FALSE(dialog.IsVisible(kIdDiagnosticLine));
+    EXPECT_FALSE(dialog->IsVisible(kIdDiagnosticLine));
 }
 
 TEST_F(DialogTest, QuitEndsTheProcessWithCodeZero)
@@ -545,14 +570,38 @@ TEST_F(DialogTest, QuitEndsTheProcessWithCodeZero)
 
 TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
 {
-    CorletteDialog dialog;
-    dialog.show();
-    CCorletteDlg& engine = *dialog.Controller();
-    ControllerStateOf(engine).m_transferActive = true;  // a load, readout or verify holds the port
+    // A verify of 64 blocks, which go out at the line's rate (almost 3 s), and whose device takes its time over
+    // the answer after them: it runs while the three ways of ending are tried.
+    sim::bootloader::DeviceSettings settings;
+    settings.options["verify.hold_ms"] = "2000";
+    sim::bootloader::BootloaderDevice device(settings);
+    const corlette::test::Bytes image = corlette::test::CompatibleImage(32768);
+    device.WithFlash([&image](std::vector<uint8_t>& f) { f = image; });
+    auto dialog = StartDialogOn(device);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("image.spic32"));
+    ASSERT_TRUE(corlette::test::WriteBytes(file, image));
+    OnNextModal([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(files, nullptr);
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+        static_cast<QDialog*>(files)->accept();
+    });
+    qobject_cast<QPushButton*>(dialog->Control(kIdCompareToFile))->click();
+    auto* bar = qobject_cast<QProgressBar*>(dialog->Control(kIdProgress));
+    // The blocks go out.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return device.CommandCount("verify") == 1 &&
+                   Q(dialog->Text(kIdStatusLine)) == S(text::kStatusVerify.german) && bar->maximum() == 64 &&
+                   bar->value() >= 1;
+        },
+        60000));
+
     const std::pair<const char*, std::function<void()>> ways[] = {
-        {"Esc", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }},
-        {"close box", [&] { dialog.close(); }},
-        {"Enter", [&] { QTest::keyClick(&dialog, Qt::Key_Return); }},
+        {"Esc", [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }},
+        {"close box", [&] { dialog->close(); }},
+        {"Enter", [&] { QTest::keyClick(dialog.get(), Qt::Key_Return); }},
     };
     for (const auto& [name, end] : ways) {
         SCOPED_TRACE(name);
@@ -565,19 +614,31 @@ TEST_F(DialogTest, EscCloseBoxAndEnterAreRefusedWhileATransferRuns)
             caption = box->windowTitle();
             box->button(QMessageBox::Ok)->click();
         });
-        dialog.setFocus();  // no push button has the focus: Enter is the dialog's OK
+        dialog->setFocus();  // no push button has the focus: Enter is the dialog's OK
         end();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kUiTimeoutMs));
         // The same answer as Quit gives in this state.
         EXPECT_EQ(text, S(u"Bitte warten Sie zunächst das Ende des laufenden Prozesses ab."));
         EXPECT_EQ(caption, QCoreApplication::applicationName());
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.Controller(), &engine);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(HeldOpen(device.PortPath()));  // the controller goes on with the verify
     }
-    ControllerStateOf(engine).m_transferActive = false;
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_EQ(dialog.Controller(), nullptr);
-    EXPECT_FALSE(dialog.isVisible());
+    // The verify was not stopped: it ends with the device's verdict on the file; then the dialog may end.
+    QString verdict;
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        verdict = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !verdict.isEmpty(); }, 60000));
+    EXPECT_TRUE(verdict.startsWith(S(text::kCompareMatchesBegin.german) + file)) << verdict.toStdString();
+    // A session follows the transfer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Q(dialog->Text(kIdStatusLine)) == S(text::kStatusConnected.german); },
+                                kUiTimeoutMs));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(HeldOpen(device.PortPath()));
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
@@ -592,13 +653,8 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
         flash[i] = static_cast<uint8_t>(i * 13 + 7);
     }
     device.WithFlash([&flash](std::vector<uint8_t>& f) { f = flash; });
-    Store(QStringLiteral("PrevCOM"), QString::fromStdString(device.PortPath()));
-    auto dialog = CreateDialogWithPorts({device.PortPath()});
-    dialog->show();
-    device.PowerOn();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")); },
-        kUiTimeoutMs));
+    auto dialog = StartDialogOn(device);
+    ASSERT_TRUE(Q(dialog->Text(kIdLeftPanel)).contains(QStringLiteral("aktuelle Firmware:")));
 
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("flash.spic32"));
@@ -618,7 +674,6 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
         static_cast<QDialog*>(files)->accept();
     });
     qobject_cast<QPushButton*>(dialog->Control(kIdFirmwareToFile))->click();
-    CCorletteDlg* engine = dialog->Controller();
     auto* bar = qobject_cast<QProgressBar*>(dialog->Control(kIdProgress));
     // Past the session's full bar (200): the readout's moves 3 steps a hundred bytes.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -644,13 +699,13 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
         if (!stop) {
             // The readout goes on.
             EXPECT_TRUE(dialog->isVisible());
-            EXPECT_EQ(dialog->Controller(), engine);
+            EXPECT_TRUE(HeldOpen(device.PortPath()));
             const int shown = bar->value();
             EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > shown; }, kUiTimeoutMs)) << shown;
         }
     }
     // Stopped, and the dialog ended: the old file stays, what came is beside it.
-    EXPECT_EQ(dialog->Controller(), nullptr);
+    EXPECT_FALSE(HeldOpen(device.PortPath()));
     EXPECT_FALSE(dialog->isVisible());
     QFile kept(target + QStringLiteral(".partial"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -665,19 +720,22 @@ TEST_F(DialogTest, EscAndTheCloseBoxAskWhetherToStopARunningReadout)
 
 TEST_F(DialogTest, CloseAskedForDuringAHandlerHappensOnceItHasReturned)
 {
-    CorletteDialog dialog;
-    dialog.show();
+    sim::PseudoTerminal port;
+    Store(QStringLiteral("PrevCOM"), QString::fromStdString(port.SlavePath()));
+    auto dialog = StartDialog({&port});
+    // The search holds the port while the controller is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Searching(*dialog) && HeldOpen(port); }, kUiTimeoutMs));
     bool controllerAliveInHandler = false;
     OnNextModal([&](QWidget* modal) {
-        dialog.reject();  // arrives while OnHelp still waits for its box
-        controllerAliveInHandler = dialog.Controller() != nullptr && dialog.isVisible();
+        dialog->reject();  // arrives while OnHelp still waits for its box
+        controllerAliveInHandler = HeldOpen(port) && dialog->isVisible();
         qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
     });
-    qobject_cast<QPushButton*>(dialog.Control(kIdHelp))->click();
+    qobject_cast<QPushButton*>(dialog->Control(kIdHelp))->click();
     EXPECT_TRUE(controllerAliveInHandler);
-    EXPECT_EQ(dialog.Controller(), nullptr);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(HeldOpen(port));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
@@ -723,9 +781,9 @@ TEST_F(DialogTest, LanguageSwitchDuringASessionWithASimulatedDevice)
     EXPECT_TRUE(line.startsWith(QStringLiteral("Internal bootloader of the device:"))) << line.toStdString();
     EXPECT_FALSE(dialog->IsVisible(kIdDiagnosticLine));
 
-    // Closed while the session runs: its worker ends with the controller.
+    // Closed while the session runs: its worker ends with the controller, which lets the port go.
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    EXPECT_EQ(dialog->Controller(), nullptr);
+    EXPECT_FALSE(HeldOpen(device.PortPath()));
 }
 
 TEST_F(DialogTest, PortThatGoesAwayGivesTheControlsBackAndComesBackByItself)
@@ -916,7 +974,7 @@ TEST_F(DialogTest, NoTimerTickRunsWhileTheInterfaceThreadWaits)
     EXPECT_FALSE(HeldOpen(port));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Searching(*dialog); }, kUiTimeoutMs));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    EXPECT_EQ(dialog->Controller(), nullptr);
+    EXPECT_FALSE(HeldOpen(port));
 }
 
 TEST_F(DialogTest, ClosingReleasesAWorkerThatWaitsForTheInterfaceThread)
@@ -951,7 +1009,7 @@ TEST_F(DialogTest, ClosingWhileTheEngineSearchesEndsItsWorkers)
     // Let the timer start the search on the port, whose workers write to the controls.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Searching(*dialog); }, kUiTimeoutMs));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    EXPECT_EQ(dialog->Controller(), nullptr);
+    EXPECT_FALSE(HeldOpen(port));
     EXPECT_FALSE(dialog->isVisible());
 }
 

@@ -20,7 +20,6 @@
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_io.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/controller_probe.h"
 #include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
@@ -714,55 +713,6 @@ TEST_F(TransferTest, StoppedReadoutKeepsTheOldFileAndWhatCameBesideIt)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("stopped.spic32"), QStringLiteral("stopped.spic32.partial")}));
 }
-
-struct CloseCase {
-    const char* name;
-    TransferKind running;
-    std::optional<MessageResult> answer;  ///< the stop question's answer; none: no question is asked
-    bool refused;
-    const char16_t* box;
-};
-
-void PrintTo(const CloseCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class CloseDuringTransferTest : public ::testing::TestWithParam<CloseCase>, protected testing::ControllerRig {};
-
-TEST_P(CloseDuringTransferTest, OnlyAReadoutMayBeStopped)
-{
-    const CloseCase& c = GetParam();
-    StartController(Pic32Device(), 0);
-    ControllerStateOf(*dlg).m_transferActive = c.running != TransferKind::None;
-    TransferOutcome outcome;
-    outcome.kind = c.running;
-    ControllerStateOf(*dlg).m_transferOutcome.Set(outcome);
-    if (c.answer) {
-        ui.AnswerNextBox(*c.answer);
-    }
-    EXPECT_EQ(ControllerProbe::RefuseCloseDuringTransfer(*dlg), c.refused);
-    EXPECT_EQ(ControllerStateOf(*dlg).m_cancelTransfer.load(), c.running == TransferKind::Readout && !c.refused);
-    if (c.box == nullptr) {
-        EXPECT_TRUE(ui.Boxes().empty());
-    } else {
-        ASSERT_EQ(ui.Boxes().size(), 1u);
-        EXPECT_EQ(ui.Boxes()[0].text, std::u16string(c.box));
-    }
-    ControllerStateOf(*dlg).m_transferActive = false;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ends, CloseDuringTransferTest,
-    ::testing::Values(
-        CloseCase{"Idle", TransferKind::None, std::nullopt, false, nullptr},
-        CloseCase{"LoadRefuses", TransferKind::Load, std::nullopt, true, text::kWaitForProcess.german},
-        CloseCase{"VerifyRefuses", TransferKind::Verify, std::nullopt, true, text::kWaitForProcess.german},
-        CloseCase{"ReadoutStoppedOnOk", TransferKind::Readout, MessageResult::Ok, false,
-                  text::kStopReadoutQuestion.german},
-        CloseCase{"ReadoutGoesOnOnCancel", TransferKind::Readout, MessageResult::Cancel, true,
-                  text::kStopReadoutQuestion.german}),
-    [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TransferTest, CancelledReadoutDialogWithdrawsTheRequest)
 {

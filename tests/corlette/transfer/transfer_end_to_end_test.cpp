@@ -16,11 +16,9 @@
 #include <sys/resource.h>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/corlette_dlg.h"
 #include "corlette/engine/corlette_engine.h"
 #include "corlette/transfer/transfer_io.h"
 #include "sim/bootloader/bootloader_device.h"
-#include "tests/corlette/common/controller_rig.h"
 #include "tests/corlette/common/engine_rig.h"
 #include "tests/corlette/common/fake_dialog_controls.h"
 #include "tests/corlette/common/test_files.h"

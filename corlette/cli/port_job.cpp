@@ -557,7 +557,7 @@ void PortJob::RunLoads(CorletteEngine& engine)
             } else {
                 FailOnBoxes(record);
             }
-            if (engine.View().fileArmed) {
+            if (engine.View().FileArmed()) {
                 engine.DisarmFile();  // the next device is armed for once it has come
             }
             if (confirm && !m_station.Interrupted()) {

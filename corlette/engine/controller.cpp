@@ -16,6 +16,11 @@ const std::u16string kPrevCom = u"PrevCOM";
 const std::u16string kPrevDevice = u"PrevDevice";
 const std::u16string kPrevLang = u"PrevLang";
 
+// A session that was told to end finishes its poll in flight within about a second.
+constexpr auto kSessionEndBound = 5s;
+// The session's own pause between the menu request and reading the reply.
+constexpr auto kMenuReplyWait = 500ms;
+
 // Clears the busy flag on every way out of a tick.
 class TimerBusyGuard {
 public:
@@ -238,21 +243,48 @@ void CCorletteDlg::OnStopStart()
 
 void CCorletteDlg::OnDisconnect()
 {
-    if (!m_sessionActive) {
-        return;
+    EndSession(false);
+}
+
+bool CCorletteDlg::EndSession(bool askPic32First)
+{
+    const bool ask = askPic32First && DeviceRow() == kRowPic32;
+    if (!ask && !m_sessionActive) {
+        return true;
     }
     m_disconnecting = true;
     m_sessionActive = false;
-    Wait(1000ms);
+    if (ask) {
+        // The menu question takes the place of the first pause: the session's poll in flight ends first.
+        const auto bound = std::chrono::steady_clock::now() + kSessionEndBound;
+        while (!m_sessionIdle && std::chrono::steady_clock::now() < bound) {
+            Wait(20ms);
+        }
+    } else {
+        Wait(1000ms);
+    }
     ReadUntilQuiet();
-    SendCommand(kResetCommand);
-    Wait(50ms);
+    bool answered = true;
+    if (ask) {
+        SendCommand(kMenuCommand);
+        Wait(kMenuReplyWait);
+        std::u16string reply;
+        ReadUntilQuiet(&reply);
+        answered = reply.find(kMenuMarker) != std::u16string::npos;
+    }
+    if (answered) {
+        SendCommand(kResetCommand);
+        Wait(50ms);
+    }
     m_searching = false;
     m_ui.ProgressSetPos(0);
-    Wait(DeviceRow() == kRowPic32 ? 2500ms : 1500ms);
+    if (answered) {
+        Wait(ask || DeviceRow() == kRowPic32 ? 2500ms : 1500ms);
+    }
     m_disconnecting = false;
     m_portUnavailable = false;
     m_portListRefreshed = false;
+    return answered;
 }
 
 bool CCorletteDlg::RefuseEndDuringTransfer()

@@ -184,6 +184,11 @@ private:
     bool OnInitDialog();
     void OnStopStart();
     void OnDisconnect();
+    /// The Disconnect button's end of the session. With `askPic32First` a PIC32 device is asked for its menu in
+    /// place of the first pause and reset only when it answers (a board taken away since its last poll would
+    /// look finished, and the next board would get the reset); without it, nothing happens unless a session is
+    /// active. False when the device was asked and did not answer.
+    bool EndSession(bool askPic32First);
     void OnQuit();
     /// While a load, readout or verify runs, every way of ending the program is refused: says so and
     /// returns true.

@@ -3,23 +3,8 @@
 #include <thread>
 
 #include "corlette/engine/control_ids.h"
-#include "corlette/engine/device_commands.h"
 
 namespace corlette {
-
-namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// A session that was told to end finishes its poll in flight within about a second.
-constexpr auto kSessionEndBound = 5s;
-// The session's own pause between the menu request and reading the reply.
-constexpr auto kMenuReplyWait = 500ms;
-// After the reset the board restarts; the Disconnect button waits as long before anything else.
-constexpr auto kAfterResetPic32 = 2500ms;
-
-}  // namespace
 
 CorletteEngine::CorletteEngine(ControlStore& ui, ProfileSettings& profile, TransferThreads transfers,
                                TransferLimits limits)
@@ -156,36 +141,7 @@ void CorletteEngine::Disconnect()
 
 bool CorletteEngine::DisconnectIfAnswering()
 {
-    if (m_dlg.DeviceRow() != kRowPic32) {
-        m_dlg.OnDisconnect();
-        return true;
-    }
-    // OnDisconnect's steps, with the menu question in place of its first pause.
-    m_dlg.m_disconnecting = true;
-    m_dlg.m_sessionActive = false;
-    const auto bound = Clock::now() + kSessionEndBound;
-    while (!m_dlg.m_sessionIdle && Clock::now() < bound) {
-        m_dlg.Wait(20ms);
-    }
-    m_dlg.ReadUntilQuiet();
-    m_dlg.SendCommand(kMenuCommand);
-    m_dlg.Wait(kMenuReplyWait);
-    std::u16string reply;
-    m_dlg.ReadUntilQuiet(&reply);
-    const bool answered = reply.find(kMenuMarker) != std::u16string::npos;
-    if (answered) {
-        m_dlg.SendCommand(kResetCommand);
-        m_dlg.Wait(50ms);
-    }
-    m_dlg.m_searching = false;
-    m_ui.ProgressSetPos(0);
-    if (answered) {
-        m_dlg.Wait(kAfterResetPic32);
-    }
-    m_dlg.m_disconnecting = false;
-    m_dlg.m_portUnavailable = false;
-    m_dlg.m_portListRefreshed = false;
-    return answered;
+    return m_dlg.EndSession(true);
 }
 
 bool CorletteEngine::ResetDevice()
@@ -243,7 +199,6 @@ EngineView CorletteEngine::View()
     view.portMissing =
         view.portPath.empty() || (m_dlg.m_portUnavailable && m_dlg.m_portListRefreshed);
     view.armedFile = m_dlg.m_autoLoadPath.Get();
-    view.fileArmed = !view.armedFile.empty();
     view.bulkBytesWritten = m_dlg.m_bulkBytesWritten;
     view.identification = m_dlg.m_identification.Get();
     view.transferOutcome = m_dlg.m_transferOutcome.Get();

@@ -24,7 +24,6 @@ struct EngineView {
     bool sessionIdle = true;      ///< no session thread is in a poll
     bool searching = false;       ///< the probe looks for a device
     bool searchIdle = true;       ///< no detection thread uses the port
-    bool fileArmed = false;       ///< a file is armed for the automatic load
     std::u16string armedFile;     ///< the armed file's full path, as the file dialog gave it (empty: none)
     /// No port is chosen, or the chosen one could not be opened since it was chosen.
     bool portMissing = false;
@@ -47,6 +46,8 @@ struct EngineView {
     TransferOutcome transferOutcome;
     std::u16string status;  ///< the status line
     ControlStore::Progress progress;
+    /// A file is armed for the automatic load.
+    bool FileArmed() const { return !armedFile.empty(); }
     bool operator==(const EngineView&) const = default;
 };
 

@@ -79,7 +79,7 @@ TEST_F(FileChoiceTest, ArmingShowsTheShortenedPathAndSwapsTheButtons)
     engine.SetLanguage(true);
     engine.DisarmFile();
     EXPECT_TRUE(engine.View().armedFile.empty());
-    EXPECT_FALSE(engine.View().fileArmed);
+    EXPECT_FALSE(engine.View().FileArmed());
     EXPECT_EQ(ui.State(kIdPathLine).text, u"no file path chosen (Auto-Load off)"s);
     EXPECT_FALSE(ui.State(kIdAutoLoadOff).enabled);
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);

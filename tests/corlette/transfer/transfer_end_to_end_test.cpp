@@ -248,7 +248,7 @@ TEST_P(LoadTest, CopiesIntoTheChipOnlyAWholeAcknowledgedImage)
     EXPECT_EQ(TransferCommands(*device), c.commands);
     EXPECT_EQ(TransferBarRuns(ui), c.bar);
     EXPECT_GE(engine->View().sessionPolls, 1);
-    EXPECT_TRUE(engine->View().fileArmed);  // still armed for the next device
+    EXPECT_TRUE(engine->View().FileArmed());  // still armed for the next device
 }
 
 const std::vector<std::string> kLoadOnly{"load"};
@@ -336,7 +336,7 @@ TEST_F(TransferTest, CancelOnTheCompatibilityQuestionDisarmsAndSendsNothing)
     EXPECT_EQ(ui.Boxes()[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(ui.Boxes()[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(device->CommandCount("load"), 0u);
-    EXPECT_FALSE(engine->View().fileArmed);
+    EXPECT_FALSE(engine->View().FileArmed());
     EXPECT_EQ(QString::fromStdU16String(ui.State(kIdPathLine).text),
               QStringLiteral("keine Datei spezifiziert (Auto-Load aus)"));
     EXPECT_TRUE(ui.State(kIdAutoLoadOn).enabled);
